@@ -1,0 +1,156 @@
+#include "core/SharedHelpers.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/files/Files.h"
+#include "platform/log/SystemLog.h"
+#include "platform/text/NumberText.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace core {
+namespace {
+
+QString inAppFolder(const QString &appName, const char *component)
+{
+    return filePathA(appName) + QLatin1Char('/') + QLatin1String(component);
+}
+
+bool isTrimmable(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+} // namespace
+
+QString filePathA(const QString &appName)
+{
+    return files::applicationSupportFolder() + QLatin1Char('/') + appName;
+}
+
+QString filePath0(const QString &appName) { return inAppFolder(appName, "Data0.data"); }
+QString filePath1(const QString &appName) { return inAppFolder(appName, "Data1.data"); }
+QString filePath2(const QString &appName) { return inAppFolder(appName, "Data2.data"); }
+QString filePath3(const QString &appName) { return inAppFolder(appName, "Data3.data"); }
+QString filePath5(const QString &appName) { return inAppFolder(appName, "package"); }
+QString filePathB(const QString &appName) { return inAppFolder(appName, "Presets"); }
+
+QUrl applicationDataDirectory()
+{
+    const QString base = files::applicationSupportFolder();
+    if (base.isEmpty())
+        return {};
+    return QUrl::fromLocalFile(base + QLatin1Char('/') + bundle::infoValue(QStringLiteral("CFBundleIdentifier")));
+}
+
+void createFolder(const QString &path)
+{
+    if (path.isEmpty() || files::exists(path))
+        return;
+    files::createFolder(path);
+}
+
+bool fileExists(const QString &path)
+{
+    return files::exists(path);
+}
+
+void fileDelete(const QString &path)
+{
+    if (fileExists(path))
+        files::removeItem(path);
+}
+
+void renameFiles(const QString &source, const QString &destination)
+{
+    QString error;
+    if (!files::moveItem(source, destination, &error))
+        syslogx::write(bundle::fillFormat(QStringLiteral("Unable to move file: %@"), {error}));
+}
+
+QString getlastpath(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QString getfilename(const QString &path)
+{
+    return path.isEmpty() ? QString() : getlastpath(path);
+}
+
+QString getfilenameonly(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString last = getlastpath(path);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? last : last.left(dot);
+}
+
+QString Right(const QString &text, qint64 n)
+{
+    // n is compared as unsigned: a negative n is larger than any length.
+    if (n < 1 || quint64(n) > quint64(text.size()))
+        return {};
+    return text.right(qsizetype(n));
+}
+
+QString getExtension(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString component = getlastpath(path);
+    const qsizetype dot = component.lastIndexOf(QLatin1Char('.'));
+    const qint64 withoutExtension = dot < 0 ? component.size() : dot;
+    return Right(component, qint64(component.size()) - withoutExtension - 1);
+}
+
+QSizeF getScreensize(bool frame)
+{
+    const auto screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return {0, 0};
+    const QScreen *s = screens.last();
+    return frame ? QSizeF(s->geometry().size()) : QSizeF(s->availableGeometry().size());
+}
+
+bool isNumber(const QString &text)
+{
+    return numtext::isNumberText(text);
+}
+
+bool isInteger(const QString &text, bool allowZero)
+{
+    if (numtext::isPositiveIntegerText(text))
+        return true;
+    return allowZero && text == QLatin1String("0");
+}
+
+QString RemoveSpace(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isTrimmable(text[begin]))
+        ++begin;
+    while (end > begin && isTrimmable(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+PointImage createColorImage(QSizeF size, const RGBColor &color)
+{
+    PointImage img(size);
+    if (!img.isNull())
+        img.bitmap().fill(color.toQColor());
+    return img;
+}
+
+std::uint64_t Totalsecs()
+{
+    const qint64 s = QDateTime::currentSecsSinceEpoch();
+    return s < 0 ? 0 : std::uint64_t(s);
+}
+
+} // namespace core

@@ -1,0 +1,161 @@
+#include "platform/bundle/Bundle.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QXmlStreamReader>
+
+namespace bundle {
+namespace {
+
+const QString kRoot = QStringLiteral(":/bundle/");
+
+QHash<QString, QString> readInfo()
+{
+    QHash<QString, QString> out;
+    QFile f(kRoot + QStringLiteral("Info.plist"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    // A flat dictionary of string values is all the information dictionary holds.
+    QXmlStreamReader xml(&f);
+    QString key;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("key"))
+            key = xml.readElementText();
+        else if (xml.name() == QLatin1String("string") && !key.isEmpty()) {
+            out.insert(key, xml.readElementText());
+            key.clear();
+        }
+    }
+    return out;
+}
+
+const QHash<QString, QString> &info()
+{
+    static const QHash<QString, QString> table = readInfo();
+    return table;
+}
+
+QHash<QString, QString> readTexts()
+{
+    QHash<QString, QString> out;
+    QFile f(kRoot + QStringLiteral("texts/en.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QJsonObject obj = QJsonDocument::fromJson(f.readAll()).object();
+    for (auto it = obj.begin(); it != obj.end(); ++it)
+        out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+const QHash<QString, QString> &texts()
+{
+    static const QHash<QString, QString> table = readTexts();
+    return table;
+}
+
+} // namespace
+
+QString infoValue(const QString &key)
+{
+    return info().value(key);
+}
+
+QString localizedString(const QString &key)
+{
+    return texts().value(key, key);
+}
+
+QString localizedString(const QString &key, const QString &fallback)
+{
+    const auto &t = texts();
+    auto it = t.constFind(key);
+    if (it != t.constEnd())
+        return *it;
+    return fallback.isEmpty() ? key : fallback;
+}
+
+bool hasLocalizedString(const QString &key)
+{
+    return texts().contains(key);
+}
+
+QStringList localizedKeys()
+{
+    return texts().keys();
+}
+
+QString fillFormat(const QString &format, const QStringList &args)
+{
+    QString out;
+    out.reserve(format.size() + 32);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('%') && i + 1 < format.size() && format[i + 1] == QLatin1Char('@')) {
+            if (next < args.size())
+                out += args[next];
+            ++next;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+QImage image(const QString &name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    for (const char *ext : {".png", ".jpg"}) {
+        const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
+        if (QFile::exists(path)) {
+            QImage img(path);
+            if (!img.isNull())
+                return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    return {};
+}
+
+bool hasImage(const QString &name)
+{
+    return !image(name).isNull();
+}
+
+QString resourcePath(const QString &name, const QString &type)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || type.contains(QLatin1Char('/')))
+        return {};
+    const QString path = kRoot + QStringLiteral("fonts/") + name + QLatin1Char('.') + type;
+    return QFile::exists(path) ? path : QString();
+}
+
+QFont font(const QString &name, const QString &type, qreal pixelHeight)
+{
+    static QHash<QString, QString> families;
+    const QString id = name + QLatin1Char('.') + type;
+    if (!families.contains(id)) {
+        QString family;
+        const QString path = resourcePath(name, type);
+        if (!path.isEmpty()) {
+            const int fid = QFontDatabase::addApplicationFont(path);
+            const QStringList fams = QFontDatabase::applicationFontFamilies(fid);
+            if (!fams.isEmpty())
+                family = fams.first();
+        }
+        families.insert(id, family);
+    }
+    QFont f;
+    const QString family = families.value(id);
+    if (!family.isEmpty())
+        f.setFamily(family);
+    f.setPixelSize(std::max(1, qRound(pixelHeight)));
+    return f;
+}
+
+} // namespace bundle

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+// The program's resources, looked up by name the way the rest of the code
+// expects: the information dictionary, the localised text table, named
+// images and the bundle font. Everything is compiled in under ":/bundle".
+namespace bundle {
+
+// An entry of the information dictionary ("CFBundleExecutable" ...);
+// an empty text when the key is missing.
+QString infoValue(const QString &key);
+
+// The localised text of a key. A key missing from the table gives
+// `fallback` when one is given, else the key itself.
+QString localizedString(const QString &key);
+QString localizedString(const QString &key, const QString &fallback);
+bool hasLocalizedString(const QString &key);
+QStringList localizedKeys();
+
+// Fills each "%@" of a format, in order, with the next argument. Nothing
+// else in the format is interpreted, so texts from outside are safe in it.
+QString fillFormat(const QString &format, const QStringList &args);
+
+// A named image ("close-active-color", "Surface001"...); a null image when
+// there is no such resource.
+QImage image(const QString &name);
+bool hasImage(const QString &name);
+
+// The resource path of a named file ("Univercity", "otf"); empty when none.
+QString resourcePath(const QString &name, const QString &type);
+
+// The bundle font at a pixel height; falls back to the application font
+// when the font file is missing or unreadable.
+QFont font(const QString &name, const QString &type, qreal pixelHeight);
+
+} // namespace bundle

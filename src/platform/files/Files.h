@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File-system services: standard folders and file operations that never
+// silently destroy what is already at a target.
+namespace files {
+
+// ~/.local/share (the per-user data folder), written out in full.
+QString applicationSupportFolder();
+// The user's Documents folder.
+QString documentsFolder();
+
+// Whether anything (file, folder, link) exists at the path. An empty path is no.
+bool exists(const QString &path);
+bool isDirectory(const QString &path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool createFolder(const QString &path);
+// Removes a file, or a folder with everything in it. Refuses an empty path or
+// "/" (QDir("") would be the current folder).
+bool removeItem(const QString &path);
+
+// Moves an item without replacing anything at the destination; works across
+// file systems by copying then removing the source. On failure `error`
+// holds a readable reason.
+bool moveItem(const QString &source, const QString &destination, QString *error = nullptr);
+// Copies a file or a whole folder to a destination that must not exist.
+bool copyItem(const QString &source, const QString &destination, QString *error = nullptr);
+
+// Writes the whole file or nothing (QSaveFile).
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Reads a regular file of at most `maxBytes`; refuses FIFOs, devices, sockets
+// and anything that cannot be opened without blocking.
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr);
+
+} // namespace files

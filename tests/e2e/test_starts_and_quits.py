@@ -1,0 +1,25 @@
+"""Orrery starts, shows its main window, and exits 0 when it is closed."""
+import os
+import time
+
+import harness
+
+
+def main():
+    args = harness.parse_args()
+    with harness.Session(args.orrery) as s:
+        s.start()
+        wid = s.wait_window("Orrery")
+        x, y, w, h = s.geometry(wid)
+        harness.check(w >= 600 and h >= 400, "window too small: %dx%d" % (w, h))
+        time.sleep(0.5)
+        shot = s.screenshot(os.path.join(s.home, "start.png"))
+        harness.check(os.path.getsize(shot) > 0, "empty screenshot")
+        s.key(wid, "ctrl+q")
+        code = s.wait_exit()
+        harness.check(code == 0, "exit status %s:\n%s" % (code, s.output()))
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()

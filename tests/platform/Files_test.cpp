@@ -1,0 +1,83 @@
+#include "platform/files/Files.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(Files, MoveNeverReplacesWhatIsAtTheTarget)
+{
+    const QString dir = testenv::scratch();
+    writeFile(dir + "/a", "A");
+    writeFile(dir + "/b", "B");
+    QString error;
+    EXPECT_FALSE(files::moveItem(dir + "/a", dir + "/b", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(dir + "/b"), "B");
+    EXPECT_EQ(readAll(dir + "/a"), "A");
+    EXPECT_TRUE(files::moveItem(dir + "/a", dir + "/c"));
+    EXPECT_EQ(readAll(dir + "/c"), "A");
+    EXPECT_FALSE(files::exists(dir + "/a"));
+}
+
+TEST(Files, MoveOfAFolderAndOfNothing)
+{
+    const QString dir = testenv::scratch();
+    QDir().mkpath(dir + "/pkg/sub");
+    writeFile(dir + "/pkg/sub/x", "X");
+    EXPECT_TRUE(files::moveItem(dir + "/pkg", dir + "/moved"));
+    EXPECT_EQ(readAll(dir + "/moved/sub/x"), "X");
+    EXPECT_FALSE(files::moveItem(dir + "/nothing", dir + "/else"));
+    EXPECT_FALSE(files::moveItem(QString(), dir + "/else"));
+}
+
+TEST(Files, RemoveRefusesEmptyAndRoot)
+{
+    EXPECT_FALSE(files::removeItem(QString()));
+    EXPECT_FALSE(files::removeItem(QStringLiteral("/")));
+    const QString dir = testenv::scratch() + "/tree";
+    QDir().mkpath(dir + "/a/b");
+    writeFile(dir + "/a/b/f", "x");
+    EXPECT_TRUE(files::removeItem(dir));
+    EXPECT_FALSE(files::exists(dir));
+}
+
+TEST(Files, ReadRegularFileRefusesFifosAndOversizedFiles)
+{
+    const QString dir = testenv::scratch();
+    writeFile(dir + "/small", "hello");
+    QByteArray out;
+    QString error;
+    EXPECT_TRUE(files::readRegularFile(dir + "/small", 100, &out, &error));
+    EXPECT_EQ(out, "hello");
+    EXPECT_FALSE(files::readRegularFile(dir + "/small", 3, &out, &error));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    EXPECT_FALSE(files::readRegularFile(dir + "/fifo", 100, &out, &error)); // must not hang
+    EXPECT_FALSE(files::readRegularFile(QStringLiteral("/dev/zero"), 100, &out, &error));
+    EXPECT_FALSE(files::readRegularFile(dir + "/missing", 100, &out, &error));
+}
+
+TEST(Files, AtomicWriteAndStandardFolders)
+{
+    const QString path = testenv::scratch() + "/out.bin";
+    EXPECT_TRUE(files::writeFileAtomically(path, "data"));
+    EXPECT_EQ(readAll(path), "data");
+    EXPECT_FALSE(files::writeFileAtomically(testenv::scratch() + "/no/such/dir/f", "x"));
+    EXPECT_EQ(files::applicationSupportFolder(), testenv::home() + "/.local/share");
+    EXPECT_EQ(files::documentsFolder(), testenv::home() + "/Documents");
+}

@@ -1,0 +1,67 @@
+#include "platform/text/NumberText.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+using namespace numtext;
+
+TEST(NumberText, FloatValueReadsTheLeadingNumber)
+{
+    struct Case {
+        const char *text;
+        float value;
+    } cases[] = {
+        {"0.25", 0.25f}, {"  12.5abc", 12.5f}, {"\t-3", -3.f}, {"+.5", 0.5f}, {"5.", 5.f},
+        {"1e3", 1000.f}, {"1e", 1.f}, {"2E-2x", 0.02f}, {"abc", 0.f}, {"", 0.f}, {".", 0.f},
+        {"-", 0.f}, {"inf", 0.f}, {"nan", 0.f}, {"0x10", 0.f}, {"1,5", 1.f}, {"134.5", 134.5f},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(floatValue(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(NumberText, FloatValueParsesStraightToSinglePrecision)
+{
+    // Rounding through double first would give a different float here.
+    EXPECT_EQ(floatValue(QStringLiteral("1.00000005960464477539062500001")), 1.00000011920928955078125f);
+    EXPECT_EQ(floatValue(QStringLiteral("0.1")), 0.1f);
+    EXPECT_TRUE(std::isinf(floatValue(QStringLiteral("1e39"))));
+    EXPECT_LT(floatValue(QStringLiteral("-1e39")), 0.f);
+    EXPECT_EQ(floatValue(QStringLiteral("1e-60")), 0.f);
+}
+
+TEST(NumberText, NumberTextRule)
+{
+    for (const char *ok : {"5", "-5", "+.5", "0.25", "007", "-0.0"})
+        EXPECT_TRUE(isNumberText(QString::fromUtf8(ok))) << ok;
+    for (const char *bad : {"", "5.", ".", "-", "+", "1e3", "1,5", " 5", "5 ", "5\n", "--5", "1.2.3", "٣"})
+        EXPECT_FALSE(isNumberText(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(NumberText, PositiveIntegerRule)
+{
+    for (const char *ok : {"1", "610", "2518"})
+        EXPECT_TRUE(isPositiveIntegerText(QString::fromUtf8(ok))) << ok;
+    for (const char *bad : {"0", "007", "+5", "-5", "5.0", "", "5\n", " 5"})
+        EXPECT_FALSE(isPositiveIntegerText(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(NumberText, FormatsIgnoreTheUserLocale)
+{
+    EXPECT_EQ(formatF(134.5), QStringLiteral("134.500000"));
+    EXPECT_EQ(format01f(45), QStringLiteral("45.0"));
+    EXPECT_EQ(format00f(1218), QStringLiteral("1218"));
+    EXPECT_EQ(formatFloat(12.5f), QStringLiteral("12.5"));
+    EXPECT_EQ(formatFloat(100.f), QStringLiteral("100"));
+    EXPECT_EQ(formatFloat(1.f / 3.f), QStringLiteral("0.3333333"));
+    EXPECT_EQ(formatFloat(1e20f), QStringLiteral("1e+20"));
+    EXPECT_EQ(floatValue(formatFloatExact(0.1f)), 0.1f);
+}
+
+TEST(NumberText, IntValue)
+{
+    EXPECT_EQ(intValue(QStringLiteral(" 42px")), 42);
+    EXPECT_EQ(intValue(QStringLiteral("-7")), -7);
+    EXPECT_EQ(intValue(QStringLiteral("x")), 0);
+    EXPECT_EQ(intValue(QStringLiteral("99999999999")), std::numeric_limits<int>::max());
+}

@@ -1,0 +1,54 @@
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdlib>
+
+namespace testenv {
+namespace {
+std::unique_ptr<QTemporaryDir> &current()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void setEnv(const char *name, const QString &value)
+{
+    ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+} // namespace
+
+void freshHome()
+{
+    auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orrery-test-XXXXXX"));
+    const QString h = dir->path();
+    for (const char *sub : {".local/share", ".config", ".cache", ".local/state", "runtime", "Documents", "scratch"})
+        QDir().mkpath(h + QLatin1Char('/') + QLatin1String(sub));
+    QFile::setPermissions(h + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setEnv("HOME", h);
+    setEnv("XDG_DATA_HOME", h + QStringLiteral("/.local/share"));
+    setEnv("XDG_CONFIG_HOME", h + QStringLiteral("/.config"));
+    setEnv("XDG_CACHE_HOME", h + QStringLiteral("/.cache"));
+    setEnv("XDG_STATE_HOME", h + QStringLiteral("/.local/state"));
+    setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/runtime"));
+    // Without a user-dirs file Qt's Documents is ~/Documents.
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    current() = std::move(dir);
+}
+
+QString home()
+{
+    return current() ? current()->path() : QDir::homePath();
+}
+
+QString scratch()
+{
+    return home() + QStringLiteral("/scratch");
+}
+
+QString appFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orrery");
+}
+
+} // namespace testenv

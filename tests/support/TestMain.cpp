@@ -1,0 +1,49 @@
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A new HOME for every test, even when one process runs several.
+class FreshHomeListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override { testenv::freshHome(); }
+};
+
+bool listingOnly(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::setenv("TZ", "UTC", 1);
+    const char *loc = std::getenv("ORRERY_TEST_LC_ALL");
+    ::setenv("LC_ALL", loc && *loc ? loc : "C.UTF-8", 1);
+    testenv::freshHome();
+    const bool listing = listingOnly(argc, argv); // before InitGoogleTest eats the flag
+    testing::InitGoogleTest(&argc, argv);
+    if (listing)
+        return RUN_ALL_TESTS();
+
+    QApplication app(argc, argv);
+    if (loc && *loc) {
+        // The locale must really be in force, or the second run proves nothing.
+        const char *now = std::setlocale(LC_NUMERIC, nullptr);
+        if (!now || std::strcmp(now, loc) != 0) {
+            std::fprintf(stderr, "locale %s is not installed (LC_NUMERIC is %s)\n", loc, now ? now : "null");
+            return 1;
+        }
+    }
+    testing::UnitTest::GetInstance()->listeners().Append(new FreshHomeListener);
+    return RUN_ALL_TESTS();
+}
