@@ -9,9 +9,17 @@ build=${ORRERY_BUILD_DIR:-$root/build}
 cd "$build" || exit 1
 jobs=$(nproc)
 status=0
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit || status=1
-xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j "$jobs" -L gl --no-tests=ignore || status=1
-ctest --output-on-failure -j 4 -L e2e --no-tests=ignore || status=1
-if [ -x "$build/tests/fuzz/run-fuzz.sh" ]; then "$build/tests/fuzz/run-fuzz.sh" || status=1; fi
-if [ $status -eq 0 ]; then echo "All tests passed."; else echo "Some tests failed."; fi
+log=$(mktemp)
+run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
+QT_QPA_PLATFORM=offscreen run ctest --output-on-failure -j "$jobs" -L unit || status=1
+run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j "$jobs" -L gl --no-tests=ignore || status=1
+run ctest --output-on-failure -j 4 -L e2e --no-tests=ignore || status=1
+if [ -x "$build/tests/fuzz/run-fuzz.sh" ]; then run "$build/tests/fuzz/run-fuzz.sh" || status=1; fi
+# One closing line over the three runs.
+read -r passed failed < <(awk '/tests passed, [0-9]+ tests? failed out of/ {
+    for (i = 1; i <= NF; i++) if ($i == "failed") f += $(i-2); if ($(NF) ~ /^[0-9]+$/) t += $(NF) }
+    END { print t - f, f + 0 }' "$log")
+rm -f "$log"
+[ "${failed:-0}" -eq 0 ] || status=1
+echo "Tests: ${passed:-0} passed, ${failed:-0} failed"
 exit $status
