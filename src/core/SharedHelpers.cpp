@@ -6,6 +6,7 @@
 #include "platform/text/NumberText.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -53,7 +54,8 @@ void createFolder(const QString &path)
 
 bool fileExists(const QString &path)
 {
-    return files::exists(path);
+    // Links are followed: a dangling link is no file.
+    return !path.isEmpty() && QFileInfo::exists(path);
 }
 
 void fileDelete(const QString &path)

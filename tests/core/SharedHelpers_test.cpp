@@ -95,6 +95,9 @@ TEST(SharedHelpers, FileOperations)
     EXPECT_EQ(log.messages().size(), 1);
     EXPECT_TRUE(fileExists(dir + "/x/moved"));
 
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/dangling"));
+    EXPECT_FALSE(fileExists(dir + "/dangling"));
+
     fileDelete(dir + "/x");
     EXPECT_FALSE(fileExists(dir + "/x"));
     fileDelete(dir + "/x"); // nothing there: no effect
