@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QXmlStreamReader>
@@ -115,6 +116,23 @@ QImage image(const QString &name)
         const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
         if (QFile::exists(path)) {
             QImage img(path);
+            if (!img.isNull())
+                return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    return {};
+}
+
+QImage image(const QString &name, const QSize &scaledSize)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || scaledSize.isEmpty())
+        return {};
+    for (const char *ext : {".png", ".jpg"}) {
+        const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
+        if (QFile::exists(path)) {
+            QImageReader reader(path);
+            reader.setScaledSize(scaledSize);
+            const QImage img = reader.read();
             if (!img.isNull())
                 return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
