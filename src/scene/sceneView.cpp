@@ -1,0 +1,335 @@
+#include "scene/sceneView.h"
+
+#include "core/SharedHelpers.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/text/NumberText.h"
+
+#include <QImageReader>
+#include <QMouseEvent>
+#include <cmath>
+
+using scene3d::Node;
+using scene3d::Vec3;
+
+namespace {
+
+const QString kPlanetPrefix = QStringLiteral("planet");
+// 2 pi as the double the texture side is computed with.
+constexpr double kTwoPi = 6.283185307179586;
+// Gradient textures beyond this side are painted at this side.
+constexpr int kMaxStyleSide = 4096;
+// Style textures kept for reuse (they are small next to the surfaces).
+constexpr int kStyleCacheLimit = 64;
+
+sceneView::GradientPainter &defaultPainter()
+{
+    static sceneView::GradientPainter painter;
+    return painter;
+}
+
+double textValue(const QString &text)
+{
+    return double(numtext::floatValue(text));
+}
+
+QString nodeName(const QString &tsecs)
+{
+    return kPlanetPrefix + tsecs;
+}
+
+} // namespace
+
+sceneView::sceneView(QWidget *parent) : SceneWidget(parent), m_gradientPainter(defaultPainter())
+{
+    awakeFromNib();
+}
+
+sceneView::~sceneView() = default;
+
+void sceneView::awakeFromNib()
+{
+    m_currentNode = Node::make();
+    resetScene();
+
+    m_cameraNode = Node::make();
+    m_cameraNode->setCamera(scene3d::Camera{});
+    m_cameraNode->setPosition({0, 0, 500});
+    scene().rootNode()->addChild(m_cameraNode);
+    m_cameraFov[0] = m_cameraFov[1] = 45.0;
+    m_cameraOrtho = true;
+    m_cameraZrange = true;
+
+    m_lightNode = Node::make();
+    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), RGBColor::white()});
+    m_lightNode->setPosition({0, 0, 100});
+    scene().rootNode()->addChild(m_lightNode);
+}
+
+// --- camera ---------------------------------------------------------------
+
+void sceneView::updateCamera(double fovX, double fovY, double x, double y, double z, bool orthographic,
+                             bool autoZRange)
+{
+    m_cameraNode->setPosition({x, y, z});
+    m_cameraFov[0] = fovX;
+    m_cameraFov[1] = fovY;
+    m_cameraOrtho = orthographic;
+    m_cameraZrange = autoZRange;
+    scene().rootNode()->addChild(m_cameraNode);
+    setNeedsDisplay();
+}
+
+QStringList sceneView::getCameraSettings() const
+{
+    const Vec3 p = m_cameraNode->position();
+    return {numtext::format01f(m_cameraFov[0]),
+            numtext::format01f(m_cameraFov[1]),
+            numtext::formatF(p.x),
+            numtext::formatF(p.y),
+            numtext::formatF(p.z),
+            m_cameraOrtho ? QStringLiteral("1") : QStringLiteral("0"),
+            m_cameraZrange ? QStringLiteral("1") : QStringLiteral("0")};
+}
+
+// --- planets --------------------------------------------------------------
+
+void sceneView::createPlanet(const QString &tsecs, const QString &x, const QString &y, const QString &z,
+                             const QString &radius)
+{
+    Node::Ptr node = Node::make(nodeName(tsecs));
+    node->setSphere(scene3d::Sphere{textValue(radius)});
+    node->setPosition({textValue(x), textValue(y), textValue(z)});
+    scene().rootNode()->addChild(node);
+    setNeedsDisplay();
+}
+
+Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const RGBColor &color, qint64 styleIndex,
+                                     qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
+                                     const QString &radius)
+{
+    const double r = textValue(radius);
+    Node::Ptr node = Node::make(nodeName(tsecs));
+    node->setSphere(scene3d::Sphere{r});
+    node->setPosition({textValue(x), textValue(y), textValue(z)});
+    if (surfaceIndex >= 1) {
+        auto material = std::make_shared<scene3d::Material>();
+        if (styleIndex < 1) {
+            material->diffuse = scene3d::Contents::color(color);
+        } else {
+            const QImage gradient = styleTexture(styleIndex, kTwoPi * r);
+            if (!gradient.isNull())
+                material->diffuse = scene3d::Contents::image(gradient);
+        }
+        const QImage surface = surfaceImage(surfaceIndex);
+        if (!surface.isNull())
+            material->emission = scene3d::Contents::image(surface);
+        node->setMaterial(std::move(material));
+    }
+    scene().rootNode()->addChild(node);
+    setNeedsDisplay();
+    return node;
+}
+
+void sceneView::createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                              const QString &x, const QString &y, const QString &z, const QString &radius)
+{
+    buildPlanetNode(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
+}
+
+void sceneView::updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                             const QString &x, const QString &y, const QString &z, const QString &radius)
+{
+    // The matches are taken before the loop: the new nodes are not visited.
+    for (const Node::Ptr &node : scene().rootNode()->childrenNamed(nodeName(tsecs))) {
+        node->removeFromParent();
+        buildPlanetNode(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
+    }
+}
+
+void sceneView::updateStatus(const QString &tsecs, qint64 state)
+{
+    for (const Node::Ptr &node : scene().rootNode()->childrenNamed(nodeName(tsecs))) {
+        node->setHidden(state == 0);
+        setNeedsDisplay();
+    }
+}
+
+void sceneView::deletePlanet(const QString &tsecs)
+{
+    for (const Node::Ptr &node : scene().rootNode()->childrenNamed(nodeName(tsecs))) {
+        node->removeFromParent();
+        setNeedsDisplay();
+    }
+}
+
+QImage sceneView::surfaceImage(qint64 surfaceIndex)
+{
+    auto it = m_surfaceImages.constFind(surfaceIndex);
+    if (it != m_surfaceImages.constEnd())
+        return *it;
+    const QString name = QString::asprintf("Surface%03lld", static_cast<long long>(surfaceIndex));
+    const QImage img = bundle::image(name);
+    m_surfaceImages.insert(surfaceIndex, img);
+    return img;
+}
+
+QImage sceneView::styleTexture(qint64 styleIndex, double side)
+{
+    // A side that is not finite or below one pixel gives no texture.
+    if (!std::isfinite(side) || side < 1.0)
+        return {};
+    const double capped = std::min(side, double(kMaxStyleSide));
+    const StyleKey key{styleIndex, int(capped)};
+    auto it = m_styleTextures.constFind(key);
+    if (it != m_styleTextures.constEnd())
+        return *it;
+    const QImage img = makeGradientImage(styleIndex, QSizeF(capped, capped), 270.0);
+    if (m_styleTextures.size() >= kStyleCacheLimit)
+        m_styleTextures.clear();
+    m_styleTextures.insert(key, img);
+    return img;
+}
+
+QImage sceneView::makeGradientImage(qint64 styleIndex, QSizeF size, double angle) const
+{
+    Q_UNUSED(angle);
+    if (!m_gradientPainter)
+        return {};
+    return m_gradientPainter(styleIndex, size.width());
+}
+
+void sceneView::setGradientPainter(GradientPainter painter)
+{
+    m_gradientPainter = std::move(painter);
+    m_styleTextures.clear();
+}
+
+void sceneView::setDefaultGradientPainter(GradientPainter painter)
+{
+    defaultPainter() = std::move(painter);
+}
+
+// --- light ----------------------------------------------------------------
+
+void sceneView::updateLight(const QString &x, const QString &y, const QString &z)
+{
+    m_lightNode->setPosition({textValue(x), textValue(y), textValue(z)});
+    setNeedsDisplay();
+}
+
+void sceneView::updateLightColor(const RGBColor &color)
+{
+    const Vec3 position = m_lightNode->position();
+    m_lightNode->removeFromParent();
+    m_lightNode = Node::make();
+    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), color});
+    m_lightNode->setPosition(position);
+    scene().rootNode()->addChild(m_lightNode);
+    setNeedsDisplay();
+}
+
+Vec3 sceneView::getLightPosition() const
+{
+    return m_lightNode->position();
+}
+
+// --- mouse ----------------------------------------------------------------
+
+void sceneView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mouseDown(event->position());
+}
+
+void sceneView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    mouseDragged(event->position());
+}
+
+void sceneView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    mouseUp();
+}
+
+void sceneView::mouseDown(QPointF p)
+{
+    const std::vector<scene3d::HitResult> hits = hitTest(p);
+    if (hits.empty()) {
+        emit hitText1Selected(QStringLiteral("0"));
+        return;
+    }
+    const scene3d::HitResult &h = hits.front();
+    for (const Node::Ptr &child : scene().rootNode()->childrenNamed(h.node->name())) {
+        m_currentNode = child;
+        m_canUpdatePlanet = true;
+        m_startVector = h.localCoordinates;
+        m_zPosition = projectPoint(m_startVector).z;
+        emit hitText1Selected(Replace(child->name(), kPlanetPrefix, QString()));
+    }
+}
+
+void sceneView::mouseDragged(QPointF p)
+{
+    if (!m_canUpdatePlanet)
+        return;
+    const Vec3 w = unprojectPoint({p.x(), p.y(), m_zPosition});
+    const Vec3 old = m_currentNode->position();
+    m_currentNode->setPosition({w.x - m_startVector.x, w.y - m_startVector.y, old.z});
+    const Vec3 now = m_currentNode->position();
+    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()),
+                           numtext::formatFloat(float(now.x)), numtext::formatFloat(float(now.y)),
+                           numtext::formatFloat(float(now.z)));
+}
+
+void sceneView::mouseUp()
+{
+    m_canUpdatePlanet = false;
+}
+
+// --- helpers --------------------------------------------------------------
+
+QString sceneView::Replace(const QString &source, const QString &search, const QString &replacement)
+{
+    if (source.isEmpty() || search.isEmpty())
+        return source;
+    QString out = source;
+    out.replace(search, replacement, Qt::CaseInsensitive);
+    return out;
+}
+
+bool sceneView::fileExists(const QString &path)
+{
+    return core::fileExists(path);
+}
+
+PointImage sceneView::createColorImage(QSizeF size, const RGBColor &color)
+{
+    return core::createColorImage(size, color);
+}
+
+QImage sceneView::getImage(const QString &path)
+{
+    QImageReader reader(path);
+    QImage best;
+    int maxW = 0;
+    int maxH = 0;
+    do {
+        QImage frame = reader.read();
+        if (frame.isNull())
+            break;
+        maxW = std::max(maxW, frame.width());
+        maxH = std::max(maxH, frame.height());
+        if (best.isNull() || qint64(frame.width()) * frame.height() > qint64(best.width()) * best.height())
+            best = frame;
+    } while (reader.jumpToNextImage());
+    if (best.isNull())
+        return {};
+    if (best.size() != QSize(maxW, maxH))
+        best = best.scaled(maxW, maxH);
+    return best;
+}

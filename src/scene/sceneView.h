@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/image/Color.h"
+#include "platform/image/PointImage.h"
+#include "platform/scene3d/SceneWidget.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The three-dimensional view of the main window: one sphere node per
+// planet, named "planet" + its identifier, one camera and one omni light,
+// over a transparent background that lets the backdrop view show.
+//
+// The view never reads the planet list: everything arrives as arguments.
+// It reports to the application object through two signals, which the
+// application object connects to its handlers of the same names:
+//   hitText1Selected(tsecs)            at each mouse-down ("0" on empty space)
+//   updateTextPostion(tsecs, x, y, z)  at each drag step, the new position
+class sceneView : public scene3d::SceneWidget {
+    Q_OBJECT
+public:
+    // Paints a planet's style on a square texture: (style index, side in
+    // points) -> image; a null image leaves the diffuse white.
+    using GradientPainter = std::function<QImage(qint64 styleIndex, double side)>;
+
+    explicit sceneView(QWidget *parent = nullptr);
+    ~sceneView() override;
+
+    // Camera. Only the position reaches the picture; the fields of view and
+    // the two flags are kept for getCameraSettings.
+    void updateCamera(double fovX, double fovY, double x, double y, double z, bool orthographic, bool autoZRange);
+    // "%0.1f" fov x, fov y, "%f" x, y, z, then "1"/"0" for the two flags.
+    QStringList getCameraSettings() const;
+
+    // Planets. Numbers arrive as texts, read in single precision.
+    void createPlanet(const QString &tsecs, const QString &x, const QString &y, const QString &z,
+                      const QString &radius);
+    void createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                       const QString &x, const QString &y, const QString &z, const QString &radius);
+    void updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                      const QString &x, const QString &y, const QString &z, const QString &radius);
+    // Hidden when state is 0, shown for any other value.
+    void updateStatus(const QString &tsecs, qint64 state);
+    void deletePlanet(const QString &tsecs);
+
+    // Light.
+    void updateLight(const QString &x, const QString &y, const QString &z);
+    void updateLightColor(const RGBColor &color);
+    scene3d::Vec3 getLightPosition() const;
+
+    // The picture for the export: see SceneWidget::grabScene.
+    using SceneWidget::grabScene;
+
+    // The view's own small helpers.
+    // Every occurrence of `search`, compared without regard to case, replaced;
+    // the source itself when it or `search` is empty.
+    static QString Replace(const QString &source, const QString &search, const QString &replacement);
+    // The style's gradient on a square of `size` at `angle` degrees, through
+    // the installed painter (only 270 degrees is painted by it).
+    QImage makeGradientImage(qint64 styleIndex, QSizeF size, double angle) const;
+    static bool fileExists(const QString &path);
+    static PointImage createColorImage(QSizeF size, const RGBColor &color);
+    // The largest picture of an image file, one point per pixel; null when unreadable.
+    static QImage getImage(const QString &path);
+
+    // The gradient renderer; installed by the application (tests install their own).
+    void setGradientPainter(GradientPainter painter);
+    // The process-wide default painter used by new views.
+    static void setDefaultGradientPainter(GradientPainter painter);
+
+    // Mouse handling, also reachable without events for the application's own use.
+    void mouseDown(QPointF viewPoint);
+    void mouseDragged(QPointF viewPoint);
+    void mouseUp();
+
+    // For tests and the application: the node of the camera and of the light.
+    const scene3d::Node::Ptr &cameraNode() const { return m_cameraNode; }
+    const scene3d::Node::Ptr &lightNode() const { return m_lightNode; }
+
+signals:
+    void hitText1Selected(const QString &tsecs);
+    void updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void awakeFromNib();
+    scene3d::Node::Ptr buildPlanetNode(const QString &tsecs, const RGBColor &color, qint64 styleIndex,
+                                       qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
+                                       const QString &radius);
+    QImage surfaceImage(qint64 surfaceIndex);
+    QImage styleTexture(qint64 styleIndex, double side);
+
+    scene3d::Node::Ptr m_cameraNode;
+    double m_cameraFov[2] = {45.0, 45.0};
+    bool m_cameraOrtho = true;
+    bool m_cameraZrange = true;
+    scene3d::Node::Ptr m_lightNode;
+    scene3d::Vec3 m_startVector;
+    double m_zPosition = 0.0;
+    bool m_canUpdatePlanet = false;
+    scene3d::Node::Ptr m_currentNode;
+
+    GradientPainter m_gradientPainter;
+    // One image object per surface, so its texture is uploaded once.
+    QHash<qint64, QImage> m_surfaceImages;
+    // Recent style textures by (style, pixel side).
+    struct StyleKey {
+        qint64 style;
+        int side;
+        friend bool operator==(const StyleKey &, const StyleKey &) = default;
+    };
+    friend size_t qHash(const StyleKey &k, size_t seed) { return qHashMulti(seed, k.style, k.side); }
+    QHash<StyleKey, QImage> m_styleTextures;
+};

@@ -1,0 +1,200 @@
+#include "scene/screenView.h"
+
+#include "core/SharedHelpers.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace {
+
+RGBColor grey(float g)
+{
+    return {g, g, g, 1.f};
+}
+
+RGBColor calibrated255(int r, int g, int b)
+{
+    return {float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, 1.f};
+}
+
+constexpr double kSquare = 20.0;
+constexpr double kArrow = 160.0;
+constexpr double kHeadLength = 15.0;
+constexpr double kHeadHalfWidth = 5.0;
+
+} // namespace
+
+screenView::screenView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    awakeFromNib();
+}
+
+void screenView::awakeFromNib()
+{
+    setColor(0);
+    m_showAxes = true;
+}
+
+std::optional<RGBColor> screenView::backdropColor(qint64 index)
+{
+    switch (index) {
+    case 1:
+        return RGBColor::white();
+    case 2:
+        return RGBColor::black();
+    case 3:
+        return calibrated255(20, 30, 80);
+    case 4:
+        return calibrated255(15, 10, 50);
+    case 5:
+        return calibrated255(5, 5, 20);
+    case 6:
+        return RGBColor{1.f, 1.f, 0.f, 1.f};
+    case 7:
+        return RGBColor{1.f, 0.5f, 0.f, 1.f};
+    case 8:
+        return RGBColor::blue_();
+    default:
+        return std::nullopt;
+    }
+}
+
+void screenView::setColor(qint64 backdropIndex)
+{
+    m_currentColor = backdropIndex;
+    changeBackColor(backdropIndex);
+    update();
+}
+
+void screenView::changeBackColor(qint64 backdropIndex)
+{
+    if (const auto color = backdropColor(backdropIndex)) {
+        m_myImage = createColorImage(QSizeF(1, 1), *color);
+    } else {
+        // Made at the screen's density so that the squares' edges stay sharp.
+        const QSizeF size = getScreenSize();
+        const qreal dpr = devicePixelRatioF();
+        const PointImage board = getCheckboard(kSquare * dpr, size.width() * dpr, size.height() * dpr,
+                                               grey(0.99f), grey(0.75f));
+        m_myImage = PointImage(board.bitmap(), size);
+    }
+    update();
+}
+
+void screenView::hideAxes(bool show)
+{
+    m_showAxes = show;
+    update();
+}
+
+void screenView::refreshMe()
+{
+    changeBackColor(m_currentColor);
+    update();
+}
+
+void screenView::setupBackgroundImage()
+{
+    if (m_myImage.isNull())
+        m_myImage = createColorImage(QSizeF(1, 1), grey(2.f / 3.f));
+}
+
+QSizeF screenView::getScreenSize() const
+{
+    return QSizeF(width(), height());
+}
+
+PointImage screenView::createColorImage(QSizeF size, const RGBColor &color)
+{
+    return core::createColorImage(size, color);
+}
+
+PointImage screenView::getCheckboard(double square, double width, double height, const RGBColor &color0,
+                                     const RGBColor &color1)
+{
+    PointImage img(QSizeF(width, height));
+    if (img.isNull())
+        return img;
+    QImage &bits = img.bitmap();
+    const QRgb c0 = color0.toQColor().rgba();
+    const QRgb c1 = color1.toQColor().rgba();
+    const double side = square > 0 && std::isfinite(square) ? square : 1.0;
+    // Row 0 is the top row; the squares start at the top-left corner.
+    std::vector<QRgb> rowA(bits.width());
+    std::vector<QRgb> rowB(bits.width());
+    for (int x = 0; x < bits.width(); ++x) {
+        const bool odd = (qint64(std::floor(x / side)) & 1) != 0;
+        rowA[x] = odd ? c1 : c0;
+        rowB[x] = odd ? c0 : c1;
+    }
+    for (int y = 0; y < bits.height(); ++y) {
+        const bool odd = (qint64(std::floor(y / side)) & 1) != 0;
+        const auto &row = odd ? rowB : rowA;
+        std::copy(row.begin(), row.end(), reinterpret_cast<QRgb *>(bits.scanLine(y)));
+    }
+    return img;
+}
+
+screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName,
+                                                          double fontSize, const RGBColor &color)
+{
+    QFont font(fontName);
+    font.setPixelSize(std::max(1, int(std::lround(fontSize))));
+    return {text, font, color.toQColor()};
+}
+
+void screenView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRectF target(QPointF(0, 0), getScreenSize());
+    if (m_myImage.isNull()) {
+        p.fillRect(target, Qt::transparent);
+    } else {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(target, m_myImage.bitmap(), QRectF(QPointF(0, 0), m_myImage.bitmap().size()));
+    }
+    if (!m_showAxes)
+        return;
+
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // The drawing's own coordinates have y growing upward from the bottom edge.
+    const double h = height();
+    const auto at = [h](double x, double y) { return QPointF(x, h - y); };
+    const double cx = width() / 2.0;
+    const double cy = height() / 2.0;
+
+    const auto drawLabel = [&](const QString &text, double x, double y, const RGBColor &color) {
+        const AttributedText t = makeAttributedText(text, QStringLiteral("Helvetica"), 16, color);
+        p.setFont(t.font);
+        p.setPen(t.color);
+        // (x, y) is the lower-left corner of the text's line; Qt draws from the baseline.
+        const QFontMetricsF fm(t.font);
+        p.drawText(at(x, y + fm.descent()), t.text);
+    };
+    const auto drawArrow = [&](QPointF tip, QPointF head1, QPointF head2, const RGBColor &color) {
+        QPen pen(color.toQColor(), 1.5);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(at(cx, cy), tip);
+        p.drawLine(tip, head1);
+        p.drawLine(tip, head2);
+    };
+
+    const RGBColor red = calibrated255(230, 0, 0);
+    drawArrow(at(cx + kArrow, cy), at(cx + kArrow - kHeadLength, cy + kHeadHalfWidth),
+              at(cx + kArrow - kHeadLength, cy - kHeadHalfWidth), red);
+    drawLabel(QStringLiteral("X"), cx + 165, cy - 10, red);
+
+    const RGBColor green = calibrated255(0, 160, 0);
+    drawArrow(at(cx, cy + kArrow), at(cx + kHeadHalfWidth, cy + kArrow - kHeadLength),
+              at(cx - kHeadHalfWidth, cy + kArrow - kHeadLength), green);
+    drawLabel(QStringLiteral("Y"), cx - 5, cy + 165, green);
+
+    drawLabel(QStringLiteral("Z"), cx - 5, cy - 17, RGBColor::blue_());
+}
