@@ -1,20 +1,15 @@
-#include "platform/bundle/Bundle.h"
+#include "core/AppDelegate.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QShortcut>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    QApplication::setApplicationName(appName);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("mainWindow"));
-    window.setWindowTitle(appName);
-    window.resize(1000, 700);
-    auto *quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &window);
-    QObject::connect(quit, &QShortcut::activated, &window, &QMainWindow::close);
-    window.show();
+    // Closing the main window ends the program; the delegate decides when.
+    QApplication::setQuitOnLastWindowClosed(false);
+    core::AppDelegate delegate;
+    // Paths handed over by the file manager (Exec=orrery %F); Qt has taken
+    // its own options out of the arguments already.
+    delegate.start(QCoreApplication::arguments().mid(1));
     return app.exec();
 }

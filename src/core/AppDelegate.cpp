@@ -1,0 +1,490 @@
+#include "core/AppDelegate.h"
+
+#include "core/SharedHelpers.h"
+#include "platform/bundle/Bundle.h"
+#include "shell/IntroductionWindow.h"
+#include "shell/MenuStatus.h"
+#include "shell/Menus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+
+// Call sites marked "WIRE(<area>)" are where a component of another area is
+// created or called once it exists; until then the step does nothing.
+
+namespace core {
+
+namespace {
+
+// Until the window-event adapter stands, the placeholder main window reports
+// its close here so that the frame is saved and the program ends.
+class CloseWatcher : public QObject
+{
+public:
+    CloseWatcher(QObject *parent, std::function<void()> onClose)
+        : QObject(parent), onClose_(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            onClose_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClose_;
+};
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent)
+{
+    loadInterface();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::loadInterface()
+{
+    // The menu bar's application menu carries the program's name from the
+    // start; makeNSMenu sets every other text.
+    const QString name = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
+    menus_ = std::make_unique<shell::Menus>(name);
+    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+
+    // WIRE(settings): the settings store and the window frame store
+    //   (core/SettingsStore, core/WindowFrameStore), and the preference
+    //   sheet's controls (shell/PreferencesView) that the store fills.
+    // WIRE(mainwin): the main window with mainView, topView1, the size
+    //   fields and the window-event adapter; it takes the menu bar under its
+    //   drawn title bar. Until then a plain stand-in window does.
+    placeholderWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    placeholderWindow_->setObjectName(QStringLiteral("mainWindow"));
+    placeholderWindow_->setAccessibleName(QStringLiteral("mainWindow"));
+    placeholderWindow_->setWindowTitle(name);
+    placeholderWindow_->resize(1000, 700);
+    auto *column = new QVBoxLayout(placeholderWindow_.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setMenuBar(menus_->releaseMenuBar());
+    column->addStretch(1);
+    // WIRE(grad): BackgroundView10 (backview10) inside the main window.
+    // WIRE(scene): sceneView (sceneview) and screenView (screenview).
+    // WIRE(editor): the planet editor, the creation sheet (nameField3,
+    //   titlebox3) and the light and camera popovers (xField4 ... zField5).
+    // WIRE(table): the planet table inside the main panel.
+    // WIRE(plist): the project package reader and writer.
+
+    introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this,
+                     &AppDelegate::dontshow7Clicked);
+
+    connectMenuActions();
+}
+
+void AppDelegate::start(const QStringList &paths)
+{
+    awakeFromNib();
+    applicationWillFinishLaunching();
+    applicationDidFinishLaunching();
+    // The hand-over arrives once the launch call has ended and the event
+    // loop runs: the settings are read and the main window is showing.
+    if (!paths.isEmpty())
+        QTimer::singleShot(0, this, [this, paths] { applicationOpenFiles(paths); });
+}
+
+void AppDelegate::awakeFromNib()
+{
+    // 1. windowDidBecomeKey: is observed with the other window events; the
+    //    window-event adapter delivers each event once.
+    // 2. WIRE(mainwin): the bottom content border of 22 points.
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    // 1. The in-memory lists start empty.
+    // WIRE(settings): windowArray, preferenceArray and checkboxArray cleared.
+    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    // WIRE(editor): planetArray cleared.
+
+    // 2.
+    canEnterFull = true;
+
+    // 3. Application name, folder, settings files and tables, the main
+    //    window placed and shown, the tour shown.
+    screenOptions(true);
+
+    // 4. Interface texts; some are formats of appName, set by step 3.
+    makeNSMenu();
+    makeNSControls();
+
+    // 5. The main window in the Window menu under the program's name.
+    if (QWidget *w = window())
+        menus_->addWindowsItem(w, appName);
+
+    // 6. Window events, only now that the window is placed: the placement
+    //    runs none of their handlers.
+    observeWindows();
+
+    // 7.-9. The drawn title bar, once; the full-screen button hidden when
+    //    full screen is not offered; the main view's picture.
+    buildTitleBar();
+
+    // 10. Delegate of the main window and of the eleven text fields.
+    becomeDelegates();
+
+    // 11. WIRE(mainwin/editor/table): setButtonText(white, system font, regular
+    //     size, button) for noshowButton7, deletePlanetButton1, allButton1.
+    // 12. WIRE(editor): the title of titlebox3 in blue.
+    // 13. WIRE(mainwin): widthField1/heightField1 show topView1's size - 2 ("%0.0f").
+    // 14. WIRE(grad): backview10->refreshMe(); WIRE(scene): screenview->refreshMe().
+
+    // 15.
+    currentBackground = 0;
+    currentPage = 1;
+
+    // 16. The tour's page badge: an orange "1" on a disc.
+    introductionWindow_->countView7->setPixmap(QPixmap::fromImage(shell::IntroductionWindow::roundCorners7(
+        shell::IntroductionWindow::stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
+
+    // 17. The tour's first text, a format of the program's name.
+    introductionWindow_->introductionLabel7->setText(
+        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
+    const QImage page1 = bundle::image(QStringLiteral("01_intro"));
+    if (!page1.isNull())
+        introductionWindow_->introView7->setPixmap(QPixmap::fromImage(page1));
+
+    // 18.
+    menus_->sceneColorTransparent->setChecked(true);
+
+    // 19. WIRE(editor): the light colour lives with the light popover.
+    lightColor = QColor(Qt::white);
+
+    // 20.
+    addToolTips();
+
+    // 21. WIRE(settings): tabView1p selects its first tab.
+
+    launched_ = true;
+}
+
+void AppDelegate::screenOptions(bool)
+{
+    // 1. The program's name comes from the bundle, never from argv[0].
+    appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
+    // 2.
+    createAppFolder();
+    // 3. WIRE(settings): openCreateDB0(); openCreateDB1(); openCreateDB2();
+    // 4. WIRE(settings): populateDB2(); populateDB1(); populateDB0() places
+    //    the main window (stored frame or centred); setMain().
+    // 5. Shown only now, after step 4 placed it.
+    if (QWidget *w = window())
+        w->setVisible(true);
+    // 6. WIRE(settings): read generalCheckbox02p (hideIntroductionAtLaunch).
+    const bool hideIntroduction = false;
+    if (!hideIntroduction) {
+        introductionWindow_->setVisible(true);
+        introductionWindowOpen = true;
+    }
+}
+
+void AppDelegate::createAppFolder()
+{
+    createAppFolderPath(filePathA(appName));
+}
+
+void AppDelegate::createAppFolderPath(const QString &path)
+{
+    if (!fileExists(path))
+        createFolder(path);
+}
+
+void AppDelegate::applicationOpenFiles(const QStringList &paths)
+{
+    // No menu status snapshot is taken for this opening.
+    if (!paths.isEmpty())
+        openProject2(paths.first());
+}
+
+void AppDelegate::openProject2(const QString &)
+{
+    // WIRE(plist): the project reader's entry.
+}
+
+void AppDelegate::makeNSMenu()
+{
+    menus_->makeNSMenu(appName);
+}
+
+void AppDelegate::makeNSControls()
+{
+    // The tour's box here; WIRE(settings): the preference sheet's texts;
+    // WIRE(export): accessoryLabel1.
+    introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
+}
+
+void AppDelegate::saveMenuStatus()
+{
+    menuStatus_->saveMenuStatus();
+}
+
+void AppDelegate::loadMenuStatus()
+{
+    menuStatus_->loadMenuStatus();
+}
+
+const QStringList &AppDelegate::menuArray() const
+{
+    return menuStatus_->menuArray();
+}
+
+QWidget *AppDelegate::window() const
+{
+    // WIRE(mainwin): the main window component's window.
+    return placeholderWindow_.get();
+}
+
+void AppDelegate::observeWindows()
+{
+    // WIRE(mainwin): the fourteen observations through the window-event
+    // adapter, in this order: main window did move, will start live resize,
+    // did end live resize, did resize, will close, will enter full screen,
+    // did enter full screen, did exit full screen; gradationWindow did move,
+    // did end live resize, will close; searchWindow the same three.
+    if (QWidget *w = window())
+        w->installEventFilter(new CloseWatcher(this, [this] { windowWillClose(); }));
+}
+
+void AppDelegate::buildTitleBar()
+{
+    // WIRE(mainwin): build titleLabel0, closeButton0, minButton0, maxButton0,
+    // fullButton0 once; hide fullButton0 unless canEnterFull; refreshMain.
+}
+
+QList<QLineEdit *> AppDelegate::delegatedTextFields() const
+{
+    // In this order: nameField3 (WIRE(editor)), widthField1, heightField1
+    // (WIRE(mainwin)), xField4, yField4, zField4, xfovField5, yfovField5,
+    // xField5, yField5, zField5 (WIRE(editor)).
+    return {};
+}
+
+void AppDelegate::becomeDelegates()
+{
+    // WIRE(mainwin): delegate of the main window (sheets 25 points lower).
+    for (QLineEdit *field : delegatedTextFields()) {
+        if (!field)
+            continue;
+        QObject::connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
+        QObject::connect(field, &QLineEdit::returnPressed, this,
+                         [this, field] { controlTextViewDoCommandBySelector(field, QStringLiteral("insertNewline:")); });
+    }
+}
+
+void AppDelegate::controlTextDidChange(QLineEdit *)
+{
+    // WIRE(editor): the creation sheet's name field and the popover fields.
+}
+
+bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *, const QString &)
+{
+    // WIRE(mainwin): Return in widthField1 or heightField1 applies the size.
+    return false;
+}
+
+// --- window events --------------------------------------------------------
+
+void AppDelegate::windowWillResize()
+{
+    // WIRE(mainwin): relayout of the title bar, redraw, refreshMain.
+}
+
+void AppDelegate::windowDidEndLiveResize()
+{
+    // WIRE(mainwin): relayout, redraw, refreshMain; WIRE(settings):
+    // saveWindowFrame; WIRE(grad): backview10 refreshMe; WIRE(scene):
+    // screenview refreshMe.
+}
+
+void AppDelegate::windowDidReize()
+{
+    // WIRE(mainwin/grad/scene): see windowDidEndLiveResize, and the size fields.
+}
+
+void AppDelegate::windowWillClose()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    if (introductionWindowOpen && introductionWindow_) {
+        introductionWindow_->close();
+        introductionWindowOpen = false;
+    }
+    // WIRE(settings): saveWindowFrame().
+    // Closing the main window ends the program.
+    if (applicationShouldTerminateAfterLastWindowClosed())
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void AppDelegate::windowWillEnterFullscreen()
+{
+    // WIRE(mainwin)
+}
+
+void AppDelegate::windowDidEnterFullscreen()
+{
+    // WIRE(mainwin/grad/scene)
+}
+
+void AppDelegate::windowDidExitFullscreen()
+{
+    // WIRE(mainwin/grad/scene)
+}
+
+// WIRE(settings): the frame store's handlers of the two further windows.
+void AppDelegate::gradationDidMove() {}
+void AppDelegate::gradationDidEndLiveResize() {}
+void AppDelegate::gradationWillClose() {}
+void AppDelegate::searchDidMove() {}
+void AppDelegate::searchDidEndLiveResize() {}
+void AppDelegate::searchWillClose() {}
+
+// --- menu actions -----------------------------------------------------------
+
+void AppDelegate::connectMenuActions()
+{
+    const shell::Menus &m = *menus_;
+    const struct {
+        QAction *item;
+        void (AppDelegate::*action)();
+    } table[] = {
+        {m.appAbout, &AppDelegate::aboutApp},
+        {m.appPreferences, &AppDelegate::preferencesApp},
+        {m.appHideapp, &AppDelegate::hideApp},
+        {m.appQuit, &AppDelegate::quitApp},
+        {m.fileNew, &AppDelegate::newDocument},
+        {m.fileOpen, &AppDelegate::openDocument},
+        {m.fileClose, &AppDelegate::closeWindow},
+        {m.fileSave, &AppDelegate::saveDocument},
+        {m.fileSaveAs, &AppDelegate::saveDocumentAs},
+        {m.fileExport, &AppDelegate::exportFile},
+        {m.filePrintsetup, &AppDelegate::pageSetup},
+        {m.filePrint, &AppDelegate::printDocument},
+        {m.planetCreate, &AppDelegate::creatingPlanet},
+        {m.planetDelete, &AppDelegate::deletingPlanet},
+        {m.sceneHideaxes, &AppDelegate::hideaxesScene},
+        {m.sceneColorTransparent, &AppDelegate::colortransparentPlanet},
+        {m.sceneColorWhite, &AppDelegate::colorwhitePlanet},
+        {m.sceneColorBlack, &AppDelegate::colorblackPlanet},
+        {m.sceneColorDNB, &AppDelegate::colordnbPlanet},
+        {m.sceneColorDDNB, &AppDelegate::colorddnbPlanet},
+        {m.sceneColorDDDNB, &AppDelegate::colordddnbPlanet},
+        {m.windowMinimize, &AppDelegate::minimizeWindow},
+        {m.windowZoom, &AppDelegate::zoomWindow},
+        {m.windowFullscreen, &AppDelegate::toggleFullScreen},
+        {m.windowBringfront, &AppDelegate::bringAllToFront},
+        {m.helpUserguide, &AppDelegate::userguideHelp},
+        {m.helpSupport, &AppDelegate::supportHelp},
+    };
+    for (const auto &row : table)
+        QObject::connect(row.item, &QAction::triggered, this, row.action);
+}
+
+// WIRE(settings): openPreferences.
+void AppDelegate::preferencesApp() {}
+// WIRE(editor): createNewSystem1.
+void AppDelegate::newDocument() {}
+// WIRE(plist): openProject1.
+void AppDelegate::openDocument() {}
+// WIRE(plist): saveProject1.
+void AppDelegate::saveDocument() {}
+// WIRE(plist): saveAsProject1.
+void AppDelegate::saveDocumentAs() {}
+// Printing is a later area: printPlain.
+void AppDelegate::printDocument() {}
+// WIRE(export): FileExport1.
+void AppDelegate::exportFile() {}
+// WIRE(editor): openPlanetCreation.
+void AppDelegate::creatingPlanet() {}
+// WIRE(editor): deletPlanet1.
+void AppDelegate::deletingPlanet() {}
+// The Scene menu and Help are a later area.
+void AppDelegate::hideaxesScene() {}
+void AppDelegate::colortransparentPlanet() {}
+void AppDelegate::colorwhitePlanet() {}
+void AppDelegate::colorblackPlanet() {}
+void AppDelegate::colordnbPlanet() {}
+void AppDelegate::colorddnbPlanet() {}
+void AppDelegate::colordddnbPlanet() {}
+void AppDelegate::userguideHelp() {}
+void AppDelegate::supportHelp() {}
+void AppDelegate::pageSetup() {}
+void AppDelegate::aboutApp() {}
+
+void AppDelegate::hideApp()
+{
+    if (QWidget *w = window())
+        w->showMinimized();
+}
+
+void AppDelegate::quitApp()
+{
+    // Quitting closes the main window, which ends the program after its
+    // close handler has saved the frame.
+    if (QWidget *w = window())
+        w->close();
+    else
+        QCoreApplication::quit();
+}
+
+void AppDelegate::closeWindow()
+{
+    if (QWidget *w = QApplication::activeWindow(); w && w != window())
+        w->close();
+    else
+        quitApp();
+}
+
+void AppDelegate::minimizeWindow()
+{
+    // WIRE(mainwin): miniaturize through the title bar's action.
+    if (QWidget *w = window())
+        w->showMinimized();
+}
+
+void AppDelegate::zoomWindow()
+{
+    // WIRE(mainwin): zoom through the title bar's action.
+}
+
+void AppDelegate::toggleFullScreen()
+{
+    // WIRE(mainwin): toggleFullScreen of the main window.
+}
+
+void AppDelegate::bringAllToFront()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->raise();
+    if (QWidget *w = window())
+        w->activateWindow();
+}
+
+void AppDelegate::dontshow7Clicked()
+{
+    // WIRE(settings): generalCheckbox02p follows the box; saveData2 "Value02".
+}
+
+} // namespace core

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QWidget;
+
+namespace shell {
+class Menus;
+class MenuStatus;
+class IntroductionWindow;
+} // namespace shell
+
+namespace core {
+
+// The application object. It owns the components of every area, wires each
+// with narrow references when it makes them, and runs the launch in its
+// fixed order. Each component keeps its own state; what lives here is the
+// state the launch itself sets and the glue between components.
+//
+// Life of a run (main does exactly this):
+//   AppDelegate d;            // loadInterface(): the components are made
+//   d.start(paths);           // awakeFromNib(), applicationWillFinishLaunching(),
+//                             // then the hand-over of `paths` is queued
+//   app.exec();               // the hand-over arrives; closing the main window quits
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Runs awakeFromNib and the launch call, and queues the hand-over of
+    // the files given on the command line for when the event loop runs.
+    void start(const QStringList &paths);
+
+    // --- start-up ---------------------------------------------------------
+    void awakeFromNib();
+    void applicationWillFinishLaunching();
+    void screenOptions(bool on);
+    void applicationDidFinishLaunching() {}
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // Files handed over by the file manager: the first is opened as a
+    // project package, the rest are ignored.
+    void applicationOpenFiles(const QStringList &paths);
+    bool applicationOpenFile(const QString &path) { return processFile(path); }
+    bool processFile(const QString &) { return true; }
+    QString readAppname() const { return appName; }
+    void createAppFolder();
+    void createAppFolderPath(const QString &path);
+    void addToolTips() {}
+
+    // The project reader's entry: opens the package at `path` behind the
+    // progress sheet.
+    virtual void openProject2(const QString &path);
+
+    // --- interface texts and the menu status snapshot -----------------------
+    void makeNSMenu();
+    void makeNSControls();
+    void saveMenuStatus();
+    void loadMenuStatus();
+    const QStringList &menuArray() const;
+
+    // --- outlets ------------------------------------------------------------
+    QWidget *window() const;
+    shell::Menus &menus() const { return *menus_; }
+    shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
+
+    // --- window events of the main window and of the frame store's windows --
+    // Virtual so that tests can watch when they run.
+    virtual void windowDidBecomeKey() {}
+    virtual void windowDidMove() {}
+    virtual void windowWillResize();
+    virtual void windowDidEndLiveResize();
+    virtual void windowDidReize();
+    virtual void windowWillClose();
+    virtual void windowWillEnterFullscreen();
+    virtual void windowDidEnterFullscreen();
+    virtual void windowDidExitFullscreen();
+    virtual void gradationDidMove();
+    virtual void gradationDidEndLiveResize();
+    virtual void gradationWillClose();
+    virtual void searchDidMove();
+    virtual void searchDidEndLiveResize();
+    virtual void searchWillClose();
+
+    // --- delegate calls of the eleven text fields ---------------------------
+    void controlTextDidChange(QLineEdit *field);
+    // Return in a document size field; answers whether it was handled.
+    bool controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command);
+
+    // --- state the launch sets ----------------------------------------------
+    QString appName;
+    bool canEnterFull = false;
+    bool introductionWindowOpen = false;
+    int currentBackground = 0;
+    qint64 currentPage = 1;
+    QColor lightColor;
+
+public slots:
+    // Menu actions. Those whose command another area builds do nothing until
+    // that area is wired here.
+    void preferencesApp();
+    void newDocument();
+    void openDocument();
+    void saveDocument();
+    void saveDocumentAs();
+    void printDocument();
+    void exportFile();
+    void creatingPlanet();
+    void deletingPlanet();
+    void hideaxesScene();
+    void colortransparentPlanet();
+    void colorwhitePlanet();
+    void colorblackPlanet();
+    void colordnbPlanet();
+    void colorddnbPlanet();
+    void colordddnbPlanet();
+    void userguideHelp();
+    void supportHelp();
+    void pageSetup();
+    void aboutApp();
+    void hideApp();
+    void quitApp();
+    void closeWindow();
+    void minimizeWindow();
+    void zoomWindow();
+    void toggleFullScreen();
+    void bringAllToFront();
+    void dontshow7Clicked();
+
+private:
+    // What the interface file of the original makes: every component, with
+    // its outlets connected. Runs once, from the constructor.
+    void loadInterface();
+    void connectMenuActions();
+    void observeWindows();
+    void buildTitleBar();
+    void becomeDelegates();
+    QList<QLineEdit *> delegatedTextFields() const;
+
+    std::unique_ptr<shell::Menus> menus_;
+    std::unique_ptr<shell::MenuStatus> menuStatus_;
+    std::unique_ptr<shell::IntroductionWindow> introductionWindow_;
+
+    // Stand-in main window until the main window component lands.
+    std::unique_ptr<QWidget> placeholderWindow_;
+
+    bool launched_ = false;
+    bool closing_ = false;
+};
+
+} // namespace core

@@ -1,0 +1,94 @@
+#include "shell/IntroductionWindow.h"
+
+#include "platform/bundle/Bundle.h"
+
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace shell {
+
+IntroductionWindow::IntroductionWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("introductionWindow"));
+    setAccessibleName(QStringLiteral("introductionWindow"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(30, 30, 30));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    auto named = [](QWidget *w, const char *name) {
+        w->setObjectName(QLatin1String(name));
+        w->setAccessibleName(QLatin1String(name));
+    };
+    introView7 = new QLabel(this);
+    named(introView7, "introView7");
+    introView7->setAlignment(Qt::AlignCenter);
+    introView7->setMinimumSize(560, 320);
+    countView7 = new QLabel(this);
+    named(countView7, "countView7");
+    countView7->setFixedSize(32, 32);
+    introductionLabel7 = new QLabel(this);
+    named(introductionLabel7, "introductionLabel7");
+    introductionLabel7->setWordWrap(true);
+    introductionLabel7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    introductionLabel7->setMinimumHeight(72);
+    noshowButton7 = new QCheckBox(this);
+    named(noshowButton7, "noshowButton7");
+
+    auto *text = new QHBoxLayout;
+    text->addWidget(countView7, 0, Qt::AlignTop);
+    text->addSpacing(12);
+    text->addWidget(introductionLabel7, 1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->addWidget(introView7, 1);
+    column->addSpacing(12);
+    column->addLayout(text);
+    column->addSpacing(8);
+    column->addWidget(noshowButton7, 0, Qt::AlignLeft);
+    resize(600, 500);
+}
+
+QImage IntroductionWindow::stringImage7(const QString &text, const QColor &color)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = bundle::font(QStringLiteral("Univercity"), QStringLiteral("otf"), 18);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.tightBoundingRect(text);
+    // Centre the ink, then lift it 1 point (y grows downward here).
+    const qreal x = (32 - metrics.horizontalAdvance(text)) / 2.0;
+    const qreal y = (32 - ink.height()) / 2.0 - ink.top() - 1.0;
+    p.drawText(QPointF(x, y), text);
+    return image;
+}
+
+QImage IntroductionWindow::roundCorners7(const QImage &image, QSizeF radii)
+{
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    if (image.isNull())
+        return out;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(image.size())), radii.width(), radii.height());
+    p.setClipPath(clip);
+    p.drawImage(0, 0, image);
+    return out;
+}
+
+} // namespace shell

@@ -1,0 +1,42 @@
+#include "shell/MenuStatus.h"
+
+#include "shell/Menus.h"
+
+#include <QAction>
+
+namespace shell {
+
+MenuStatus::MenuStatus(const Menus &m)
+    : slots_{m.appPreferences, m.helpSupport,   m.helpUserguide,  m.fileNew,
+             m.fileOpen,       m.fileClose,     m.fileSave,       m.fileSaveAs,
+             m.fileExport,     m.planetCreate,  m.planetDelete,   m.sceneHideaxes,
+             m.sceneColors,    m.sceneColorTransparent, m.sceneColorWhite, m.sceneColorBlack,
+             m.fileExport,     m.sceneColorDNB, m.sceneColorDDNB, m.sceneColorDDDNB}
+{
+}
+
+void MenuStatus::saveMenuStatus()
+{
+    QStringList states;
+    states.reserve(slotCount);
+    // A missing item reads as disabled.
+    for (const QPointer<QAction> &item : slots_)
+        states << ((item && item->isEnabled()) ? QStringLiteral("1") : QStringLiteral("0"));
+    menuArray_ = states;
+    for (const QPointer<QAction> &item : slots_)
+        if (item)
+            item->setEnabled(false);
+}
+
+void MenuStatus::loadMenuStatus()
+{
+    // Nothing waiting (at launch, after a restore): nothing to do.
+    if (menuArray_.size() != slotCount)
+        return;
+    for (int i = 0; i < slotCount; ++i)
+        if (QAction *item = slots_[i])
+            item->setEnabled(menuArray_[i] == QLatin1String("1"));
+    menuArray_.clear();
+}
+
+} // namespace shell
