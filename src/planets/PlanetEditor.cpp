@@ -1,0 +1,336 @@
+#include "planets/PlanetEditor.h"
+
+#include "core/SharedHelpers.h"
+#include "planets/Validators.h"
+#include "platform/bundle/Bundle.h"
+
+#include "ui_PlanetCreationView.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace planets {
+namespace {
+
+// The sheet's own Escape and close requests mean Cancel, so the menu status
+// snapshot is always given back.
+class CreationSheet : public QDialog {
+public:
+    CreationSheet(QWidget *parent, std::function<void()> cancel) : QDialog(parent), m_cancel(std::move(cancel))
+    {
+    }
+    void reject() override
+    {
+        if (m_cancel)
+            m_cancel();
+    }
+
+private:
+    std::function<void()> m_cancel;
+};
+
+constexpr int kSheetWidth = 340;
+constexpr int kSheetHeight = 168;
+constexpr int kDetachDelayMs = 500;
+
+} // namespace
+
+PlanetEditor::PlanetEditor(PlanetEditorLinks links, QObject *parent)
+    : QObject(parent), m_links(std::move(links)),
+      m_popovers(std::make_unique<ScenePopovers>(m_links.scene, m_links.popovers)),
+      m_nibHolder(std::make_unique<QWidget>()), m_ui(std::make_unique<Ui::PlanetCreationView>())
+{
+    m_accessoryView3 = new QWidget(m_nibHolder.get());
+    m_ui->setupUi(m_accessoryView3);
+    m_accessoryView3->resize(kSheetWidth, kSheetHeight);
+    connect(m_ui->createButton3, &QAbstractButton::clicked, this, &PlanetEditor::create3Clicked);
+    connect(m_ui->cancelButton3, &QAbstractButton::clicked, this, &PlanetEditor::cancel3Clicked);
+    connect(m_ui->nameField3, &QLineEdit::textEdited, this, [this] { controlTextDidChange(m_ui->nameField3); });
+}
+
+PlanetEditor::~PlanetEditor()
+{
+    // The content outlives every sheet; hand it back before a sheet goes.
+    if (m_accessoryView3)
+        m_accessoryView3->setParent(m_nibHolder.get());
+    delete m_planetAddSheet.data();
+    delete m_planetAddView.data();
+}
+
+QWidget *PlanetEditor::accessoryView3() const { return m_accessoryView3; }
+QGroupBox *PlanetEditor::titlebox3() const { return m_ui->titlebox3; }
+QLineEdit *PlanetEditor::nameField3() const { return m_ui->nameField3; }
+QPushButton *PlanetEditor::createButton3() const { return m_ui->createButton3; }
+QPushButton *PlanetEditor::cancelButton3() const { return m_ui->cancelButton3; }
+
+void PlanetEditor::replacePlanet(qsizetype index, const planetRecord &record)
+{
+    if (index >= 0 && index < m_planets.size())
+        m_planets[index] = record;
+}
+
+QString PlanetEditor::newIdentifier(const PlanetList &planets, std::uint64_t now)
+{
+    const QString candidate = QString::number(now);
+    bool taken = false;
+    std::uint64_t largest = 0;
+    for (const planetRecord &p : planets) {
+        taken = taken || p.tsecs() == candidate;
+        bool ok = false;
+        const std::uint64_t v = p.tsecs().toULongLong(&ok);
+        if (ok && v > largest)
+            largest = v;
+    }
+    if (!taken)
+        return candidate;
+    return QString::number(std::max(largest, now) + 1);
+}
+
+// -- creation sheet ----------------------------------------------------------
+
+void PlanetEditor::planetCreateClicked()
+{
+    openPlanetCreation();
+}
+
+void PlanetEditor::openPlanetCreation()
+{
+    if (m_planetAddSheet && m_planetAddSheet->isVisible())
+        return; // one creation sheet at a time
+    call(m_links.saveMenuStatus);
+    m_ui->nameField3->setText(QString());
+    m_ui->createButton3->setEnabled(false);
+
+    QPointer<QDialog> previous = m_planetAddSheet;
+    auto *sheet = new CreationSheet(m_links.window, [this] { cancel3Clicked(); });
+    sheet->setObjectName(QStringLiteral("planetAddSheet"));
+    sheet->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    sheet->setFixedSize(kSheetWidth, kSheetHeight);
+    auto *view = new QWidget(sheet);
+    view->setObjectName(QStringLiteral("planetAddView"));
+    view->setGeometry(0, 0, kSheetWidth, kSheetHeight);
+    m_accessoryView3->setParent(view);
+    m_accessoryView3->setGeometry(0, 0, kSheetWidth, kSheetHeight);
+    m_accessoryView3->show();
+    m_planetAddSheet = sheet;
+    m_planetAddView = view;
+    // The previous window goes now; its content view went with the detaching
+    // or is empty since accessoryView3 moved on.
+    if (previous)
+        previous->deleteLater();
+
+    if (m_links.sheets)
+        m_links.sheets->beginSheet(sheet);
+    else
+        sheet->open();
+    sheet->activateWindow();
+    sheet->raise();
+    m_ui->nameField3->setFocus();
+}
+
+void PlanetEditor::detachLater(QWidget *content)
+{
+    QPointer<QWidget> view(content);
+    QPointer<QWidget> accessory(m_accessoryView3);
+    QPointer<QWidget> holder(m_nibHolder.get());
+    QTimer::singleShot(kDetachDelayMs, this, [view, accessory, holder] {
+        if (!view)
+            return;
+        // Only that opening's view: a sheet opened since keeps its content.
+        if (accessory && accessory->parentWidget() == view && holder)
+            accessory->setParent(holder);
+        view->setParent(nullptr);
+        view->deleteLater();
+    });
+}
+
+void PlanetEditor::create3Clicked()
+{
+    if (!m_planetAddSheet || !m_planetAddSheet->isVisible() || !validateCreatePlanet(m_ui->nameField3->text()))
+        return;
+    const QString tsecs = newIdentifier(m_planets, core::Totalsecs());
+    const QString name = m_ui->nameField3->text();
+    m_planets.append(planetRecord::newPlanet(tsecs, name));
+    call(m_links.reloadTable);
+    closeSheet();
+    call(m_links.validateExport);
+    if (m_links.scene)
+        m_links.scene->createPlanet(tsecs, QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0"),
+                                    QStringLiteral("24.0"));
+}
+
+void PlanetEditor::cancel3Clicked()
+{
+    if (!m_planetAddSheet || !m_planetAddSheet->isVisible())
+        return;
+    closeSheet();
+}
+
+void PlanetEditor::closeSheet()
+{
+    detachLater(m_planetAddView);
+    if (m_links.sheets)
+        m_links.sheets->endSheet(m_planetAddSheet);
+    else
+        m_planetAddSheet->hide();
+    call(m_links.loadMenuStatus);
+}
+
+// -- deletion ----------------------------------------------------------------
+
+void PlanetEditor::planetDeleteClicked()
+{
+    deletPlanet1();
+}
+
+void PlanetEditor::deletPlanet1()
+{
+    const int row = m_links.selectedRow ? m_links.selectedRow() : -1;
+    if (row < 0 || row >= m_planets.size())
+        return;
+    if (m_links.deleteWithoutConfirmation && m_links.deleteWithoutConfirmation()) {
+        removeSelected(false);
+        return;
+    }
+    // The name is the user's text: it fills "%@" and nothing in it is read as a format.
+    askFirst("deletePlanetYes", "deletePlanetNo",
+             bundle::fillFormat(bundle::localizedString(QStringLiteral("deletePlanetMsg")), {m_planets.at(row).name()}),
+             "deletePlanetInformative", &PlanetEditor::endOfAlertContextInfo20);
+}
+
+void PlanetEditor::askFirst(const char *yesKey, const char *noKey, const QString &message, const char *informativeKey,
+                            void (PlanetEditor::*completion)(int))
+{
+    call(m_links.saveMenuStatus);
+    SheetHost::Alert alert;
+    alert.firstButton = bundle::localizedString(QString::fromLatin1(yesKey));
+    alert.secondButton = bundle::localizedString(QString::fromLatin1(noKey));
+    alert.message = message;
+    alert.informative = bundle::localizedString(QString::fromLatin1(informativeKey));
+    if (m_links.sheets)
+        m_links.sheets->beginAlert(alert, [this, completion](int result) { (this->*completion)(result); });
+}
+
+void PlanetEditor::endOfAlertContextInfo20(int result)
+{
+    afterAlert(result, &PlanetEditor::removeSelected);
+}
+
+void PlanetEditor::afterAlert(int result, void (PlanetEditor::*work)(bool confirmed))
+{
+    // The first button (1000) confirms; any other ending only gives the snapshot back.
+    if (result == 1000)
+        (this->*work)(true);
+    else
+        call(m_links.loadMenuStatus);
+}
+
+void PlanetEditor::deletPlanet2()
+{
+    removeSelected(false);
+}
+
+void PlanetEditor::removeSelected(bool confirmed)
+{
+    const int row = m_links.selectedRow ? m_links.selectedRow() : -1;
+    if (row >= 0 && row < m_planets.size()) {
+        const QString tsecs = m_planets.at(row).tsecs();
+        m_planets.removeAt(row);
+        call(m_links.reloadTable);
+        if (m_links.scene)
+            m_links.scene->deletePlanet(tsecs);
+        if (m_links.deletePlanetButton1)
+            m_links.deletePlanetButton1->setEnabled(false);
+    }
+    // The snapshot taken for the alert is given back whatever the row.
+    if (confirmed) {
+        call(m_links.loadMenuStatus);
+        call(m_links.validateExport);
+    }
+}
+
+// -- new system --------------------------------------------------------------
+
+void PlanetEditor::createNewSystem1()
+{
+    if (m_links.newSystemWithoutConfirmation && m_links.newSystemWithoutConfirmation()) {
+        emptySystem(false);
+        return;
+    }
+    askFirst("createNewSystemYes", "createNewSystemCancel", bundle::localizedString(QStringLiteral("createNewSystemMsg")),
+             "createNewSystemInformative", &PlanetEditor::endOfAlertContextInfo30);
+}
+
+void PlanetEditor::endOfAlertContextInfo30(int result)
+{
+    afterAlert(result, &PlanetEditor::emptySystem);
+}
+
+void PlanetEditor::createNewSystem2()
+{
+    emptySystem(false);
+}
+
+void PlanetEditor::emptySystem(bool confirmed)
+{
+    if (m_links.scene)
+        for (const planetRecord &p : std::as_const(m_planets))
+            m_links.scene->deletePlanet(p.tsecs());
+    m_planets.clear();
+    call(m_links.reloadTable);
+    if (m_links.deletePlanetButton1)
+        m_links.deletePlanetButton1->setEnabled(false);
+    if (m_links.allButton1) {
+        m_links.allButton1->setEnabled(false);
+        m_links.allButton1->setChecked(true);
+    }
+    m_popovers->setCameraDefault();
+    m_popovers->setLightDefault();
+    if (confirmed) {
+        call(m_links.loadMenuStatus);
+        call(m_links.validateExport);
+    }
+    if (m_links.setTitleLabel)
+        m_links.setTitleLabel(m_links.appName);
+}
+
+// -- show or hide all, status label -----------------------------------------
+
+void PlanetEditor::all1Clicked()
+{
+    const bool show = !m_links.allButton1 || m_links.allButton1->isChecked();
+    const QString state = show ? QStringLiteral("1") : QStringLiteral("0");
+    for (qsizetype i = 0; i < m_planets.size(); ++i) {
+        m_planets[i] = m_planets.at(i).with(planetRecord::State, state);
+        if (m_links.scene)
+            m_links.scene->updateStatus(m_planets.at(i).tsecs(), show ? 1 : 0);
+    }
+    // One reload for the whole list: a reload per planet costs seconds on
+    // large systems and shows nothing more.
+    if (!m_planets.isEmpty())
+        call(m_links.reloadTable);
+    call(m_links.validateExport);
+}
+
+void PlanetEditor::hideStatus1()
+{
+    if (m_links.statusLabel1)
+        m_links.statusLabel1->hide();
+}
+
+// -- text changes ------------------------------------------------------------
+
+void PlanetEditor::controlTextDidChange(QObject *field)
+{
+    if (field == m_ui->nameField3) {
+        m_ui->createButton3->setEnabled(validateCreatePlanet(m_ui->nameField3->text()));
+        return;
+    }
+    m_popovers->textDidChange(field);
+}
+
+} // namespace planets

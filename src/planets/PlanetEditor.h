@@ -1,0 +1,127 @@
+#pragma once
+
+#include "planets/EditorPorts.h"
+#include "planets/PlanetRecord.h"
+#include "planets/ScenePopovers.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QAbstractButton;
+#include <QDialog>
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+namespace Ui { class PlanetCreationView; }
+
+namespace planets {
+
+// Everything the editor is wired to. The functions stand for the planet
+// table, the menu status snapshot, the export check, the two general
+// options and the title label; any left empty does nothing (an option left
+// empty is off). The widgets belong to the main window.
+struct PlanetEditorLinks {
+    QWidget *window = nullptr; // the main window: sheets and alerts hang on it
+    SheetHost *sheets = nullptr;
+    PopoverHost *popovers = nullptr;
+    PlanetScene *scene = nullptr;
+
+    std::function<void()> reloadTable;
+    std::function<int()> selectedRow; // negative: none
+    std::function<void()> saveMenuStatus;
+    std::function<void()> loadMenuStatus;
+    std::function<void()> validateExport;
+    std::function<bool()> deleteWithoutConfirmation;   // generalCheckbox03p
+    std::function<bool()> newSystemWithoutConfirmation; // generalCheckbox05p
+    std::function<void(const QString &)> setTitleLabel; // titleLabel0
+    QString appName;
+
+    QAbstractButton *deletePlanetButton1 = nullptr;
+    QAbstractButton *allButton1 = nullptr;
+    QWidget *statusLabel1 = nullptr;
+};
+
+// The planet list and the commands that change it as a whole: create
+// through the creation sheet, delete, new system, show or hide all. After
+// every change it reloads the planet table and tells the scene. It also
+// owns the camera and light popovers and dispatches the text changes of
+// the name field and of the popovers' fields.
+class PlanetEditor : public QObject {
+    Q_OBJECT
+public:
+    explicit PlanetEditor(PlanetEditorLinks links, QObject *parent = nullptr);
+    ~PlanetEditor() override;
+
+    // planetArray, in table row order. The cell handlers and the project
+    // reader change it through the editing calls below.
+    const PlanetList &planetArray() const { return m_planets; }
+    PlanetList &mutablePlanetArray() { return m_planets; }
+    void replacePlanet(qsizetype index, const planetRecord &record);
+
+    ScenePopovers &popovers() { return *m_popovers; }
+
+    // The creation sheet's content (the interface file's accessoryView3).
+    QWidget *accessoryView3() const;
+    QGroupBox *titlebox3() const;
+    QLineEdit *nameField3() const;
+    QPushButton *createButton3() const;
+    QPushButton *cancelButton3() const;
+    // The open creation sheet's window, or null.
+    QDialog *planetAddSheet() const { return m_planetAddSheet; }
+
+    // A new identifier: the present second, or one more than the largest in
+    // use when that second is already a planet's identifier.
+    static QString newIdentifier(const PlanetList &planets, std::uint64_t now);
+
+public slots:
+    void planetCreateClicked();
+    void openPlanetCreation();
+    void create3Clicked();
+    void cancel3Clicked();
+
+    void planetDeleteClicked();
+    void deletPlanet1();
+    void endOfAlertContextInfo20(int result);
+    void deletPlanet2();
+
+    void createNewSystem1();
+    void endOfAlertContextInfo30(int result);
+    void createNewSystem2();
+
+    void all1Clicked();
+    void hideStatus1();
+
+    // The single text-change delegate: the name field enables Create, the
+    // popovers' fields apply their values; any other field does nothing.
+    void controlTextDidChange(QObject *field);
+
+private:
+    void removeSelected(bool confirmed);
+    void emptySystem(bool confirmed);
+    void detachLater(QWidget *content);
+    // Ends the creation sheet and gives the menu status snapshot back.
+    void closeSheet();
+    // Takes the menu status snapshot and shows a confirmation alert sheet.
+    void askFirst(const char *yesKey, const char *noKey, const QString &message, const char *informativeKey,
+                  void (PlanetEditor::*completion)(int));
+    void afterAlert(int result, void (PlanetEditor::*work)(bool confirmed));
+    void call(const std::function<void()> &f) const
+    {
+        if (f)
+            f();
+    }
+
+    PlanetEditorLinks m_links;
+    PlanetList m_planets;
+    std::unique_ptr<ScenePopovers> m_popovers;
+
+    // The interface file's creation sheet content lives here between sheets.
+    std::unique_ptr<QWidget> m_nibHolder;
+    std::unique_ptr<Ui::PlanetCreationView> m_ui;
+    QWidget *m_accessoryView3 = nullptr;
+    QPointer<QDialog> m_planetAddSheet;
+    QPointer<QWidget> m_planetAddView;
+};
+
+} // namespace planets

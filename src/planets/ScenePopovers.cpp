@@ -1,0 +1,223 @@
+#include "planets/ScenePopovers.h"
+
+#include "planets/Validators.h"
+#include "platform/controls/ColorWell.h"
+#include "platform/text/NumberText.h"
+
+#include "ui_CameraPopoverView.h"
+#include "ui_LightPopoverView.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace planets {
+
+ScenePopovers::ScenePopovers(PlanetScene *scene, PopoverHost *host, QObject *parent)
+    : QObject(parent), m_scene(scene), m_host(host), m_view5(std::make_unique<QWidget>()),
+      m_view4(std::make_unique<QWidget>()), m_ui5(std::make_unique<Ui::CameraPopoverView>()),
+      m_ui4(std::make_unique<Ui::LightPopoverView>())
+{
+    m_ui5->setupUi(m_view5.get());
+    m_ui4->setupUi(m_view4.get());
+
+    // Keystrokes only: a text set by code is no edit.
+    for (QLineEdit *f : {xfovField5(), yfovField5(), xField5(), yField5(), zField5(), xField4(), yField4(), zField4()})
+        connect(f, &QLineEdit::textEdited, this, [this, f] { textDidChange(f); });
+    connect(orthoButton5(), &QAbstractButton::clicked, this, &ScenePopovers::useOrthoscaleClicked);
+    connect(adjustZButton5(), &QAbstractButton::clicked, this, &ScenePopovers::adjustZrangeClicked);
+    connect(defaultButton5(), &QAbstractButton::clicked, this, &ScenePopovers::default5Clicked);
+    connect(defaultButton4(), &QAbstractButton::clicked, this, &ScenePopovers::default4Clicked);
+    connect(colorWell4(), &ColorWell::colorChosen, this, &ScenePopovers::colorChanged4Clicked);
+}
+
+ScenePopovers::~ScenePopovers()
+{
+    if (m_host) {
+        m_host->closePopover(m_view5.get());
+        m_host->closePopover(m_view4.get());
+    }
+}
+
+QLineEdit *ScenePopovers::xfovField5() const { return m_ui5->xfovField5; }
+QLineEdit *ScenePopovers::yfovField5() const { return m_ui5->yfovField5; }
+QLineEdit *ScenePopovers::xField5() const { return m_ui5->xField5; }
+QLineEdit *ScenePopovers::yField5() const { return m_ui5->yField5; }
+QLineEdit *ScenePopovers::zField5() const { return m_ui5->zField5; }
+QCheckBox *ScenePopovers::orthoButton5() const { return m_ui5->orthoButton5; }
+QCheckBox *ScenePopovers::adjustZButton5() const { return m_ui5->adjustZButton5; }
+QPushButton *ScenePopovers::defaultButton5() const { return m_ui5->defaultButton5; }
+QLineEdit *ScenePopovers::xField4() const { return m_ui4->xField4; }
+QLineEdit *ScenePopovers::yField4() const { return m_ui4->yField4; }
+QLineEdit *ScenePopovers::zField4() const { return m_ui4->zField4; }
+ColorWell *ScenePopovers::colorWell4() const { return m_ui4->colorWell4; }
+QPushButton *ScenePopovers::defaultButton4() const { return m_ui4->defaultButton4; }
+
+void ScenePopovers::setFieldTextColor(QLineEdit *field, bool valid)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, valid ? QColor(Qt::black) : QColor(Qt::red));
+    field->setPalette(p);
+}
+
+namespace {
+
+struct CameraField {
+    QLineEdit *field;
+    bool (*rule)(const QString &);
+};
+
+} // namespace
+
+bool ScenePopovers::cameraFieldsValid() const
+{
+    return validateFov(xfovField5()->text()) && validateFov(yfovField5()->text()) &&
+           validatePosNegFloat(xField5()->text()) && validatePosNegFloat(yField5()->text()) &&
+           validatePosOnlyFloat(zField5()->text());
+}
+
+void ScenePopovers::recolorCameraFields()
+{
+    const CameraField fields[] = {
+        {xfovField5(), validateFov},         {yfovField5(), validateFov},
+        {xField5(), validatePosNegFloat},    {yField5(), validatePosNegFloat},
+        {zField5(), validatePosOnlyFloat},
+    };
+    for (const auto &f : fields)
+        setFieldTextColor(f.field, f.rule(f.field->text()));
+}
+
+void ScenePopovers::applyCamera()
+{
+    if (!m_scene)
+        return;
+    auto value = [](QLineEdit *f) { return double(numtext::floatValue(f->text())); };
+    m_scene->updateCamera(value(xfovField5()), value(yfovField5()), value(xField5()), value(yField5()),
+                          value(zField5()), orthoButton5()->isChecked(), adjustZButton5()->isChecked());
+}
+
+void ScenePopovers::show1bClicked(QWidget *sender)
+{
+    if (m_popover5shown) {
+        if (m_host)
+            m_host->closePopover(m_view5.get());
+        m_popover5shown = false;
+        return;
+    }
+    QLineEdit *fields[] = {xfovField5(), yfovField5(), xField5(), yField5(), zField5()};
+    for (QLineEdit *f : fields)
+        setFieldTextColor(f, true);
+    const QStringList settings = m_scene ? m_scene->getCameraSettings() : QStringList();
+    for (int i = 0; i < 5; ++i)
+        fields[i]->setText(settings.value(i));
+    orthoButton5()->setChecked(settings.value(5) == QLatin1String("1"));
+    adjustZButton5()->setChecked(settings.value(6) == QLatin1String("1"));
+    if (m_host)
+        m_host->showPopover(m_view5.get(), sender);
+    m_popover5shown = true;
+}
+
+void ScenePopovers::useOrthoscaleClicked()
+{
+    if (cameraFieldsValid())
+        applyCamera();
+}
+
+void ScenePopovers::adjustZrangeClicked()
+{
+    if (cameraFieldsValid())
+        applyCamera();
+}
+
+void ScenePopovers::setCameraDefault()
+{
+    if (m_scene)
+        m_scene->updateCamera(45, 45, 0, 0, 500, true, true);
+    QLineEdit *fields[] = {xfovField5(), yfovField5(), xField5(), yField5(), zField5()};
+    for (QLineEdit *f : fields)
+        setFieldTextColor(f, true);
+    xfovField5()->setText(numtext::format01f(45));
+    yfovField5()->setText(numtext::format01f(45));
+    xField5()->setText(numtext::formatF(0));
+    yField5()->setText(numtext::formatF(0));
+    zField5()->setText(numtext::formatF(500));
+    orthoButton5()->setChecked(true);
+    adjustZButton5()->setChecked(true);
+}
+
+void ScenePopovers::show1Clicked(QWidget *sender)
+{
+    const std::array<double, 3> pos = m_scene ? m_scene->getLightPosition() : std::array<double, 3>{0, 0, 100};
+    xField4()->setText(numtext::formatF(pos[0]));
+    yField4()->setText(numtext::formatF(pos[1]));
+    zField4()->setText(numtext::formatF(pos[2]));
+    for (QLineEdit *f : {xField4(), yField4(), zField4()})
+        setFieldTextColor(f, true);
+    colorWell4()->setColor(m_lightColor);
+    if (!m_popover4shown) {
+        if (m_host)
+            m_host->showPopover(m_view4.get(), sender);
+        m_popover4shown = true;
+    } else {
+        if (m_host)
+            m_host->closePopover(m_view4.get());
+        m_popover4shown = false;
+    }
+}
+
+void ScenePopovers::colorChanged4Clicked()
+{
+    // The well keeps calibrated RGB components already.
+    const RGBColor c = colorWell4()->color();
+    if (m_scene)
+        m_scene->updateLightColor(c);
+    m_lightColor = c;
+}
+
+void ScenePopovers::setLightDefault()
+{
+    if (m_scene) {
+        m_scene->updateLight(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("100.0"));
+        m_scene->updateLightColor(RGBColor::white());
+    }
+    m_lightColor = RGBColor::white();
+    colorWell4()->setColor(RGBColor::white());
+    xField4()->setText(numtext::formatF(0));
+    yField4()->setText(numtext::formatF(0));
+    zField4()->setText(numtext::formatF(100));
+    for (QLineEdit *f : {xField4(), yField4(), zField4()})
+        setFieldTextColor(f, true);
+}
+
+bool ScenePopovers::textDidChange(QObject *field)
+{
+    QLineEdit *light[] = {xField4(), yField4(), zField4()};
+    if (field == light[0] || field == light[1] || field == light[2]) {
+        const bool valid = validatePosNegFloat(light[0]->text()) && validatePosNegFloat(light[1]->text()) &&
+                           validatePosNegFloat(light[2]->text());
+        if (valid) {
+            if (m_scene)
+                m_scene->updateLight(light[0]->text(), light[1]->text(), light[2]->text());
+            for (QLineEdit *f : light)
+                setFieldTextColor(f, true);
+        } else {
+            for (QLineEdit *f : light)
+                setFieldTextColor(f, validatePosNegFloat(f->text()));
+        }
+        return true;
+    }
+    QLineEdit *camera[] = {xfovField5(), yfovField5(), xField5(), yField5(), zField5()};
+    if (std::find(std::begin(camera), std::end(camera), field) != std::end(camera)) {
+        if (cameraFieldsValid()) {
+            applyCamera();
+            for (QLineEdit *f : camera)
+                setFieldTextColor(f, true);
+        } else {
+            recolorCameraFields();
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace planets

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "planets/EditorPorts.h"
+
+#include <QObject>
+#include <memory>
+
+class QAbstractButton;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class ColorWell;
+namespace Ui {
+class CameraPopoverView;
+class LightPopoverView;
+}
+
+namespace planets {
+
+// The camera popover (fields of view, position, two check boxes) and the
+// light popover (position, colour). Their fields apply at each keystroke
+// once every field of the popover holds a valid value; an invalid field is
+// shown in red and nothing reaches the scene.
+class ScenePopovers : public QObject {
+    Q_OBJECT
+public:
+    ScenePopovers(PlanetScene *scene, PopoverHost *host, QObject *parent = nullptr);
+    ~ScenePopovers() override;
+
+    // The interface file's popover contents and their controls.
+    QWidget *accessoryView5() const { return m_view5.get(); }
+    QWidget *accessoryView4() const { return m_view4.get(); }
+    QLineEdit *xfovField5() const;
+    QLineEdit *yfovField5() const;
+    QLineEdit *xField5() const;
+    QLineEdit *yField5() const;
+    QLineEdit *zField5() const;
+    QCheckBox *orthoButton5() const;
+    QCheckBox *adjustZButton5() const;
+    QPushButton *defaultButton5() const;
+    QLineEdit *xField4() const;
+    QLineEdit *yField4() const;
+    QLineEdit *zField4() const;
+    ColorWell *colorWell4() const;
+    QPushButton *defaultButton4() const;
+
+    bool popover5shown() const { return m_popover5shown; }
+    bool popover4shown() const { return m_popover4shown; }
+
+    // The light's colour as the application knows it.
+    const RGBColor &lightColor() const { return m_lightColor; }
+    void setLightColor(const RGBColor &color) { m_lightColor = color; }
+
+    // Handles a text change of one of the eight fields; false for any
+    // other object.
+    bool textDidChange(QObject *field);
+
+    // Red for a refused text, black for an accepted one.
+    static void setFieldTextColor(QLineEdit *field, bool valid);
+
+public slots:
+    void show1bClicked(QWidget *sender);
+    void useOrthoscaleClicked();
+    void adjustZrangeClicked();
+    void default5Clicked() { setCameraDefault(); }
+    void setCameraDefault();
+
+    void show1Clicked(QWidget *sender);
+    void colorChanged4Clicked();
+    void default4Clicked() { setLightDefault(); }
+    void setLightDefault();
+
+private:
+    bool cameraFieldsValid() const;
+    void applyCamera();
+    void recolorCameraFields();
+
+    PlanetScene *m_scene;
+    PopoverHost *m_host;
+    std::unique_ptr<QWidget> m_view5;
+    std::unique_ptr<QWidget> m_view4;
+    std::unique_ptr<Ui::CameraPopoverView> m_ui5;
+    std::unique_ptr<Ui::LightPopoverView> m_ui4;
+    bool m_popover5shown = false;
+    bool m_popover4shown = false;
+    RGBColor m_lightColor = RGBColor::white();
+};
+
+} // namespace planets

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/image/Color.h"
+
+#include <QAbstractButton>
+
+// A colour well: a swatch button that shows one colour and, when pressed,
+// lets the user pick another. `colorChosen` fires for the user's choices
+// only, never for setColor.
+class ColorWell : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ColorWell(QWidget *parent = nullptr);
+
+    RGBColor color() const { return m_color; }
+    void setColor(const RGBColor &color);
+
+    // The user picked a colour: set it and report it, as the picker does.
+    void chooseColor(const RGBColor &color);
+
+    QSize sizeHint() const override;
+
+signals:
+    void colorChosen(const RGBColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void openPicker();
+
+    RGBColor m_color = RGBColor::white();
+};

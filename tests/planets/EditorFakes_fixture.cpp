@@ -1,0 +1,109 @@
+#include "EditorFakes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+void FakeScene::createPlanet(const QString &t, const QString &x, const QString &y, const QString &z,
+                             const QString &r)
+{
+    log << QStringLiteral("create %1 %2 %3 %4 %5").arg(t, x, y, z, r);
+}
+
+void FakeScene::deletePlanet(const QString &t) { log << "delete " + t; }
+
+void FakeScene::updateStatus(const QString &t, int state) { log << QStringLiteral("status %1 %2").arg(t).arg(state); }
+
+void FakeScene::updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ)
+{
+    ++cameraCalls;
+    lastCamera = {xfov, yfov, x, y, z, ortho, adjustZ};
+    log << "camera";
+}
+
+void FakeScene::updateLight(const QString &x, const QString &y, const QString &z)
+{
+    ++lightCalls;
+    lastLight = {x, y, z};
+    light = {x.toDouble(), y.toDouble(), z.toDouble()};
+    log << QStringLiteral("light %1 %2 %3").arg(x, y, z);
+}
+
+void FakeScene::updateLightColor(const RGBColor &c)
+{
+    lightColor = c;
+    log << "lightColor";
+}
+
+EditorRig::EditorRig()
+{
+    window.resize(900, 700);
+    window.show();
+    sheets = std::make_unique<planets::DefaultSheetHost>(&window);
+    auto *del = new QPushButton(&window);
+    auto *all = new QPushButton(&window);
+    all->setCheckable(true);
+    auto *status = new QLabel(&window);
+    deleteButton.reset(del);
+    allButton.reset(all);
+    statusLabel.reset(status);
+
+    planets::PlanetEditorLinks links;
+    links.window = &window;
+    links.sheets = sheets.get();
+    links.popovers = &popovers;
+    links.scene = &scene;
+    links.reloadTable = [this] { log << "reload"; };
+    links.selectedRow = [this] { return selected; };
+    links.saveMenuStatus = [this] { log << "save"; };
+    links.loadMenuStatus = [this] { log << "load"; };
+    links.validateExport = [this] { log << "validateExport"; };
+    links.deleteWithoutConfirmation = [this] { return deleteWithoutConfirmation; };
+    links.newSystemWithoutConfirmation = [this] { return newSystemWithoutConfirmation; };
+    links.setTitleLabel = [this](const QString &t) { log << "title " + t; };
+    links.appName = QStringLiteral("Orrery");
+    links.deletePlanetButton1 = del;
+    links.allButton1 = all;
+    links.statusLabel1 = status;
+    editor = std::make_unique<planets::PlanetEditor>(links);
+    editor->popovers().accessoryView5()->setObjectName("accessoryView5");
+    editor->popovers().accessoryView4()->setObjectName("accessoryView4");
+}
+
+EditorRig::~EditorRig()
+{
+    editor.reset();
+    qDeleteAll(window.findChildren<QDialog *>(Qt::FindDirectChildrenOnly));
+}
+
+void EditorRig::createThroughSheet(const QString &name)
+{
+    editor->openPlanetCreation();
+    editor->nameField3()->insert(name);
+    ASSERT_TRUE(editor->createButton3()->isEnabled()) << name.toStdString();
+    QTest::mouseClick(editor->createButton3(), Qt::LeftButton);
+}
+
+QMessageBox *EditorRig::openAlert() const
+{
+    for (QMessageBox *box : window.findChildren<QMessageBox *>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void EditorRig::answerAlert(int which)
+{
+    QMessageBox *box = openAlert();
+    ASSERT_NE(box, nullptr);
+    // The first button answers 1000, the second 1001.
+    QAbstractButton *button = which == 0 ? static_cast<QAbstractButton *>(box->defaultButton()) : box->escapeButton();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
