@@ -1,0 +1,57 @@
+#include "shell/PreferencesView.h"
+
+#include "ui_PreferencesView.h"
+
+PreferencesView::PreferencesView(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::PreferencesView>())
+{
+    m_ui->setupUi(this);
+}
+
+PreferencesView::~PreferencesView() = default;
+
+QTabWidget *PreferencesView::tabView1p() const { return m_ui->tabView1p; }
+
+QCheckBox *PreferencesView::generalCheckbox(int number) const
+{
+    QCheckBox *const boxes[12] = {
+        m_ui->generalCheckbox01p, m_ui->generalCheckbox02p, m_ui->generalCheckbox03p, m_ui->generalCheckbox04p,
+        m_ui->generalCheckbox05p, m_ui->generalCheckbox06p, m_ui->generalCheckbox07p, m_ui->generalCheckbox08p,
+        m_ui->generalCheckbox09p, m_ui->generalCheckbox10p, m_ui->generalCheckbox11p, m_ui->generalCheckbox12p,
+    };
+    return number >= 1 && number <= 12 ? boxes[number - 1] : nullptr;
+}
+
+QGroupBox *PreferencesView::openBox1p() const { return m_ui->openBox1p; }
+QLabel *PreferencesView::boxLabel1p() const { return m_ui->boxLabel1p; }
+QLineEdit *PreferencesView::openField1p() const { return m_ui->openField1p; }
+QComboBox *PreferencesView::systempopup1p() const { return m_ui->systempopup1p; }
+QPushButton *PreferencesView::defaultButton1p() const { return m_ui->defaultButton1p; }
+QGroupBox *PreferencesView::exportBox1p() const { return m_ui->exportBox1p; }
+QLabel *PreferencesView::boxLabel2p() const { return m_ui->boxLabel2p; }
+QLineEdit *PreferencesView::destField2p() const { return m_ui->destField2p; }
+QComboBox *PreferencesView::systempopup2p() const { return m_ui->systempopup2p; }
+QPushButton *PreferencesView::defaultButton2p() const { return m_ui->defaultButton2p; }
+QGroupBox *PreferencesView::exportingBox1p() const { return m_ui->exportingBox1p; }
+QLabel *PreferencesView::exportingLabel1p() const { return m_ui->exportingLabel1p; }
+QLabel *PreferencesView::exportingLabel2p() const { return m_ui->exportingLabel2p; }
+QComboBox *PreferencesView::exportPopup1p() const { return m_ui->exportPopup1p; }
+QSlider *PreferencesView::compressSlider2p() const { return m_ui->compressSlider2p; }
+QLabel *PreferencesView::compressLabel2p() const { return m_ui->compressLabel2p; }
+QPushButton *PreferencesView::closeButton1p() const { return m_ui->closeButton1p; }
+QPushButton *PreferencesView::saveButton1p() const { return m_ui->saveButton1p; }
+QLabel *PreferencesView::somechangesLabel1() const { return m_ui->somechangesLabel1; }
+
+core::PreferenceControls PreferencesView::settingsControls() const
+{
+    core::PreferenceControls c;
+    c.openField1p = openField1p();
+    c.destField2p = destField2p();
+    c.systempopup1p = systempopup1p();
+    c.systempopup2p = systempopup2p();
+    c.exportPopup1p = exportPopup1p();
+    c.compressSlider2p = compressSlider2p();
+    c.compressLabel2p = compressLabel2p();
+    for (int n = 1; n <= 12; ++n)
+        c.generalCheckboxes[n - 1] = generalCheckbox(n);
+    return c;
+}
