@@ -1,0 +1,213 @@
+#include "platform/ui/Alert.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Popover.h"
+#include "platform/ui/Sheet.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct SheetFixture : testing::Test {
+    void SetUp() override
+    {
+        window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        window->setGeometry(100, 120, 800, 600);
+        window->show();
+    }
+    void TearDown() override { window.reset(); }
+
+    QDialog *fixedSheet(QSize size)
+    {
+        auto *d = new QDialog;
+        d->setFixedSize(size);
+        return d;
+    }
+
+    std::unique_ptr<QWidget> window;
+};
+
+// A window that lowers its sheets as the drawn title bar needs.
+QRectF lowered(QWidget *, QWidget *, const QRectF &r)
+{
+    return r.translated(0, -25);
+}
+
+TEST_F(SheetFixture, SheetHangsFromThePositionersRectangleAndFollowsTheWindow)
+{
+    EXPECT_EQ(ui::proposedSheetRect(window.get()), QRectF(0, 600, 800, 0));
+
+    QDialog *sheet = fixedSheet({300, 200});
+    ui::beginSheet(sheet, window.get());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->geometry().topLeft(), QPoint(100 + 250, 120));
+    ui::endSheet(sheet);
+
+    ui::setSheetPositioner(window.get(), lowered);
+    ui::beginSheet(sheet, window.get());
+    EXPECT_EQ(sheet->geometry(), QRect(100 + 250, 120 + 25, 300, 200));
+    EXPECT_EQ(ui::attachedSheet(window.get()), sheet);
+
+    window->move(40, 60);
+    EXPECT_EQ(sheet->geometry().topLeft(), QPoint(40 + 250, 60 + 25));
+    window->resize(1000, 700);
+    EXPECT_EQ(sheet->geometry().topLeft(), QPoint(40 + 350, 60 + 25));
+    ui::endSheet(sheet);
+    EXPECT_EQ(ui::attachedSheet(window.get()), nullptr);
+}
+
+TEST_F(SheetFixture, CompletionRunsOnceWithTheResultAndOnlyForItsOwnOpening)
+{
+    QDialog *sheet = fixedSheet({200, 100});
+    std::vector<std::pair<int, int>> calls; // (opening, code)
+    ui::beginSheet(sheet, window.get(), [&](int code) { calls.push_back({1, code}); });
+    ui::endSheet(sheet, 7);
+    ui::endSheet(sheet, 8); // already ended: the first opening's completion does not run again
+    ui::beginSheet(sheet, window.get(), [&](int code) { calls.push_back({2, code}); });
+    sheet->reject();
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 7}, {2, ui::kModalResponseCancel}}));
+}
+
+TEST_F(SheetFixture, ContentViewOutlivesItsSheetAndEscapeGoesToTheCancelHandler)
+{
+    QPointer<QLabel> content = new QLabel(QStringLiteral("name"));
+    int cancels = 0;
+    {
+        auto *sheet = new ui::Sheet;
+        sheet->setContentView(content);
+        sheet->begin(window.get());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible()) << "no cancel handler: Escape leaves the sheet alone";
+        sheet->setCancelHandler([&] { ++cancels; sheet->end(ui::kModalResponseCancel); });
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(cancels, 1);
+        delete sheet;
+    }
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->parent(), nullptr);
+
+    auto *next = new ui::Sheet(window.get());
+    next->setContentView(content);
+    EXPECT_EQ(content->parentWidget(), next);
+    EXPECT_EQ(next->takeContentView(), content.data());
+    delete next;
+    EXPECT_TRUE(content);
+    delete content.data();
+}
+
+TEST_F(SheetFixture, AlertButtonsAnswerInOrderAndKeysPickTheSafeOne)
+{
+    struct Case {
+        int buttons;
+        Qt::Key key; // Qt::Key_unknown: click the button of `click`
+        int click;
+        int expected;
+    };
+    const Case cases[] = {
+        {2, Qt::Key_unknown, 0, 1000}, {2, Qt::Key_unknown, 1, 1001}, {3, Qt::Key_unknown, 2, 1002},
+        {2, Qt::Key_Return, 0, 1000},  {2, Qt::Key_Escape, 0, 1001},  {1, Qt::Key_Escape, 0, 1000},
+    };
+    for (const Case &c : cases) {
+        QPointer<ui::Alert> alert = new ui::Alert;
+        alert->setMessageText(QStringLiteral("Delete the planet?"));
+        alert->setInformativeText(QStringLiteral("It cannot be undone."));
+        for (int i = 0; i < c.buttons; ++i)
+            alert->addButtonWithTitle(QStringLiteral("B%1").arg(i));
+        int answer = -1;
+        int calls = 0;
+        alert->beginSheetModalForWindow(window.get(), [&](int code) { answer = code; ++calls; });
+        ASSERT_EQ(ui::attachedSheet(window.get()), alert.data());
+        if (c.key == Qt::Key_unknown)
+            QTest::mouseClick(alert->buttons().at(c.click), Qt::LeftButton);
+        else
+            QTest::keyClick(alert->buttons().first(), c.key);
+        EXPECT_EQ(answer, c.expected) << c.buttons << " buttons, key " << c.key << ", click " << c.click;
+        EXPECT_EQ(calls, 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(alert) << "an alert sheet deletes itself after its completion";
+    }
+}
+
+TEST_F(SheetFixture, AlertWithoutButtonsGetsOk)
+{
+    auto *alert = new ui::Alert;
+    int answer = 0;
+    alert->beginSheetModalForWindow(window.get(), [&](int code) { answer = code; });
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().first()->text(), QStringLiteral("OK"));
+    alert->buttons().first()->click();
+    EXPECT_EQ(answer, ui::kAlertFirstButtonReturn);
+}
+
+TEST_F(SheetFixture, PopoverStandsAtThePreferredEdgeOrFlipsWhenThereIsNoRoom)
+{
+    auto *anchor = new QPushButton(QStringLiteral("Light"), window.get());
+    anchor->setGeometry(20, 300, 80, 24);
+    anchor->show();
+    QPointer<QWidget> content = new QWidget;
+    content->setFixedSize(200, 120);
+
+    ui::Popover pop;
+    pop.setContentView(content);
+    int shown = 0, closed = 0;
+    QObject::connect(&pop, &ui::Popover::didShow, [&] { ++shown; });
+    QObject::connect(&pop, &ui::Popover::didClose, [&] { ++closed; });
+
+    pop.showRelativeTo(anchor, Qt::RightEdge);
+    ASSERT_TRUE(pop.isShown());
+    EXPECT_EQ(pop.shownEdge(), Qt::RightEdge);
+    const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    EXPECT_EQ(pop.geometry().left(), a.right() + 1);
+    EXPECT_NEAR(pop.geometry().center().y(), a.center().y(), 1);
+    pop.close();
+    EXPECT_EQ(closed, 1);
+
+    // Near the right edge of the screen the popover goes to the left.
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.right() - window->width() + 1, window->y());
+    anchor->move(window->width() - anchor->width() - 4, 300);
+    pop.showRelativeTo(anchor, Qt::RightEdge);
+    EXPECT_EQ(pop.shownEdge(), Qt::LeftEdge);
+    const QRect b(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    EXPECT_EQ(pop.geometry().right(), b.left() - 1);
+    EXPECT_EQ(shown, 2);
+
+    pop.setContentView(nullptr);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->parent(), nullptr);
+    delete content.data();
+}
+
+TEST(FileDialogService, ScriptedServiceStandsInAndRestoresTheDefault)
+{
+    ui::FileDialogService *before = &ui::fileDialogs();
+    {
+        ui::ScriptedFileDialogs scripted;
+        EXPECT_EQ(&ui::fileDialogs(), &scripted);
+        scripted.answer(QStringLiteral("/tmp/a/picture.png"));
+        ui::FileDialogRequest save;
+        save.mode = ui::FileDialogRequest::Mode::Save;
+        save.allowedExtensions = {QStringLiteral("png")};
+        const ui::FileDialogResult first = ui::fileDialogs().runModal(nullptr, save);
+        EXPECT_TRUE(first.accepted);
+        EXPECT_EQ(first.path(), QStringLiteral("/tmp/a/picture.png"));
+        EXPECT_EQ(first.directory, QStringLiteral("/tmp/a"));
+        const ui::FileDialogResult second = ui::fileDialogs().runModal(nullptr, save);
+        EXPECT_FALSE(second.accepted) << "nothing queued: cancelled";
+        ASSERT_EQ(scripted.requests.size(), 2);
+        EXPECT_EQ(scripted.requests.first().allowedExtensions, QStringList{QStringLiteral("png")});
+    }
+    EXPECT_EQ(&ui::fileDialogs(), before);
+}
+
+} // namespace
