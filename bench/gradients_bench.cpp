@@ -51,3 +51,17 @@ static void BM_Oblique2560x1440(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Oblique2560x1440)->Unit(benchmark::kMillisecond);
+
+// Drawing the main window's gradient view at 2560 x 1440 (no re-render).
+static void BM_BackgroundView10Paint(benchmark::State &state)
+{
+    BackgroundView10 view;
+    view.resize(2560, 1440);
+    view.refreshMe();
+    QImage target(2560, 1440, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        view.render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_BackgroundView10Paint)->Unit(benchmark::kMillisecond);
