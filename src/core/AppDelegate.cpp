@@ -194,6 +194,10 @@ void AppDelegate::screenOptions(bool)
     // 6. WIRE(settings): read generalCheckbox02p (hideIntroductionAtLaunch).
     const bool hideIntroduction = false;
     if (!hideIntroduction) {
+        introductionWindow_->setWindowTitle(appName);
+        // Over the middle of the main window, where the eye already is.
+        if (QWidget *w = window())
+            introductionWindow_->move(w->frameGeometry().center() - introductionWindow_->rect().center());
         introductionWindow_->setVisible(true);
         introductionWindowOpen = true;
     }
@@ -334,7 +338,12 @@ void AppDelegate::windowWillClose()
     // WIRE(settings): saveWindowFrame().
     // Closing the main window ends the program.
     if (applicationShouldTerminateAfterLastWindowClosed())
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        terminate();
+}
+
+void AppDelegate::terminate()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void AppDelegate::windowWillEnterFullscreen()

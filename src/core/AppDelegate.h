@@ -46,6 +46,9 @@ public:
     void screenOptions(bool on);
     void applicationDidFinishLaunching() {}
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // Ends the event loop (once the present event is done); the program then
+    // returns from main with status 0.
+    virtual void terminate();
     // Files handed over by the file manager: the first is opened as a
     // project package, the rest are ignored.
     void applicationOpenFiles(const QStringList &paths);

@@ -181,6 +181,8 @@ Menus::Menus(const QString &appName)
     appMenu->addSeparator();
     appQuit = item(appMenu, "appQuit", QKeySequence(QStringLiteral("Ctrl+Q")));
     appQuit->setMenuRole(QAction::NoRole);
+    // Quit works from the tour window too.
+    appQuit->setShortcutContext(Qt::ApplicationShortcut);
     appAbout->setMenuRole(QAction::NoRole);
     appPreferences->setMenuRole(QAction::NoRole);
     // No desktop services to offer here, and no other applications to hide.

@@ -1,0 +1,170 @@
+#include "core/AppDelegate.h"
+#include "platform/bundle/Bundle.h"
+#include "shell/IntroductionWindow.h"
+#include "shell/Menus.h"
+#include "support/TestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using core::AppDelegate;
+
+namespace {
+
+// Records what the launch does and when, through the operations it calls.
+class WatchedDelegate : public AppDelegate
+{
+public:
+    struct Opened {
+        QString path;
+        bool launchEnded;
+        bool windowVisible;
+    };
+    QList<Opened> opened;
+    QStringList handlersRun; // window handlers, with the phase they ran in
+    bool inStart = false;
+    int terminations = 0;
+
+    void terminate() override { ++terminations; }
+
+    void openProject2(const QString &path) override
+    {
+        opened.append({path, !inStart, window() && window()->isVisible()});
+    }
+    void note(const char *name) { handlersRun << QString::fromLatin1(name) + (inStart ? "@launch" : ""); }
+    void windowDidMove() override { note("windowDidMove"); }
+    void windowWillResize() override { note("windowWillResize"); AppDelegate::windowWillResize(); }
+    void windowDidEndLiveResize() override { note("windowDidEndLiveResize"); AppDelegate::windowDidEndLiveResize(); }
+    void windowDidReize() override { note("windowDidReize"); AppDelegate::windowDidReize(); }
+    void windowWillClose() override { note("windowWillClose"); AppDelegate::windowWillClose(); }
+    void windowDidBecomeKey() override { note("windowDidBecomeKey"); }
+
+    void run(const QStringList &paths = {})
+    {
+        inStart = true;
+        start(paths);
+        inStart = false;
+    }
+};
+
+} // namespace
+
+TEST(Launch, FirstStartMakesTheFolderAndShowsTheWindowAndTheTour)
+{
+    ASSERT_FALSE(QDir(testenv::appFolder()).exists());
+    WatchedDelegate d;
+    d.run();
+    EXPECT_EQ(d.appName, bundle::infoValue("CFBundleExecutable"));
+    EXPECT_EQ(d.readAppname(), "Orrery");
+    EXPECT_TRUE(QDir(testenv::appFolder()).exists());
+    ASSERT_TRUE(d.window());
+    EXPECT_TRUE(d.window()->isVisible());
+    EXPECT_TRUE(d.introductionWindow()->isVisible());
+    EXPECT_TRUE(d.introductionWindowOpen);
+}
+
+TEST(Launch, InitialStateWhenTheLaunchHasEnded)
+{
+    WatchedDelegate d;
+    d.run();
+    EXPECT_TRUE(d.canEnterFull);
+    EXPECT_EQ(d.currentBackground, 0);
+    EXPECT_EQ(d.currentPage, 1);
+    EXPECT_EQ(d.lightColor, QColor(Qt::white));
+    EXPECT_TRUE(d.menuArray().isEmpty());
+
+    const shell::Menus &m = d.menus();
+    EXPECT_TRUE(m.sceneColorTransparent->isChecked());
+    for (QAction *a : {m.sceneColorWhite, m.sceneColorBlack, m.sceneColorDNB, m.sceneHideaxes})
+        EXPECT_FALSE(a->isChecked()) << a->objectName().toStdString();
+    // Texts are set, formats filled with the program's name.
+    EXPECT_EQ(m.fileMenu->title(), bundle::localizedString("makeMenuFile"));
+    EXPECT_EQ(m.appQuit->text(), bundle::fillFormat(bundle::localizedString("makeMenuAppQuit"), {"Orrery"}));
+    // The main window stands in the Window menu under the program's name.
+    EXPECT_EQ(m.windowMenu->actions().last()->text(), "Orrery");
+
+    // The tour: page 1's text, and an orange disc with "1" as its badge.
+    auto *tour = d.introductionWindow();
+    EXPECT_EQ(tour->introductionLabel7->text(),
+              bundle::fillFormat(bundle::localizedString("introductionDescript1"), {"Orrery"}));
+    EXPECT_TRUE(tour->introductionLabel7->text().contains("Orrery"));
+    EXPECT_EQ(tour->noshowButton7->text(), bundle::localizedString("controlIntroductionDont"));
+    const QImage badge = tour->countView7->pixmap().toImage();
+    ASSERT_EQ(badge.size(), QSize(32, 32));
+    EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0);  // rounded off
+    EXPECT_EQ(badge.pixelColor(4, 16).rgb(), QColor(255, 128, 0).rgb());
+    bool white = false;
+    for (int x = 10; x < 22 && !white; ++x)
+        for (int y = 6; y < 26 && !white; ++y)
+            white = badge.pixelColor(x, y).lightness() > 240;
+    EXPECT_TRUE(white) << "no digit drawn on the badge";
+}
+
+TEST(Launch, NoWindowHandlerRunsDuringTheLaunch)
+{
+    // The observations come after the placement and the showing of the
+    // window, so neither runs a handler.
+    WatchedDelegate d;
+    d.run();
+    for (const QString &h : d.handlersRun)
+        EXPECT_FALSE(h.endsWith("@launch")) << h.toStdString();
+}
+
+TEST(Launch, TheFirstHandedOverPathReachesTheReaderAfterTheLaunch)
+{
+    const QStringList paths = {testenv::scratch() + "/one.qdx", testenv::scratch() + "/two.qdx",
+                               testenv::scratch() + "/three.qdx"};
+    WatchedDelegate d;
+    d.run(paths);
+    EXPECT_TRUE(d.opened.isEmpty()) << "opened during the launch call";
+    QTRY_COMPARE(d.opened.size(), 1);
+    QTest::qWait(20);
+    ASSERT_EQ(d.opened.size(), 1) << "only the first path is opened";
+    EXPECT_EQ(d.opened[0].path, paths[0]);
+    EXPECT_TRUE(d.opened[0].launchEnded);
+    EXPECT_TRUE(d.opened[0].windowVisible);
+    // No snapshot is taken for a hand-over.
+    EXPECT_TRUE(d.menuArray().isEmpty());
+    EXPECT_TRUE(d.menus().fileNew->isEnabled());
+}
+
+TEST(Launch, NoPathsOpenNothing)
+{
+    WatchedDelegate d;
+    d.run({});
+    QTest::qWait(20);
+    EXPECT_TRUE(d.opened.isEmpty());
+    d.applicationOpenFiles({});
+    EXPECT_TRUE(d.opened.isEmpty());
+}
+
+TEST(Launch, ClosingTheMainWindowClosesTheTourAndEndsTheProgram)
+{
+    WatchedDelegate d;
+    d.run();
+    ASSERT_TRUE(d.introductionWindow()->isVisible());
+    EXPECT_TRUE(d.applicationShouldTerminateAfterLastWindowClosed());
+    d.window()->close();
+    EXPECT_EQ(d.terminations, 1);
+    EXPECT_FALSE(d.introductionWindow()->isVisible());
+    EXPECT_FALSE(d.introductionWindowOpen);
+    EXPECT_EQ(d.handlersRun.count("windowWillClose"), 1);
+}
+
+TEST(Launch, QuitAndCloseItemsEndTheProgramThroughTheWindow)
+{
+    for (const char *item : {"appQuit", "fileClose"}) {
+        WatchedDelegate d;
+        d.run();
+        d.window()->activateWindow();
+        d.menus().actionNamed(item)->trigger();
+        EXPECT_EQ(d.terminations, 1) << item;
+        EXPECT_FALSE(d.window()->isVisible()) << item;
+        EXPECT_EQ(d.handlersRun.count("windowWillClose"), 1) << item;
+    }
+}

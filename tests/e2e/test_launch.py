@@ -1,0 +1,52 @@
+"""A first start makes the folder, shows the main window and the tour; Ctrl+W or
+Ctrl+Q in the main window ends the program with status 0, and a second start
+with a path handed over runs just as well."""
+import os
+import time
+
+import harness
+
+
+def windows(s):
+    """Visible windows of the program, largest first, as (id, w, h)."""
+    out = s.xdotool("search", "--onlyvisible", "--name", "Orrery", check=False)
+    found = []
+    for wid in out.split():
+        _, _, w, h = s.geometry(wid)
+        found.append((wid, w, h))
+    return sorted(found, key=lambda t: -t[1] * t[2])
+
+
+def run_once(s, closing_keys, extra_args=()):
+    s.start(extra_args)
+    s.wait_window("Orrery")
+    deadline = time.time() + 10
+    while len(windows(s)) < 2 and time.time() < deadline:
+        time.sleep(0.2)
+    shown = windows(s)
+    harness.check(len(shown) == 2, "expected the main window and the tour, saw %r" % (shown,))
+    main_id, w, h = shown[0]
+    harness.check(w >= 600 and h >= 400, "main window too small: %dx%d" % (w, h))
+    time.sleep(0.5)
+    shot = s.screenshot(os.path.join(s.home, "launch-%s.png" % closing_keys.replace("+", "-")))
+    harness.check(os.path.getsize(shot) > 0, "empty screenshot")
+    s.key(main_id, closing_keys)
+    code = s.wait_exit()
+    harness.check(code == 0, "exit status %s after %s:\n%s" % (code, closing_keys, s.output()))
+
+
+def main():
+    args = harness.parse_args()
+    with harness.Session(args.orrery) as s:
+        harness.check(not os.path.exists(s.app_folder()), "application folder exists before the first start")
+        run_once(s, "ctrl+w")
+        harness.check(os.path.isdir(s.app_folder()), "no application folder after the first start")
+        # A second start, with two packages handed over: only the first is
+        # opened (the reader answers for itself), and the program runs on.
+        pkg = os.path.join(s.home, "Documents", "one.qdx")
+        run_once(s, "ctrl+q", [pkg, os.path.join(s.home, "Documents", "two.qdx")])
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
