@@ -1,10 +1,13 @@
 #include "core/AppDelegate.h"
 
+#include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
+#include "core/WindowFrameStore.h"
 #include "platform/bundle/Bundle.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
+#include "shell/PreferencesView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -64,9 +68,9 @@ void AppDelegate::loadInterface()
     menus_ = std::make_unique<shell::Menus>(name);
     menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
 
-    // WIRE(settings): the settings store and the window frame store
-    //   (core/SettingsStore, core/WindowFrameStore), and the preference
-    //   sheet's controls (shell/PreferencesView) that the store fills.
+    // The preference sheet's controls, filled by the settings store.
+    accessoryView1p_ = std::make_unique<PreferencesView>();
+    settings_ = std::make_unique<SettingsStore>(name, accessoryView1p_->settingsControls());
     // WIRE(mainwin): the main window with mainView, topView1, the size
     //   fields and the window-event adapter; it takes the menu bar under its
     //   drawn title bar. Until then a plain stand-in window does.
@@ -85,6 +89,13 @@ void AppDelegate::loadInterface()
     //   titlebox3) and the light and camera popovers (xField4 ... zField5).
     // WIRE(table): the planet table inside the main panel.
     // WIRE(plist): the project package reader and writer.
+
+    // Two further windows whose frames the frame store keeps; nothing shows them.
+    gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    gradationWindow_->setObjectName(QStringLiteral("gradationWindow"));
+    searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+    searchWindow_->setObjectName(QStringLiteral("searchWindow"));
+    frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this,
@@ -114,7 +125,9 @@ void AppDelegate::awakeFromNib()
 void AppDelegate::applicationWillFinishLaunching()
 {
     // 1. The in-memory lists start empty.
-    // WIRE(settings): windowArray, preferenceArray and checkboxArray cleared.
+    settings_->windowArray.clear();
+    settings_->preferenceArray.clear();
+    settings_->checkboxArray.clear();
     menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
     // WIRE(editor): planetArray cleared.
 
@@ -174,7 +187,8 @@ void AppDelegate::applicationWillFinishLaunching()
     // 20.
     addToolTips();
 
-    // 21. WIRE(settings): tabView1p selects its first tab.
+    // 21.
+    accessoryView1p_->tabView1p()->setCurrentIndex(0);
 
     launched_ = true;
 }
@@ -185,14 +199,20 @@ void AppDelegate::screenOptions(bool)
     appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
     // 2.
     createAppFolder();
-    // 3. WIRE(settings): openCreateDB0(); openCreateDB1(); openCreateDB2();
-    // 4. WIRE(settings): populateDB2(); populateDB1(); populateDB0() places
-    //    the main window (stored frame or centred); setMain().
+    // 3.
+    settings_->openCreateDB0();
+    settings_->openCreateDB1();
+    settings_->openCreateDB2();
+    // 4. General first: its boxes decide the placement and the tour.
+    settings_->populateDB2();
+    settings_->populateDB1();
+    frames_->populateDB0(); // places the main window: stored frame or centred
+    settings_->setMain();
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
-    // 6. WIRE(settings): read generalCheckbox02p (hideIntroductionAtLaunch).
-    const bool hideIntroduction = false;
+    // 6.
+    const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
         introductionWindow_->setWindowTitle(appName);
         // Over the middle of the main window, where the eye already is.
@@ -233,9 +253,9 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    // The tour's box here; WIRE(settings): the preference sheet's texts;
     // WIRE(export): accessoryLabel1.
     introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
+    accessoryView1p_->setControlTexts();
 }
 
 void AppDelegate::saveMenuStatus()
@@ -316,9 +336,9 @@ void AppDelegate::windowWillResize()
 
 void AppDelegate::windowDidEndLiveResize()
 {
-    // WIRE(mainwin): relayout, redraw, refreshMain; WIRE(settings):
-    // saveWindowFrame; WIRE(grad): backview10 refreshMe; WIRE(scene):
-    // screenview refreshMe.
+    // WIRE(mainwin): relayout, redraw, refreshMain.
+    frames_->saveWindowFrame();
+    // WIRE(grad): backview10 refreshMe; WIRE(scene): screenview refreshMe.
 }
 
 void AppDelegate::windowDidReize()
@@ -335,7 +355,7 @@ void AppDelegate::windowWillClose()
         introductionWindow_->close();
         introductionWindowOpen = false;
     }
-    // WIRE(settings): saveWindowFrame().
+    frames_->saveWindowFrame();
     // Closing the main window ends the program.
     if (applicationShouldTerminateAfterLastWindowClosed())
         terminate();
@@ -361,13 +381,13 @@ void AppDelegate::windowDidExitFullscreen()
     // WIRE(mainwin/grad/scene)
 }
 
-// WIRE(settings): the frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove() {}
-void AppDelegate::gradationDidEndLiveResize() {}
-void AppDelegate::gradationWillClose() {}
-void AppDelegate::searchDidMove() {}
-void AppDelegate::searchDidEndLiveResize() {}
-void AppDelegate::searchWillClose() {}
+// The frame store's handlers of the two further windows.
+void AppDelegate::gradationDidMove() { frames_->gradationDidMove(); }
+void AppDelegate::gradationDidEndLiveResize() { frames_->gradationDidEndLiveResize(); }
+void AppDelegate::gradationWillClose() { frames_->gradationWillClose(); }
+void AppDelegate::searchDidMove() { frames_->searchDidMove(); }
+void AppDelegate::searchDidEndLiveResize() { frames_->searchDidEndLiveResize(); }
+void AppDelegate::searchWillClose() { frames_->searchWillClose(); }
 
 // --- menu actions -----------------------------------------------------------
 
@@ -493,7 +513,10 @@ void AppDelegate::bringAllToFront()
 
 void AppDelegate::dontshow7Clicked()
 {
-    // WIRE(settings): generalCheckbox02p follows the box; saveData2 "Value02".
+    // hideIntroductionAtLaunch follows the box at once and is stored.
+    const bool on = introductionWindow_->noshowButton7->isChecked();
+    accessoryView1p_->generalCheckbox(2)->setChecked(on);
+    settings_->saveData2(on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("Value02"));
 }
 
 } // namespace core

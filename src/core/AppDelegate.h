@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PreferencesView;
 class QAction;
 class QLineEdit;
 class QWidget;
@@ -18,6 +19,9 @@ class IntroductionWindow;
 } // namespace shell
 
 namespace core {
+
+class SettingsStore;
+class WindowFrameStore;
 
 // The application object. It owns the components of every area, wires each
 // with narrow references when it makes them, and runs the launch in its
@@ -72,6 +76,11 @@ public:
 
     // --- outlets ------------------------------------------------------------
     QWidget *window() const;
+    SettingsStore &settings() const { return *settings_; }
+    WindowFrameStore &frames() const { return *frames_; }
+    PreferencesView *accessoryView1p() const { return accessoryView1p_.get(); }
+    QWidget *gradationWindow() const { return gradationWindow_.get(); }
+    QWidget *searchWindow() const { return searchWindow_.get(); }
     shell::Menus &menus() const { return *menus_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
@@ -154,6 +163,14 @@ private:
 
     // Stand-in main window until the main window component lands.
     std::unique_ptr<QWidget> placeholderWindow_;
+
+    // The preference sheet's content, the settings store that fills it, and
+    // the frame store with the two windows whose frames it keeps.
+    std::unique_ptr<PreferencesView> accessoryView1p_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<QWidget> gradationWindow_;
+    std::unique_ptr<QWidget> searchWindow_;
+    std::unique_ptr<WindowFrameStore> frames_;
 
     bool launched_ = false;
     bool closing_ = false;

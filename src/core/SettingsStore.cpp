@@ -295,7 +295,7 @@ void SettingsStore::populateDB1()
     if (QComboBox *popup = m_controls.exportPopup1p) {
         // Filled afresh each time, so repeated reads keep exactly seven items.
         popup->clear();
-        popup->addItems({bundle::localizedString(QStringLiteral("controlPreferencesExportingSelection"), QString()),
+        popup->addItems({bundle::localizedString(QStringLiteral("controlPreferencesExportingSelection")),
                          QStringLiteral("BMP"), QStringLiteral("GIF"), QStringLiteral("JPEG"),
                          QStringLiteral("JPEG 2000"), QStringLiteral("PNG"), QStringLiteral("TIFF")});
         popup->setCurrentIndex(exportFormatIndex(preferenceArray.at(2)));
@@ -333,7 +333,7 @@ void SettingsStore::fillFolderPopup(QComboBox *popup, const QString &folder, con
     popup->clear();
     popup->setIconSize(QSize(16, 16));
     popup->addItem(icon, getlastpath(folder));
-    popup->addItem(bundle::localizedString(QLatin1String(otherKey), QString()));
+    popup->addItem(bundle::localizedString(QLatin1String(otherKey)));
     popup->setCurrentIndex(0);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui_PreferencesView.h"
 
+#include "platform/bundle/Bundle.h"
+
 PreferencesView::PreferencesView(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::PreferencesView>())
 {
     m_ui->setupUi(this);
@@ -54,4 +56,25 @@ core::PreferenceControls PreferencesView::settingsControls() const
     for (int n = 1; n <= 12; ++n)
         c.generalCheckboxes[n - 1] = generalCheckbox(n);
     return c;
+}
+
+void PreferencesView::setControlTexts()
+{
+    const auto text = [](const char *key) { return bundle::localizedString(QLatin1String(key)); };
+    m_ui->closeButton1p->setText(text("controlPreferencesClose1"));
+    m_ui->saveButton1p->setText(text("controlPreferencesSave1"));
+    m_ui->somechangesLabel1->setText(text("controlPreferencesSomeLabel"));
+    for (int n = 1; n <= 12; ++n)
+        generalCheckbox(n)->setText(bundle::localizedString(QStringLiteral("controlPreferencesGeneral%1").arg(n)));
+    for (int tab = 0; tab < 3; ++tab)
+        m_ui->tabView1p->setTabText(tab, bundle::localizedString(QStringLiteral("controlPreferencesTabName%1").arg(tab)));
+    m_ui->openBox1p->setTitle(text("controlPreferencesOpenfolderTitle"));
+    m_ui->boxLabel1p->setText(text("controlPreferencesOpenfolderLabel"));
+    m_ui->defaultButton1p->setText(text("controlPreferencesOpenfolderDefault"));
+    m_ui->exportBox1p->setTitle(text("controlPreferencesExportfolderTitle"));
+    m_ui->boxLabel2p->setText(text("controlPreferencesExportfolderLabel"));
+    m_ui->defaultButton2p->setText(text("controlPreferencesExportfolderDefault"));
+    m_ui->exportingBox1p->setTitle(text("controlPreferencesExportingBox"));
+    m_ui->exportingLabel1p->setText(text("controlPreferencesExportingLabel1"));
+    m_ui->exportingLabel2p->setText(text("controlPreferencesExportingLabel2"));
 }

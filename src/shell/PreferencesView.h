@@ -51,6 +51,11 @@ public:
     QPushButton *saveButton1p() const;
     QLabel *somechangesLabel1() const;
 
+    // The interface texts of the sheet, from the localised text table, in
+    // the order the launch sets them: buttons, note, check boxes, tabs,
+    // folder groups, export group.
+    void setControlTexts();
+
     // The controls that the settings store's readers fill.
     core::PreferenceControls settingsControls() const;
 

@@ -102,12 +102,12 @@ TEST_F(SettingsFixture, FirstStartCreatesEachFileWithItsTableAndDefaultRows)
     EXPECT_EQ(view->openField1p()->text(), documents());
     EXPECT_EQ(view->destField2p()->text(), documents());
     EXPECT_EQ(comboItems(view->systempopup1p()),
-              (QStringList{"Documents", bundle::localizedString("controlPreferencesOpenOther", QString())}));
+              (QStringList{"Documents", bundle::localizedString("controlPreferencesOpenOther")}));
     EXPECT_EQ(comboItems(view->systempopup2p()),
-              (QStringList{"Documents", bundle::localizedString("controlPreferencesExportOther", QString())}));
+              (QStringList{"Documents", bundle::localizedString("controlPreferencesExportOther")}));
     EXPECT_EQ(view->systempopup1p()->currentIndex(), 0);
     EXPECT_EQ(comboItems(view->exportPopup1p()),
-              (QStringList{bundle::localizedString("controlPreferencesExportingSelection", QString()), "BMP", "GIF",
+              (QStringList{bundle::localizedString("controlPreferencesExportingSelection"), "BMP", "GIF",
                            "JPEG", "JPEG 2000", "PNG", "TIFF"}));
     EXPECT_EQ(view->exportPopup1p()->currentIndex(), 0);
     EXPECT_EQ(view->compressSlider2p()->value(), 85);
