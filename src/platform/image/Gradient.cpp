@@ -192,24 +192,48 @@ void Gradient::paint(QImage &target, const QRect &area, double angleDegrees) con
     // Any other angle: a table of the ramp fine enough that neighbouring
     // entries lie under half a pixel apart along the direction.
     const int n = int(std::clamp(2.0 * std::ceil(len) + 2.0, 256.0, 16384.0));
-    std::vector<quint32> table(size_t(n) + 1);
+    std::vector<quint32> table(size_t(n) + 2);
     for (int i = 0; i <= n; ++i)
         table[size_t(i)] = premultipliedPixel(evaluate(sorted, double(i) / n));
-    // The held ends are exact whatever entry lies nearest.
+    table[size_t(n) + 1] = table[size_t(n)]; // rounding headroom
+    // The held ends are exact whatever entry lies nearest: along a row t is
+    // monotonic, so each row is a run held at one end, a ramp, and a run
+    // held at the other end.
     const double lo = sorted.front().location, hi = sorted.back().location;
     const quint32 loPixel = premultipliedPixel(sorted.front()), hiPixel = premultipliedPixel(sorted.back());
     const double scale = n;
+    constexpr double kOne = 4294967296.0; // 32 fractional bits
+    const qint64 step = qint64(std::llround(tx * scale * kOne));
+    const bool rising = tx > 0;
     for (int y = 0; y < h; ++y) {
         quint32 *out = line(y);
         const double rowT = t0 + (oy + y) * ty + ox * tx;
-        for (int x = 0; x < w; ++x) {
-            const double t = rowT + x * tx;
-            if (t <= lo)
-                out[x] = loPixel;
-            else if (t >= hi)
-                out[x] = hiPixel;
-            else
-                out[x] = table[size_t(std::min(int(t * scale + 0.5), n))];
+        auto t = [&](int x) { return rowT + x * tx; };
+        // 0 held low, 1 ramp, 2 held high: monotonic along the row.
+        auto region = [&](int x) { return t(x) <= lo ? 0 : (t(x) >= hi ? 2 : 1); };
+        // The first x from `start` on that leaves the run of `from`: a guess
+        // from the line equation, settled by the same test as above.
+        auto runEnd = [&](int from, int start) {
+            const double level = from == 0 ? lo : (from == 2 ? hi : (rising ? hi : lo));
+            const double guess = std::ceil((level - rowT) / tx);
+            int x = std::isfinite(guess) ? int(std::clamp(guess, double(start), double(w))) : w;
+            while (x > start && region(x - 1) != from)
+                --x;
+            while (x < w && region(x) == from)
+                ++x;
+            return x;
+        };
+        for (int x = 0; x < w;) {
+            const int from = region(x);
+            const int end = runEnd(from, x);
+            if (from == 1) {
+                qint64 f = qint64(std::llround((t(x) * scale + 0.5) * kOne));
+                for (int i = x; i < end; ++i, f += step)
+                    out[i] = table[size_t(f >> 32)];
+            } else {
+                fillPixels(out + x, end - x, from == 0 ? loPixel : hiPixel);
+            }
+            x = end;
         }
     }
 }
