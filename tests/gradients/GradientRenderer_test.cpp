@@ -299,3 +299,18 @@ TEST(GradientPainter, PaintsOnlyItsRectangle)
     EXPECT_NEAR(qBlue(clipped.pixel(0, 0)), 128, 1);
     EXPECT_EQ(clipped.pixel(9, 0), qRgb(13, 0, 242));
 }
+
+TEST(GradientRenderer, LargeImagesFillWholeRowsAlike)
+{
+    // Over a million pixels the rows are filled by another path; every pixel
+    // of a row, to the odd last one, has the colour of that row.
+    const colorArray stops = gradients::styleStops(1);
+    const QImage narrow = makeGradientImage(stops, QSizeF(3, 1000), 270).bitmap();
+    const QImage wide = makeGradientImage(stops, QSizeF(1203, 1000), 270).bitmap();
+    for (int y = 0; y < 1000; ++y) {
+        const QRgb expected = narrow.pixel(0, y);
+        const QRgb *row = reinterpret_cast<const QRgb *>(wide.constScanLine(y));
+        for (int x = 0; x < 1203; ++x)
+            ASSERT_EQ(row[x], expected) << x << "," << y;
+    }
+}

@@ -61,17 +61,9 @@ Stop evaluate(const std::vector<Stop> &sorted, double t)
     return c;
 }
 
-// A run of one pixel value: glibc's wmemset is vectorised, a plain loop of
-// 32-bit stores is not.
-void fillPixels(quint32 *out, int count, quint32 value)
-{
-    static_assert(sizeof(wchar_t) == sizeof(quint32));
-    std::wmemset(reinterpret_cast<wchar_t *>(out), wchar_t(value), size_t(count));
-}
-
 #if defined(__SSE2__)
-// The same for images far larger than the caches: streaming stores skip
-// reading the lines they overwrite.
+// Streaming stores skip reading the cache lines they overwrite, which
+// doubles the fill rate of images far larger than the caches.
 void streamPixels(quint32 *out, int count, quint32 value)
 {
     while (count > 0 && (reinterpret_cast<quintptr>(out) & 15)) {
@@ -89,6 +81,29 @@ void streamPixels(quint32 *out, int count, quint32 value)
         *out++ = value;
 }
 #endif
+
+// A run of one pixel value: glibc's wmemset is vectorised, a plain loop of
+// 32-bit stores is not. After streaming runs, call finishStreaming().
+void fillPixels(quint32 *out, int count, quint32 value, bool stream = false)
+{
+#if defined(__SSE2__)
+    if (stream) {
+        streamPixels(out, count, value);
+        return;
+    }
+#else
+    Q_UNUSED(stream);
+#endif
+    static_assert(sizeof(wchar_t) == sizeof(quint32));
+    std::wmemset(reinterpret_cast<wchar_t *>(out), wchar_t(value), size_t(count));
+}
+
+void finishStreaming()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 int to8(double v)
 {
@@ -160,23 +175,13 @@ void Gradient::paint(QImage &target, const QRect &area, double angleDegrees) con
 
     if (tx == 0.0) {
         // Constant along each row.
-#if defined(__SSE2__)
         const bool stream = qint64(w) * h > (qint64(1) << 20);
-#endif
         for (int y = 0; y < h; ++y) {
             const double t = std::clamp(t0 + (oy + y) * ty, 0.0, 1.0);
-            const quint32 value = premultipliedPixel(evaluate(sorted, t));
-#if defined(__SSE2__)
-            if (stream) {
-                streamPixels(line(y), w, value);
-                continue;
-            }
-#endif
-            fillPixels(line(y), w, value);
+            fillPixels(line(y), w, premultipliedPixel(evaluate(sorted, t)), stream);
         }
-#if defined(__SSE2__)
-        _mm_sfence();
-#endif
+        if (stream)
+            finishStreaming();
         return;
     }
     if (ty == 0.0) {
