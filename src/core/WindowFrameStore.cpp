@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/WindowFrame.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,7 +20,8 @@ namespace {
 const char *const kRowNames[4] = {"Width", "Height", "Left", "Top"};
 
 // The bottom edge of the primary screen in Qt coordinates: the line from
-// which the stored y counts upward.
+// which the stored y counts upward (the primary screen's height when it
+// stands at the origin).
 double primaryBottom()
 {
     const QScreen *primary = QGuiApplication::primaryScreen();
@@ -37,9 +39,9 @@ QList<QRectF> availableScreens()
     return areas;
 }
 
-bool isFinite(const StoredFrame &f)
+bool isFinite(const QRectF &f)
 {
-    return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height);
+    return std::isfinite(f.x()) && std::isfinite(f.y()) && std::isfinite(f.width()) && std::isfinite(f.height());
 }
 
 double distanceBetween(const QRectF &a, const QRectF &b)
@@ -71,19 +73,6 @@ WindowFrameStore::WindowFrameStore(SettingsStore &store, QWidget *window, QWidge
 {
 }
 
-// ---------------------------------------------------------------------------
-// The coordinate convention, in this one place
-
-QRectF WindowFrameStore::toQt(const StoredFrame &frame, double bottom)
-{
-    return QRectF(frame.x, bottom - frame.y - frame.height, frame.width, frame.height);
-}
-
-StoredFrame WindowFrameStore::fromQt(const QRectF &frame, double bottom)
-{
-    return StoredFrame{frame.x(), bottom - (frame.y() + frame.height()), frame.width(), frame.height()};
-}
-
 QString WindowFrameStore::coordinateText(double value)
 {
     return numtext::formatFloat(float(value));
@@ -96,8 +85,8 @@ void WindowFrameStore::saveFrame(QWidget *window, int set)
 {
     if (!window)
         return;
-    const StoredFrame f = fromQt(QRectF(window->frameGeometry()), primaryBottom());
-    const double values[4] = {f.width, f.height, f.x, f.y};
+    const QRectF f = ui::frameFromGeometry(QRectF(window->frameGeometry()), primaryBottom());
+    const double values[4] = {f.width(), f.height(), f.x(), f.y()};
     for (int i = 0; i < 4; ++i)
         m_store.saveData0(coordinateText(values[i]), QLatin1String(kRowNames[i]) + QString::number(set));
 }
@@ -117,16 +106,17 @@ void WindowFrameStore::populateDB0()
         return; // unreadable: the window keeps the frame it was made with
 
     const QStringList &rows = m_store.windowArray;
-    const StoredFrame stored{numtext::floatValue(rows.at(2)), numtext::floatValue(rows.at(3)),
-                             numtext::floatValue(rows.at(0)), numtext::floatValue(rows.at(1))};
+    const QRectF stored(numtext::floatValue(rows.at(2)), numtext::floatValue(rows.at(3)),
+                        numtext::floatValue(rows.at(0)), numtext::floatValue(rows.at(1)));
 
     if (m_store.centerWindowAtLaunch()) {
         centre();
         return;
     }
-    if (stored.width > 0 && stored.height > 0 && isFinite(stored)) {
+    if (stored.width() > 0 && stored.height() > 0 && isFinite(stored)) {
         const QList<QRectF> screens = availableScreens();
-        applyFrame(keepTitleBarOnScreen(clampSize(toQt(stored, primaryBottom()), screens), screens));
+        const QRectF geometry = ui::geometryFromFrame(stored, primaryBottom());
+        applyFrame(keepTitleBarOnScreen(clampSize(geometry, screens), screens));
         return;
     }
     // No usable frame: centre, and store the result so the next start has one.
@@ -140,9 +130,9 @@ void WindowFrameStore::centre()
     // origin of the screen coordinates.
     const QSizeF screen = getScreensize(false);
     const QSizeF size = m_window->frameGeometry().size();
-    const StoredFrame centred{(screen.width() - size.width()) * 0.5, (screen.height() - size.height()) * 0.5,
-                              size.width(), size.height()};
-    applyFrame(keepTitleBarOnScreen(toQt(centred, primaryBottom()), availableScreens()));
+    const QRectF centred((screen.width() - size.width()) * 0.5, (screen.height() - size.height()) * 0.5,
+                         size.width(), size.height());
+    applyFrame(keepTitleBarOnScreen(ui::geometryFromFrame(centred, primaryBottom()), availableScreens()));
 }
 
 void WindowFrameStore::applyFrame(const QRectF &qtFrame)

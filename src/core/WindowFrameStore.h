@@ -10,19 +10,11 @@ namespace core {
 
 class SettingsStore;
 
-// A window frame as the table Windows keeps it: origin at the frame's
-// bottom-left corner, y growing upward from the bottom edge of the primary
-// screen, in points.
-struct StoredFrame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
-
 // Keeps the frames of the main window and of the two auxiliary windows
-// (gradationWindow, searchWindow) in the table Windows. Only the main
-// window's frame is ever applied, once, at start-up.
+// (gradationWindow, searchWindow) in the table Windows: width, height and
+// the frame's bottom-left corner, y counted upward from the bottom of the
+// primary screen (ui::frameFromGeometry converts). Only the main window's
+// frame is ever applied, once, at start-up.
 class WindowFrameStore {
 public:
     // Height of the drawn title bar: the strip that must stay on a screen.
@@ -50,11 +42,6 @@ public:
     void searchDidEndLiveResize() { searchSaveFrame(); }
     void searchWillClose() {}
 
-    // The one conversion between the stored convention and Qt's frames
-    // (origin top-left, y growing downward), for a given primary-screen
-    // bottom edge in Qt coordinates.
-    static QRectF toQt(const StoredFrame &frame, double primaryBottom);
-    static StoredFrame fromQt(const QRectF &frame, double primaryBottom);
     // The text of one coordinate: single precision, at most seven
     // significant digits, whole numbers without a decimal point.
     static QString coordinateText(double value);

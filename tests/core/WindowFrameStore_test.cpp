@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 
-using core::StoredFrame;
 using core::WindowFrameStore;
 using settingsdb::query;
 using settingsdb::readAll;
@@ -62,29 +61,6 @@ protected:
     QWidget *window = nullptr;
     std::unique_ptr<WindowFrameStore> frames;
 };
-
-TEST(WindowFrameConvention, StoredYIsTheBottomEdgeCountedUpward)
-{
-    struct Case {
-        QRectF qt;
-        double bottom;
-        StoredFrame stored;
-    } cases[] = {
-        // A window whose bottom edge is 100 points above the screen's bottom.
-        {QRectF(0, 200, 400, 300), 600, {0, 100, 400, 300}},
-        {QRectF(30, 0, 800, 600), 600, {30, 0, 800, 600}},
-        {QRectF(-50.5, 700, 10, 20), 1440, {-50.5, 720, 10, 20}},
-        {QRectF(5, -40, 100, 100), 600, {5, 540, 100, 100}}, // above the primary screen
-    };
-    for (const auto &c : cases) {
-        const StoredFrame s = WindowFrameStore::fromQt(c.qt, c.bottom);
-        EXPECT_DOUBLE_EQ(s.x, c.stored.x);
-        EXPECT_DOUBLE_EQ(s.y, c.stored.y);
-        EXPECT_DOUBLE_EQ(s.width, c.stored.width);
-        EXPECT_DOUBLE_EQ(s.height, c.stored.height);
-        EXPECT_EQ(WindowFrameStore::toQt(s, c.bottom), c.qt);
-    }
-}
 
 TEST(WindowFrameConvention, CoordinatesAreSinglePrecisionTexts)
 {
