@@ -187,8 +187,10 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
         const char *name;
         std::function<void(const QString &path, const QString &table)> make;
         bool readable; // the select itself succeeds
+        int failedUpdates = readable ? 0 : 3; // logged; a file that cannot be opened logs nothing
     } cases[] = {
         {"garbage", [](const QString &p, const QString &) { writeAll(p, QByteArray(4096, '\x5a')); }, false},
+        {"a folder in its place", [](const QString &p, const QString &) { QDir().mkpath(p); }, false, 0},
         {"truncated header",
          [](const QString &p, const QString &) { writeAll(p, QByteArray("SQLite format 3\0", 16)); }, false},
         {"foreign database",
@@ -238,7 +240,7 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
         EXPECT_EQ(view->exportPopup1p()->currentIndex(), 0);
         EXPECT_EQ(view->exportPopup1p()->count(), 7);
         EXPECT_FALSE(store->centerWindowAtLaunch());
-        EXPECT_EQ(log.messages().size(), c.readable ? 0 : 3) << log.messages().join("\n").toStdString();
+        EXPECT_EQ(log.messages().size(), c.failedUpdates) << log.messages().join("\n").toStdString();
     }
 }
 
