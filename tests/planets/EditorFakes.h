@@ -44,7 +44,8 @@ struct RecordingPopovers : planets::PopoverHost {
 };
 
 struct EditorRig {
-    EditorRig();
+    // The editor talks to `realScene` when one is given, else to `scene`.
+    explicit EditorRig(planets::PlanetScene *realScene = nullptr);
     ~EditorRig();
 
     QWidget window;

@@ -40,7 +40,7 @@ void FakeScene::updateLightColor(const RGBColor &c)
     log << "lightColor";
 }
 
-EditorRig::EditorRig()
+EditorRig::EditorRig(planets::PlanetScene *realScene)
 {
     window.resize(900, 700);
     window.show();
@@ -57,7 +57,7 @@ EditorRig::EditorRig()
     links.window = &window;
     links.sheets = sheets.get();
     links.popovers = &popovers;
-    links.scene = &scene;
+    links.scene = realScene ? realScene : &scene;
     links.reloadTable = [this] { log << "reload"; };
     links.selectedRow = [this] { return selected; };
     links.saveMenuStatus = [this] { log << "save"; };
