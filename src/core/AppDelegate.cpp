@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
+#include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -85,8 +87,24 @@ void AppDelegate::loadInterface()
     column->addStretch(1);
     // WIRE(grad): BackgroundView10 (backview10) inside the main window.
     // WIRE(scene): sceneView (sceneview) and screenView (screenview).
-    // WIRE(editor): the planet editor, the creation sheet (nameField3,
-    //   titlebox3) and the light and camera popovers (xField4 ... zField5).
+    // The planet editor, the creation sheet (nameField3, titlebox3) and the
+    // light and camera popovers (xField4 ... zField5).
+    {
+        planets::PlanetEditorLinks links;
+        links.window = placeholderWindow_.get();
+        // WIRE(scene): links.scene, the scene view's operations.
+        // WIRE(table): links.reloadTable and links.selectedRow.
+        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.loadMenuStatus = [this] { loadMenuStatus(); };
+        // WIRE(export): links.validateExport.
+        // The live value of an option is its box in the preference sheet.
+        links.deleteWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(3)->isChecked(); };
+        links.newSystemWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(5)->isChecked(); };
+        // WIRE(mainwin): setTitleLabel (titleLabel0), deletePlanetButton1,
+        //   allButton1, statusLabel1.
+        links.appName = name;
+        planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
+    }
     // WIRE(table): the planet table inside the main panel.
     // WIRE(plist): the project package reader and writer.
 
@@ -129,7 +147,7 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
     menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
-    // WIRE(editor): planetArray cleared.
+    planetEditor_->mutablePlanetArray().clear();
 
     // 2.
     canEnterFull = true;
@@ -159,7 +177,12 @@ void AppDelegate::applicationWillFinishLaunching()
 
     // 11. WIRE(mainwin/editor/table): setButtonText(white, system font, regular
     //     size, button) for noshowButton7, deletePlanetButton1, allButton1.
-    // 12. WIRE(editor): the title of titlebox3 in blue.
+    // 12. The title of titlebox3 in blue.
+    {
+        QPalette p = planetEditor_->titlebox3()->palette();
+        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        planetEditor_->titlebox3()->setPalette(p);
+    }
     // 13. WIRE(mainwin): widthField1/heightField1 show topView1's size - 2 ("%0.0f").
     // 14. WIRE(grad): backview10->refreshMe(); WIRE(scene): screenview->refreshMe().
 
@@ -181,8 +204,9 @@ void AppDelegate::applicationWillFinishLaunching()
     // 18.
     menus_->sceneColorTransparent->setChecked(true);
 
-    // 19. WIRE(editor): the light colour lives with the light popover.
+    // 19. The light colour lives with the light popover.
     lightColor = QColor(Qt::white);
+    planetEditor_->popovers().setLightColor(RGBColor::white());
 
     // 20.
     addToolTips();
@@ -298,10 +322,11 @@ void AppDelegate::buildTitleBar()
 
 QList<QLineEdit *> AppDelegate::delegatedTextFields() const
 {
-    // In this order: nameField3 (WIRE(editor)), widthField1, heightField1
-    // (WIRE(mainwin)), xField4, yField4, zField4, xfovField5, yfovField5,
-    // xField5, yField5, zField5 (WIRE(editor)).
-    return {};
+    // In this order: nameField3, widthField1, heightField1 (WIRE(mainwin)),
+    // xField4, yField4, zField4, xfovField5, yfovField5, xField5, yField5, zField5.
+    QList<QLineEdit *> fields = planetEditor_->delegatedTextFields();
+    // WIRE(mainwin): fields.insert(1, widthField1); fields.insert(2, heightField1);
+    return fields;
 }
 
 void AppDelegate::becomeDelegates()
@@ -316,9 +341,11 @@ void AppDelegate::becomeDelegates()
     }
 }
 
-void AppDelegate::controlTextDidChange(QLineEdit *)
+void AppDelegate::controlTextDidChange(QLineEdit *field)
 {
-    // WIRE(editor): the creation sheet's name field and the popover fields.
+    // The creation sheet's name field and the popover fields; the size
+    // fields change nothing here.
+    planetEditor_->controlTextDidChange(field);
 }
 
 bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *, const QString &)
@@ -432,8 +459,10 @@ void AppDelegate::connectMenuActions()
 
 // WIRE(settings): openPreferences.
 void AppDelegate::preferencesApp() {}
-// WIRE(editor): createNewSystem1.
-void AppDelegate::newDocument() {}
+void AppDelegate::newDocument()
+{
+    planetEditor_->createNewSystem1();
+}
 // WIRE(plist): openProject1.
 void AppDelegate::openDocument() {}
 // WIRE(plist): saveProject1.
@@ -444,10 +473,14 @@ void AppDelegate::saveDocumentAs() {}
 void AppDelegate::printDocument() {}
 // WIRE(export): FileExport1.
 void AppDelegate::exportFile() {}
-// WIRE(editor): openPlanetCreation.
-void AppDelegate::creatingPlanet() {}
-// WIRE(editor): deletPlanet1.
-void AppDelegate::deletingPlanet() {}
+void AppDelegate::creatingPlanet()
+{
+    planetEditor_->openPlanetCreation();
+}
+void AppDelegate::deletingPlanet()
+{
+    planetEditor_->deletPlanet1();
+}
 // The Scene menu and Help are a later area.
 void AppDelegate::hideaxesScene() {}
 void AppDelegate::colortransparentPlanet() {}

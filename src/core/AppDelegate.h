@@ -12,6 +12,10 @@ class QAction;
 class QLineEdit;
 class QWidget;
 
+namespace planets {
+class PlanetEditor;
+}
+
 namespace shell {
 class Menus;
 class MenuStatus;
@@ -82,6 +86,8 @@ public:
     QWidget *gradationWindow() const { return gradationWindow_.get(); }
     QWidget *searchWindow() const { return searchWindow_.get(); }
     shell::Menus &menus() const { return *menus_; }
+    // The planet editor: planetArray, the creation sheet, the two popovers.
+    planets::PlanetEditor &planetEditor() const { return *planetEditor_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -171,6 +177,8 @@ private:
     std::unique_ptr<QWidget> gradationWindow_;
     std::unique_ptr<QWidget> searchWindow_;
     std::unique_ptr<WindowFrameStore> frames_;
+
+    std::unique_ptr<planets::PlanetEditor> planetEditor_;
 
     bool launched_ = false;
     bool closing_ = false;

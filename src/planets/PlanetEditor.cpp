@@ -3,6 +3,8 @@
 #include "core/SharedHelpers.h"
 #include "planets/Validators.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Sheet.h"
 
 #include "ui_PlanetCreationView.h"
 
@@ -12,26 +14,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace planets {
 namespace {
-
-// The sheet's own Escape and close requests mean Cancel, so the menu status
-// snapshot is always given back.
-class CreationSheet : public QDialog {
-public:
-    CreationSheet(QWidget *parent, std::function<void()> cancel) : QDialog(parent), m_cancel(std::move(cancel))
-    {
-    }
-    void reject() override
-    {
-        if (m_cancel)
-            m_cancel();
-    }
-
-private:
-    std::function<void()> m_cancel;
-};
 
 constexpr int kSheetWidth = 340;
 constexpr int kSheetHeight = 168;
@@ -40,8 +26,7 @@ constexpr int kDetachDelayMs = 500;
 } // namespace
 
 PlanetEditor::PlanetEditor(PlanetEditorLinks links, QObject *parent)
-    : QObject(parent), m_links(std::move(links)),
-      m_popovers(std::make_unique<ScenePopovers>(m_links.scene, m_links.popovers)),
+    : QObject(parent), m_links(std::move(links)), m_popovers(std::make_unique<ScenePopovers>(m_links.scene)),
       m_nibHolder(std::make_unique<QWidget>()), m_ui(std::make_unique<Ui::PlanetCreationView>())
 {
     m_accessoryView3 = new QWidget(m_nibHolder.get());
@@ -49,7 +34,6 @@ PlanetEditor::PlanetEditor(PlanetEditorLinks links, QObject *parent)
     m_accessoryView3->resize(kSheetWidth, kSheetHeight);
     connect(m_ui->createButton3, &QAbstractButton::clicked, this, &PlanetEditor::create3Clicked);
     connect(m_ui->cancelButton3, &QAbstractButton::clicked, this, &PlanetEditor::cancel3Clicked);
-    connect(m_ui->nameField3, &QLineEdit::textEdited, this, [this] { controlTextDidChange(m_ui->nameField3); });
 }
 
 PlanetEditor::~PlanetEditor()
@@ -57,7 +41,7 @@ PlanetEditor::~PlanetEditor()
     // The content outlives every sheet; hand it back before a sheet goes.
     if (m_accessoryView3)
         m_accessoryView3->setParent(m_nibHolder.get());
-    delete m_planetAddSheet.data();
+    delete m_planetAddSheet.data(); // hands its content view back
     delete m_planetAddView.data();
 }
 
@@ -66,6 +50,13 @@ QGroupBox *PlanetEditor::titlebox3() const { return m_ui->titlebox3; }
 QLineEdit *PlanetEditor::nameField3() const { return m_ui->nameField3; }
 QPushButton *PlanetEditor::createButton3() const { return m_ui->createButton3; }
 QPushButton *PlanetEditor::cancelButton3() const { return m_ui->cancelButton3; }
+
+QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
+{
+    ScenePopovers &p = *m_popovers;
+    return {m_ui->nameField3, p.xField4(),  p.yField4(), p.zField4(), p.xfovField5(),
+            p.yfovField5(),   p.xField5(),  p.yField5(), p.zField5()};
+}
 
 void PlanetEditor::replacePlanet(qsizetype index, const planetRecord &record)
 {
@@ -105,28 +96,28 @@ void PlanetEditor::openPlanetCreation()
     m_ui->nameField3->setText(QString());
     m_ui->createButton3->setEnabled(false);
 
-    QPointer<QDialog> previous = m_planetAddSheet;
-    auto *sheet = new CreationSheet(m_links.window, [this] { cancel3Clicked(); });
+    // A new window and a new content view at every opening; the previous
+    // window goes, its content having been detached or left empty.
+    QPointer<ui::Sheet> previous = m_planetAddSheet;
+    auto *sheet = new ui::Sheet(m_links.window);
     sheet->setObjectName(QStringLiteral("planetAddSheet"));
-    sheet->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sheet->setFixedSize(kSheetWidth, kSheetHeight);
-    auto *view = new QWidget(sheet);
+    // Escape and close requests are Cancel, so the snapshot always comes back.
+    sheet->setCancelHandler([this] { cancel3Clicked(); });
+    auto *view = new QWidget;
     view->setObjectName(QStringLiteral("planetAddView"));
-    view->setGeometry(0, 0, kSheetWidth, kSheetHeight);
-    m_accessoryView3->setParent(view);
-    m_accessoryView3->setGeometry(0, 0, kSheetWidth, kSheetHeight);
+    view->resize(kSheetWidth, kSheetHeight);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_accessoryView3);
     m_accessoryView3->show();
+    sheet->setContentView(view);
     m_planetAddSheet = sheet;
     m_planetAddView = view;
-    // The previous window goes now; its content view went with the detaching
-    // or is empty since accessoryView3 moved on.
     if (previous)
         previous->deleteLater();
 
-    if (m_links.sheets)
-        m_links.sheets->beginSheet(sheet);
-    else
-        sheet->open();
+    sheet->begin(m_links.window);
     sheet->activateWindow();
     sheet->raise();
     m_ui->nameField3->setFocus();
@@ -135,15 +126,17 @@ void PlanetEditor::openPlanetCreation()
 void PlanetEditor::detachLater(QWidget *content)
 {
     QPointer<QWidget> view(content);
+    QPointer<ui::Sheet> sheet(m_planetAddSheet);
     QPointer<QWidget> accessory(m_accessoryView3);
     QPointer<QWidget> holder(m_nibHolder.get());
-    QTimer::singleShot(kDetachDelayMs, this, [view, accessory, holder] {
+    QTimer::singleShot(kDetachDelayMs, this, [view, sheet, accessory, holder] {
         if (!view)
             return;
         // Only that opening's view: a sheet opened since keeps its content.
-        if (accessory && accessory->parentWidget() == view && holder)
+        if (sheet && sheet->contentView() == view)
+            sheet->takeContentView();
+        if (accessory && view->isAncestorOf(accessory) && holder)
             accessory->setParent(holder);
-        view->setParent(nullptr);
         view->deleteLater();
     });
 }
@@ -173,10 +166,7 @@ void PlanetEditor::cancel3Clicked()
 void PlanetEditor::closeSheet()
 {
     detachLater(m_planetAddView);
-    if (m_links.sheets)
-        m_links.sheets->endSheet(m_planetAddSheet);
-    else
-        m_planetAddSheet->hide();
+    m_planetAddSheet->end();
     call(m_links.loadMenuStatus);
 }
 
@@ -206,13 +196,18 @@ void PlanetEditor::askFirst(const char *yesKey, const char *noKey, const QString
                             void (PlanetEditor::*completion)(int))
 {
     call(m_links.saveMenuStatus);
-    SheetHost::Alert alert;
-    alert.firstButton = bundle::localizedString(QString::fromLatin1(yesKey));
-    alert.secondButton = bundle::localizedString(QString::fromLatin1(noKey));
-    alert.message = message;
-    alert.informative = bundle::localizedString(QString::fromLatin1(informativeKey));
-    if (m_links.sheets)
-        m_links.sheets->beginAlert(alert, [this, completion](int result) { (this->*completion)(result); });
+    auto *alert = new ui::Alert(m_links.window);
+    alert->setObjectName(QStringLiteral("alertSheet"));
+    alert->setAlertStyle(ui::Alert::Style::Warning);
+    alert->addButtonWithTitle(bundle::localizedString(QString::fromLatin1(yesKey)));
+    alert->addButtonWithTitle(bundle::localizedString(QString::fromLatin1(noKey)));
+    alert->setMessageText(message);
+    alert->setInformativeText(bundle::localizedString(QString::fromLatin1(informativeKey)));
+    QPointer<PlanetEditor> self(this);
+    alert->beginSheetModalForWindow(m_links.window, [self, completion](int result) {
+        if (self)
+            (self.data()->*completion)(result);
+    });
 }
 
 void PlanetEditor::endOfAlertContextInfo20(int result)

@@ -3,13 +3,14 @@
 #include "planets/EditorPorts.h"
 #include "planets/PlanetRecord.h"
 #include "planets/ScenePopovers.h"
+#include "platform/ui/Sheet.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 class QAbstractButton;
-#include <QDialog>
+#include "platform/ui/Sheet.h"
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -23,8 +24,6 @@ namespace planets {
 // empty is off). The widgets belong to the main window.
 struct PlanetEditorLinks {
     QWidget *window = nullptr; // the main window: sheets and alerts hang on it
-    SheetHost *sheets = nullptr;
-    PopoverHost *popovers = nullptr;
     PlanetScene *scene = nullptr;
 
     std::function<void()> reloadTable;
@@ -67,8 +66,12 @@ public:
     QLineEdit *nameField3() const;
     QPushButton *createButton3() const;
     QPushButton *cancelButton3() const;
+    // The fields whose text changes the application object hands to
+    // controlTextDidChange (as their delegate), in delegate order:
+    // nameField3, xField4, yField4, zField4, xfovField5 ... zField5.
+    QList<QLineEdit *> delegatedTextFields() const;
     // The open creation sheet's window, or null.
-    QDialog *planetAddSheet() const { return m_planetAddSheet; }
+    ui::Sheet *planetAddSheet() const { return m_planetAddSheet; }
 
     // A new identifier: the present second, or one more than the largest in
     // use when that second is already a planet's identifier.
@@ -120,7 +123,7 @@ private:
     std::unique_ptr<QWidget> m_nibHolder;
     std::unique_ptr<Ui::PlanetCreationView> m_ui;
     QWidget *m_accessoryView3 = nullptr;
-    QPointer<QDialog> m_planetAddSheet;
+    QPointer<ui::Sheet> m_planetAddSheet;
     QPointer<QWidget> m_planetAddView;
 };
 

@@ -3,6 +3,7 @@
 #include "planets/Validators.h"
 #include "platform/controls/ColorWell.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/Popover.h"
 
 #include "ui_CameraPopoverView.h"
 #include "ui_LightPopoverView.h"
@@ -13,17 +14,18 @@
 
 namespace planets {
 
-ScenePopovers::ScenePopovers(PlanetScene *scene, PopoverHost *host, QObject *parent)
-    : QObject(parent), m_scene(scene), m_host(host), m_view5(std::make_unique<QWidget>()),
-      m_view4(std::make_unique<QWidget>()), m_ui5(std::make_unique<Ui::CameraPopoverView>()),
-      m_ui4(std::make_unique<Ui::LightPopoverView>())
+ScenePopovers::ScenePopovers(PlanetScene *scene, QObject *parent)
+    : QObject(parent), m_scene(scene), m_view5(std::make_unique<QWidget>()), m_view4(std::make_unique<QWidget>()),
+      m_popOver5(std::make_unique<ui::Popover>()), m_popOver4(std::make_unique<ui::Popover>()),
+      m_ui5(std::make_unique<Ui::CameraPopoverView>()), m_ui4(std::make_unique<Ui::LightPopoverView>())
 {
     m_ui5->setupUi(m_view5.get());
     m_ui4->setupUi(m_view4.get());
+    m_popOver5->setObjectName(QStringLiteral("popOver5"));
+    m_popOver4->setObjectName(QStringLiteral("popOver4"));
+    m_popOver5->setContentView(m_view5.get());
+    m_popOver4->setContentView(m_view4.get());
 
-    // Keystrokes only: a text set by code is no edit.
-    for (QLineEdit *f : {xfovField5(), yfovField5(), xField5(), yField5(), zField5(), xField4(), yField4(), zField4()})
-        connect(f, &QLineEdit::textEdited, this, [this, f] { textDidChange(f); });
     connect(orthoButton5(), &QAbstractButton::clicked, this, &ScenePopovers::useOrthoscaleClicked);
     connect(adjustZButton5(), &QAbstractButton::clicked, this, &ScenePopovers::adjustZrangeClicked);
     connect(defaultButton5(), &QAbstractButton::clicked, this, &ScenePopovers::default5Clicked);
@@ -33,10 +35,13 @@ ScenePopovers::ScenePopovers(PlanetScene *scene, PopoverHost *host, QObject *par
 
 ScenePopovers::~ScenePopovers()
 {
-    if (m_host) {
-        m_host->closePopover(m_view5.get());
-        m_host->closePopover(m_view4.get());
+    // The popovers go first; their contents are ours.
+    for (auto *p : {m_popOver5.get(), m_popOver4.get()}) {
+        p->close();
+        p->setContentView(nullptr);
     }
+    m_popOver5.reset();
+    m_popOver4.reset();
 }
 
 QLineEdit *ScenePopovers::xfovField5() const { return m_ui5->xfovField5; }
@@ -99,8 +104,7 @@ void ScenePopovers::applyCamera()
 void ScenePopovers::show1bClicked(QWidget *sender)
 {
     if (m_popover5shown) {
-        if (m_host)
-            m_host->closePopover(m_view5.get());
+        m_popOver5->close();
         m_popover5shown = false;
         return;
     }
@@ -112,8 +116,8 @@ void ScenePopovers::show1bClicked(QWidget *sender)
         fields[i]->setText(settings.value(i));
     orthoButton5()->setChecked(settings.value(5) == QLatin1String("1"));
     adjustZButton5()->setChecked(settings.value(6) == QLatin1String("1"));
-    if (m_host)
-        m_host->showPopover(m_view5.get(), sender);
+    if (sender)
+        m_popOver5->showRelativeTo(sender, Qt::RightEdge);
     m_popover5shown = true;
 }
 
@@ -155,12 +159,11 @@ void ScenePopovers::show1Clicked(QWidget *sender)
         setFieldTextColor(f, true);
     colorWell4()->setColor(m_lightColor);
     if (!m_popover4shown) {
-        if (m_host)
-            m_host->showPopover(m_view4.get(), sender);
+        if (sender)
+            m_popOver4->showRelativeTo(sender, Qt::RightEdge);
         m_popover4shown = true;
     } else {
-        if (m_host)
-            m_host->closePopover(m_view4.get());
+        m_popOver4->close();
         m_popover4shown = false;
     }
 }

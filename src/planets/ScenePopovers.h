@@ -10,6 +10,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ColorWell;
+namespace ui { class Popover; }
 namespace Ui {
 class CameraPopoverView;
 class LightPopoverView;
@@ -24,12 +25,14 @@ namespace planets {
 class ScenePopovers : public QObject {
     Q_OBJECT
 public:
-    ScenePopovers(PlanetScene *scene, PopoverHost *host, QObject *parent = nullptr);
+    explicit ScenePopovers(PlanetScene *scene, QObject *parent = nullptr);
     ~ScenePopovers() override;
 
     // The interface file's popover contents and their controls.
     QWidget *accessoryView5() const { return m_view5.get(); }
     QWidget *accessoryView4() const { return m_view4.get(); }
+    ui::Popover *popOver5() const { return m_popOver5.get(); }
+    ui::Popover *popOver4() const { return m_popOver4.get(); }
     QLineEdit *xfovField5() const;
     QLineEdit *yfovField5() const;
     QLineEdit *xField5() const;
@@ -76,9 +79,11 @@ private:
     void recolorCameraFields();
 
     PlanetScene *m_scene;
-    PopoverHost *m_host;
+    // The contents outlive their popovers: declared first, destroyed last.
     std::unique_ptr<QWidget> m_view5;
     std::unique_ptr<QWidget> m_view4;
+    std::unique_ptr<ui::Popover> m_popOver5;
+    std::unique_ptr<ui::Popover> m_popOver4;
     std::unique_ptr<Ui::CameraPopoverView> m_ui5;
     std::unique_ptr<Ui::LightPopoverView> m_ui4;
     bool m_popover5shown = false;

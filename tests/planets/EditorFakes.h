@@ -1,8 +1,9 @@
 #pragma once
 
-#include "planets/DefaultHosts.h"
 #include "planets/EditorPorts.h"
 #include "planets/PlanetEditor.h"
+
+#include "platform/ui/Alert.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +12,8 @@
 #include <memory>
 
 // A scene that keeps what it is told and logs every call, and an editor
-// wired to it, to a real main window with real sheets and alerts, and to
-// logging stand-ins for the table, the snapshot and the options.
+// wired to it, to a real window for its sheets and alerts, and to logging
+// stand-ins for the table, the snapshot and the options.
 struct FakeScene : planets::PlanetScene {
     QStringList log;
     QStringList camera{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
@@ -37,12 +38,6 @@ struct FakeScene : planets::PlanetScene {
     std::array<double, 3> getLightPosition() override { return light; }
 };
 
-struct RecordingPopovers : planets::PopoverHost {
-    QStringList log;
-    void showPopover(QWidget *content, QWidget *) override { log << "show " + content->objectName(); }
-    void closePopover(QWidget *content) override { log << "close " + content->objectName(); }
-};
-
 struct EditorRig {
     // The editor talks to `realScene` when one is given, else to `scene`.
     explicit EditorRig(planets::PlanetScene *realScene = nullptr);
@@ -50,8 +45,6 @@ struct EditorRig {
 
     QWidget window;
     FakeScene scene;
-    RecordingPopovers popovers;
-    std::unique_ptr<planets::DefaultSheetHost> sheets;
     QStringList log; // reload, save, load, validateExport, title ...
     int selected = -1;
     bool deleteWithoutConfirmation = false;
@@ -63,6 +56,6 @@ struct EditorRig {
     // Opens the sheet, types the name and presses Create.
     void createThroughSheet(const QString &name);
     // The alert sheet now open on the window, or null.
-    class QMessageBox *openAlert() const;
+    ui::Alert *openAlert() const;
     void answerAlert(int which); // 0 first button, 1 second
 };

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,7 +43,6 @@ EditorRig::EditorRig(planets::PlanetScene *realScene)
 {
     window.resize(900, 700);
     window.show();
-    sheets = std::make_unique<planets::DefaultSheetHost>(&window);
     auto *del = new QPushButton(&window);
     auto *all = new QPushButton(&window);
     all->setCheckable(true);
@@ -55,8 +53,6 @@ EditorRig::EditorRig(planets::PlanetScene *realScene)
 
     planets::PlanetEditorLinks links;
     links.window = &window;
-    links.sheets = sheets.get();
-    links.popovers = &popovers;
     links.scene = realScene ? realScene : &scene;
     links.reloadTable = [this] { log << "reload"; };
     links.selectedRow = [this] { return selected; };
@@ -71,8 +67,9 @@ EditorRig::EditorRig(planets::PlanetScene *realScene)
     links.allButton1 = all;
     links.statusLabel1 = status;
     editor = std::make_unique<planets::PlanetEditor>(links);
-    editor->popovers().accessoryView5()->setObjectName("accessoryView5");
-    editor->popovers().accessoryView4()->setObjectName("accessoryView4");
+    // As the application object does: it is the delegate of these fields.
+    for (QLineEdit *f : editor->delegatedTextFields())
+        QObject::connect(f, &QLineEdit::textEdited, editor.get(), [this, f] { editor->controlTextDidChange(f); });
 }
 
 EditorRig::~EditorRig()
@@ -89,20 +86,19 @@ void EditorRig::createThroughSheet(const QString &name)
     QTest::mouseClick(editor->createButton3(), Qt::LeftButton);
 }
 
-QMessageBox *EditorRig::openAlert() const
+ui::Alert *EditorRig::openAlert() const
 {
-    for (QMessageBox *box : window.findChildren<QMessageBox *>())
-        if (box->isVisible())
-            return box;
+    for (QDialog *sheet : ui::attachedSheets(const_cast<QWidget *>(&window)))
+        if (auto *alert = qobject_cast<ui::Alert *>(sheet); alert && alert->isVisible())
+            return alert;
     return nullptr;
 }
 
 void EditorRig::answerAlert(int which)
 {
-    QMessageBox *box = openAlert();
-    ASSERT_NE(box, nullptr);
-    // The first button answers 1000, the second 1001.
-    QAbstractButton *button = which == 0 ? static_cast<QAbstractButton *>(box->defaultButton()) : box->escapeButton();
+    ui::Alert *alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    QPushButton *button = alert->buttonForReturn(which == 0 ? 1000 : 1001);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();

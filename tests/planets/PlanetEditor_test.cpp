@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -149,9 +148,9 @@ TEST(Deletion, ConfirmedDeletionRemovesTheSelectedPlanet)
     const QString id = rig.editor->planetArray().at(1).tsecs();
 
     rig.editor->deletPlanet1();
-    QMessageBox *box = rig.openAlert();
+    ui::Alert *box = rig.openAlert();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->text(), bundle::fillFormat(bundle::localizedString("deletePlanetMsg"), {"%@ %1 %s"}));
+    EXPECT_EQ(box->messageText(), bundle::fillFormat(bundle::localizedString("deletePlanetMsg"), {"%@ %1 %s"}));
     EXPECT_EQ(rig.log, QStringList{"save"});
     EXPECT_EQ(rig.editor->planetArray().size(), 2);
 

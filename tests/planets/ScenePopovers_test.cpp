@@ -2,6 +2,7 @@
 
 #include "planets/ScenePopovers.h"
 #include "platform/controls/ColorWell.h"
+#include "platform/ui/Popover.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -38,7 +39,8 @@ TEST(CameraPopover, OpensFilledFromTheSceneAndClosesUntouched)
     ScenePopovers::setFieldTextColor(rig.pop.zField5(), false);
     rig.pop.show1bClicked(&rig.cameraButton);
     EXPECT_TRUE(rig.pop.popover5shown());
-    EXPECT_EQ(rig.popovers.log, QStringList{"show accessoryView5"});
+    EXPECT_TRUE(rig.pop.popOver5()->isShown());
+    EXPECT_EQ(rig.pop.popOver5()->anchor(), &rig.cameraButton);
     const QStringList shown = {rig.pop.xfovField5()->text(), rig.pop.yfovField5()->text(), rig.pop.xField5()->text(),
                                rig.pop.yField5()->text(), rig.pop.zField5()->text()};
     EXPECT_EQ(shown, rig.scene.camera.mid(0, 5));
@@ -50,7 +52,7 @@ TEST(CameraPopover, OpensFilledFromTheSceneAndClosesUntouched)
     rig.pop.show1bClicked(&rig.cameraButton);
     EXPECT_FALSE(rig.pop.popover5shown());
     EXPECT_EQ(rig.pop.zField5()->text(), "never applied");
-    EXPECT_EQ(rig.popovers.log.last(), "close accessoryView5");
+    EXPECT_FALSE(rig.pop.popOver5()->isShown());
     EXPECT_EQ(rig.scene.cameraCalls, 0);
 }
 
@@ -98,7 +100,9 @@ TEST(CameraPopover, EachFieldAppliesExactlyTheValuesItsRuleAccepts)
 TEST(CameraPopover, AnInvalidFieldBlocksTheOthersAndOnlyItTurnsRed)
 {
     PopoverRig rig;
-    rig.pop.setCameraDefault();
+    rig.cameraButton.show();
+    rig.pop.show1bClicked(&rig.cameraButton); // the boxes take clicks while shown
+    ASSERT_TRUE(rig.pop.orthoButton5()->isVisible());
     rig.scene.cameraCalls = 0;
     typeTo(rig.pop.zField5(), "-1");
     typeTo(rig.pop.xField5(), "12");
@@ -128,7 +132,9 @@ TEST(CameraPopover, AnInvalidFieldBlocksTheOthersAndOnlyItTurnsRed)
 TEST(CameraPopover, DefaultButtonResetsCameraFieldsAndBoxes)
 {
     PopoverRig rig;
+    rig.pop.show1bClicked(&rig.cameraButton);
     typeTo(rig.pop.xfovField5(), "10");
+    EXPECT_TRUE(isRed(rig.pop.xfovField5()));
     rig.pop.orthoButton5()->setChecked(false);
     QTest::mouseClick(rig.pop.defaultButton5(), Qt::LeftButton);
     const QStringList texts = {rig.pop.xfovField5()->text(), rig.pop.yfovField5()->text(), rig.pop.xField5()->text(),
@@ -140,7 +146,7 @@ TEST(CameraPopover, DefaultButtonResetsCameraFieldsAndBoxes)
     const auto &c = rig.scene.lastCamera;
     EXPECT_EQ((std::array<double, 5>{c.xfov, c.yfov, c.x, c.y, c.z}), (std::array<double, 5>{45, 45, 0, 0, 500}));
     EXPECT_TRUE(c.ortho && c.adjustZ);
-    EXPECT_FALSE(rig.pop.popover5shown()); // a reset opens nothing
+    EXPECT_TRUE(rig.pop.popover5shown()); // a reset leaves the popover as it is
 }
 
 TEST(LightPopover, FieldsApplyTheirTextsAsTyped)
@@ -183,6 +189,7 @@ TEST(LightPopover, ButtonRefreshesFromTheSceneOnEveryPress)
 
     rig.pop.show1Clicked(&rig.lightButton);
     EXPECT_TRUE(rig.pop.popover4shown());
+    EXPECT_TRUE(rig.pop.popOver4()->isShown());
     EXPECT_EQ(rig.pop.xField4()->text(), "0.500000"); // the scene's value in "%f"
     EXPECT_EQ(rig.pop.yField4()->text(), "0.000000");
     EXPECT_EQ(rig.pop.zField4()->text(), "100.000000");
@@ -194,7 +201,7 @@ TEST(LightPopover, ButtonRefreshesFromTheSceneOnEveryPress)
     rig.pop.show1Clicked(&rig.lightButton);
     EXPECT_FALSE(rig.pop.popover4shown());
     EXPECT_EQ(rig.pop.zField4()->text(), "3.000000");
-    EXPECT_EQ(rig.popovers.log, (QStringList{"show accessoryView4", "close accessoryView4"}));
+    EXPECT_FALSE(rig.pop.popOver4()->isShown());
 }
 
 TEST(LightPopover, ColourWellAndDefaultButton)
@@ -205,6 +212,7 @@ TEST(LightPopover, ColourWellAndDefaultButton)
     EXPECT_EQ(rig.pop.lightColor(), red);
     EXPECT_EQ(rig.scene.lightColor, red);
 
+    rig.pop.show1Clicked(&rig.lightButton);
     typeTo(rig.pop.zField4(), "-40");
     QTest::mouseClick(rig.pop.defaultButton4(), Qt::LeftButton);
     EXPECT_EQ(rig.scene.log.mid(rig.scene.log.size() - 2), (QStringList{"light 0.0 0.0 100.0", "lightColor"}));
@@ -232,8 +240,11 @@ TEST(Popovers, AFlagStaysSetWhenClosedByOtherMeans)
 {
     PopoverRig rig;
     rig.pop.show1bClicked(&rig.cameraButton);
-    // Closed by a click elsewhere: the next press only clears the flag.
+    rig.pop.popOver5()->close(); // closed by a click elsewhere
+    EXPECT_TRUE(rig.pop.popover5shown());
+    // The next press closes nothing and only clears the flag.
     rig.pop.show1bClicked(&rig.cameraButton);
+    EXPECT_FALSE(rig.pop.popOver5()->isShown());
     EXPECT_FALSE(rig.pop.popover5shown());
     rig.pop.show1bClicked(&rig.cameraButton);
     EXPECT_TRUE(rig.pop.popover5shown());

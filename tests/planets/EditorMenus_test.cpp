@@ -1,0 +1,91 @@
+// The editor's commands reached through the real menu bar: the menu status
+// snapshot is taken before each sheet or alert and given back after it.
+#include "core/AppDelegate.h"
+#include "planets/PlanetEditor.h"
+#include "shell/MenuStatus.h"
+#include "shell/Menus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include "platform/ui/Alert.h"
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList enabledStates(core::AppDelegate &d)
+{
+    shell::MenuStatus probe(d.menus());
+    QStringList out;
+    for (const auto &item : probe.slotItems())
+        out << (item && item->isEnabled() ? "1" : "0");
+    return out;
+}
+
+ui::Alert *openAlert(QWidget *window)
+{
+    return qobject_cast<ui::Alert *>(ui::attachedSheet(window));
+}
+
+TEST(EditorMenus, SnapshotAroundTheCreationSheetAndTheNewAlert)
+{
+    core::AppDelegate d;
+    d.start({});
+    planets::PlanetEditor &editor = d.planetEditor();
+    d.menus().fileSave->setEnabled(false); // one item off, so the restore has something to keep
+    const QStringList before = enabledStates(d);
+    ASSERT_EQ(before.size(), shell::MenuStatus::slotCount);
+
+    // Create, then Cancel.
+    d.menus().planetCreate->trigger();
+    ASSERT_TRUE(editor.planetAddSheet() && editor.planetAddSheet()->isVisible());
+    EXPECT_EQ(d.menuArray(), before);
+    EXPECT_FALSE(d.menus().planetCreate->isEnabled());
+    EXPECT_FALSE(d.menus().fileNew->isEnabled());
+    QTest::mouseClick(editor.cancelButton3(), Qt::LeftButton);
+    EXPECT_EQ(enabledStates(d), before);
+
+    // Create with a typed name: the field reports through the application object.
+    d.menus().planetCreate->trigger();
+    QTest::keyClicks(editor.nameField3(), "Ceres");
+    ASSERT_TRUE(editor.createButton3()->isEnabled());
+    QTest::keyClick(editor.nameField3(), Qt::Key_Return);
+    ASSERT_EQ(editor.planetArray().size(), 1);
+    EXPECT_EQ(enabledStates(d), before);
+
+    // New asks first; its second button changes nothing but the restore.
+    d.menus().fileNew->trigger();
+    ui::Alert *box = openAlert(d.window());
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(d.menus().fileNew->isEnabled());
+    QTest::mouseClick(box->buttonForReturn(1001), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.planetArray().size(), 1);
+    EXPECT_TRUE(d.menus().fileNew->isEnabled());
+    EXPECT_TRUE(d.menuArray().isEmpty()); // the snapshot is used up
+
+    // Confirmed, it empties the system and gives the snapshot back.
+    d.menus().fileNew->trigger();
+    box = openAlert(d.window());
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->buttonForReturn(1000), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.planetArray().isEmpty());
+    EXPECT_TRUE(d.menus().fileNew->isEnabled());
+    EXPECT_TRUE(d.menuArray().isEmpty());
+}
+
+TEST(EditorMenus, DeleteWithNoRowSelectedTakesNoSnapshot)
+{
+    core::AppDelegate d;
+    d.start({});
+    d.menus().planetDelete->setEnabled(true);
+    d.menus().planetDelete->trigger();
+    EXPECT_EQ(openAlert(d.window()), nullptr);
+    EXPECT_TRUE(d.menuArray().isEmpty());
+    EXPECT_TRUE(d.menus().fileNew->isEnabled());
+}
+
+} // namespace
