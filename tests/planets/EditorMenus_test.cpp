@@ -4,8 +4,10 @@
 #include "planets/PlanetEditor.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
+#include "shell/PreferencesView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLineEdit>
 #include "platform/ui/Alert.h"
@@ -86,6 +88,22 @@ TEST(EditorMenus, DeleteWithNoRowSelectedTakesNoSnapshot)
     EXPECT_EQ(openAlert(d.window()), nullptr);
     EXPECT_TRUE(d.menuArray().isEmpty());
     EXPECT_TRUE(d.menus().fileNew->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorMenus, NewFollowsThePreferenceSheetsLiveBox)
+{
+    core::AppDelegate d;
+    d.start({});
+    d.planetEditor().popovers().xField4()->setText("9");
+    d.accessoryView1p()->generalCheckbox(5)->setChecked(true);
+    d.menus().fileNew->trigger();
+    EXPECT_EQ(openAlert(d.window()), nullptr);
+    EXPECT_TRUE(d.menuArray().isEmpty()); // no snapshot taken
+    EXPECT_EQ(d.planetEditor().popovers().xField4()->text(), "0.000000");
 }
 
 } // namespace
