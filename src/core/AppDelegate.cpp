@@ -5,6 +5,7 @@
 #include "core/WindowFrameStore.h"
 #include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/ui/WindowEvents.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
@@ -23,36 +24,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <functional>
-
 // Call sites marked "WIRE(<area>)" are where a component of another area is
 // created or called once it exists; until then the step does nothing.
 
 namespace core {
 
-namespace {
-
-// Until the window-event adapter stands, the placeholder main window reports
-// its close here so that the frame is saved and the program ends.
-class CloseWatcher : public QObject
-{
-public:
-    CloseWatcher(QObject *parent, std::function<void()> onClose)
-        : QObject(parent), onClose_(std::move(onClose)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            onClose_();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> onClose_;
-};
-
-} // namespace
 
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent)
@@ -305,13 +281,29 @@ QWidget *AppDelegate::window() const
 
 void AppDelegate::observeWindows()
 {
-    // WIRE(mainwin): the fourteen observations through the window-event
-    // adapter, in this order: main window did move, will start live resize,
-    // did end live resize, did resize, will close, will enter full screen,
-    // did enter full screen, did exit full screen; gradationWindow did move,
-    // did end live resize, will close; searchWindow the same three.
-    if (QWidget *w = window())
-        w->installEventFilter(new CloseWatcher(this, [this] { windowWillClose(); }));
+    // Through the window-event adapter, which reports each event once.
+    // WIRE(mainwin): the main window component's own adapter, once it lands.
+    if (!mainWindowEvents_)
+        mainWindowEvents_ = new ui::WindowEvents(window());
+    ui::WindowEvents *w = mainWindowEvents_;
+    connect(w, &ui::WindowEvents::didMove, this, [this] { windowDidMove(); });
+    connect(w, &ui::WindowEvents::willStartLiveResize, this, [this] { windowWillResize(); });
+    connect(w, &ui::WindowEvents::didEndLiveResize, this, [this] { windowDidEndLiveResize(); });
+    connect(w, &ui::WindowEvents::didResize, this, [this] { windowDidReize(); });
+    connect(w, &ui::WindowEvents::willClose, this, [this] { windowWillClose(); });
+    connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
+    connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
+    connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
+    auto *g = new ui::WindowEvents(gradationWindow_.get());
+    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
+    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
+    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
+    auto *f = new ui::WindowEvents(searchWindow_.get());
+    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
+    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
+    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The become-key observation of awakeFromNib rides on the same adapter.
+    connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
 
 void AppDelegate::buildTitleBar()

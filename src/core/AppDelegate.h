@@ -8,6 +8,10 @@
 #include <memory>
 
 class PreferencesView;
+
+namespace ui {
+class WindowEvents;
+}
 class QAction;
 class QLineEdit;
 class QWidget;
@@ -169,6 +173,7 @@ private:
 
     // Stand-in main window until the main window component lands.
     std::unique_ptr<QWidget> placeholderWindow_;
+    ui::WindowEvents *mainWindowEvents_ = nullptr;
 
     // The preference sheet's content, the settings store that fills it, and
     // the frame store with the two windows whose frames it keeps.

@@ -1,12 +1,18 @@
+#include "Settings_fixture.h"
 #include "core/AppDelegate.h"
+#include "core/SettingsStore.h"
 #include "platform/bundle/Bundle.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
+#include "shell/PreferencesView.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -44,8 +50,29 @@ public:
     void windowWillClose() override { note("windowWillClose"); AppDelegate::windowWillClose(); }
     void windowDidBecomeKey() override { note("windowDidBecomeKey"); }
 
+    // What the window looked like, and what was read, when it was first shown.
+    struct AtShow {
+        bool seen = false;
+        QRect geometry;
+        qsizetype windows = 0, preferences = 0, checkboxes = 0;
+        bool observed = false; // a window handler had been connected
+    } atShow;
+
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (obj == window() && e->type() == QEvent::Show && !atShow.seen) {
+            atShow.seen = true;
+            atShow.geometry = window()->geometry();
+            atShow.windows = settings().windowArray.size();
+            atShow.preferences = settings().preferenceArray.size();
+            atShow.checkboxes = settings().checkboxArray.size();
+        }
+        return AppDelegate::eventFilter(obj, e);
+    }
+
     void run(const QStringList &paths = {})
     {
+        window()->installEventFilter(this);
         inStart = true;
         start(paths);
         inStart = false;
@@ -66,6 +93,61 @@ TEST(Launch, FirstStartMakesTheFolderAndShowsTheWindowAndTheTour)
     EXPECT_TRUE(d.window()->isVisible());
     EXPECT_TRUE(d.introductionWindow()->isVisible());
     EXPECT_TRUE(d.introductionWindowOpen);
+}
+
+TEST(Launch, SettingsAreCreatedAndReadBeforeTheWindowShows)
+{
+    WatchedDelegate d;
+    d.run();
+    for (int file = 0; file < 3; ++file)
+        EXPECT_TRUE(QFile::exists(QStringLiteral("%1/Data%2.data").arg(testenv::appFolder()).arg(file)));
+    ASSERT_TRUE(d.atShow.seen);
+    EXPECT_EQ(d.atShow.windows, core::SettingsStore::kWindowRows);
+    EXPECT_EQ(d.atShow.preferences, core::SettingsStore::kPreferenceRows);
+    EXPECT_EQ(d.atShow.checkboxes, core::SettingsStore::kGeneralRows);
+    EXPECT_EQ(d.atShow.geometry, d.window()->geometry());
+}
+
+TEST(Launch, TheStoredFrameIsAppliedBeforeTheWindowShowsAndSavedOnClose)
+{
+    QRect placed;
+    {
+        WatchedDelegate first;
+        first.run();
+        first.window()->setGeometry(130, 170, 900, 640);
+        first.window()->close(); // saves the frame
+        placed = first.window()->geometry();
+    }
+    const auto rows = settingsdb::query(testenv::appFolder() + "/Data0.data",
+                                        "SELECT value FROM Windows WHERE field = 'Width0'");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0], "900");
+
+    WatchedDelegate second;
+    second.run();
+    ASSERT_TRUE(second.atShow.seen);
+    EXPECT_EQ(second.atShow.geometry.size(), placed.size());
+    EXPECT_EQ(second.atShow.geometry.topLeft(), placed.topLeft());
+}
+
+TEST(Launch, HidingTheIntroductionKeepsTheTourClosed)
+{
+    {
+        WatchedDelegate first;
+        first.run();
+        // The tour's own box stores the option at once.
+        first.introductionWindow()->noshowButton7->click();
+        EXPECT_TRUE(first.accessoryView1p()->generalCheckbox(2)->isChecked());
+        first.window()->close();
+    }
+    WatchedDelegate d;
+    d.run();
+    EXPECT_TRUE(d.window()->isVisible());
+    EXPECT_FALSE(d.introductionWindow()->isVisible());
+    EXPECT_FALSE(d.introductionWindowOpen);
+    d.window()->close();
+    EXPECT_EQ(d.terminations, 1);
+    EXPECT_FALSE(d.introductionWindow()->isVisible());
 }
 
 TEST(Launch, InitialStateWhenTheLaunchHasEnded)
@@ -103,6 +185,15 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
         for (int y = 6; y < 26 && !white; ++y)
             white = badge.pixelColor(x, y).lightness() > 240;
     EXPECT_TRUE(white) << "no digit drawn on the badge";
+
+    // The preference sheet's texts and its first tab.
+    PreferencesView *prefs = d.accessoryView1p();
+    EXPECT_EQ(prefs->tabView1p()->currentIndex(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(prefs->tabView1p()->tabText(i),
+                  bundle::localizedString(QStringLiteral("controlPreferencesTabName%1").arg(i)));
+    EXPECT_EQ(prefs->generalCheckbox(12)->text(), bundle::localizedString("controlPreferencesGeneral12"));
+    EXPECT_EQ(prefs->defaultButton2p()->text(), bundle::localizedString("controlPreferencesExportfolderDefault"));
 }
 
 TEST(Launch, NoWindowHandlerRunsDuringTheLaunch)

@@ -33,14 +33,23 @@ def run_once(s, closing_keys, extra_args=()):
     s.key(main_id, closing_keys)
     code = s.wait_exit()
     harness.check(code == 0, "exit status %s after %s:\n%s" % (code, closing_keys, s.output()))
+    return w, h
 
 
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
         harness.check(not os.path.exists(s.app_folder()), "application folder exists before the first start")
-        run_once(s, "ctrl+w")
+        w, h = run_once(s, "ctrl+w")
         harness.check(os.path.isdir(s.app_folder()), "no application folder after the first start")
+        for name, table, rows in (("Data0.data", "Windows", 12), ("Data1.data", "Preferences", 99),
+                                  ("Data2.data", "General", 24)):
+            count = s.sqlite(name, "SELECT COUNT(*) FROM %s" % table)[0][0]
+            harness.check(count == rows, "%s holds %d rows, not %d" % (table, count, rows))
+        # Closing saved the main window's frame.
+        stored = dict(s.sqlite("Data0.data", "SELECT field, value FROM Windows"))
+        harness.check(stored.get("Width0") == str(w) and stored.get("Height0") == str(h),
+                      "stored frame %r, window %dx%d" % (stored, w, h))
         # A second start, with two packages handed over: only the first is
         # opened (the reader answers for itself), and the program runs on.
         pkg = os.path.join(s.home, "Documents", "one.qdx")
