@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -151,8 +153,16 @@ void AppDelegate::applicationWillFinishLaunching()
     // 10. Delegate of the main window and of the eleven text fields.
     becomeDelegates();
 
-    // 11. WIRE(mainwin/editor/table): setButtonText(white, system font, regular
-    //     size, button) for noshowButton7, deletePlanetButton1, allButton1.
+    // 11. Three button titles in white in the system font at its regular
+    //     size (deletePlanetButton1 names the small font's family, which is
+    //     the same family here).
+    {
+        const QFont system = QApplication::font();
+        const qreal regular = QFontInfo(system).pixelSize();
+        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
+                                                 introductionWindow_->noshowButton7);
+        // WIRE(mainwin/table): the same for deletePlanetButton1 and allButton1.
+    }
     // 12. The title of titlebox3 in blue.
     {
         QPalette p = planetEditor_->titlebox3()->palette();
@@ -484,7 +494,11 @@ void AppDelegate::colordddnbPlanet() {}
 void AppDelegate::userguideHelp() {}
 void AppDelegate::supportHelp() {}
 void AppDelegate::pageSetup() {}
-void AppDelegate::aboutApp() {}
+void AppDelegate::aboutApp()
+{
+    QMessageBox::about(window(), menus_->appAbout->text(),
+                       QStringLiteral("%1 %2").arg(appName, bundle::infoValue(QStringLiteral("CFBundleShortVersionString"))));
+}
 
 void AppDelegate::hideApp()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/bundle/Bundle.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -89,6 +90,20 @@ QImage IntroductionWindow::roundCorners7(const QImage &image, QSizeF radii)
     p.setClipPath(clip);
     p.drawImage(0, 0, image);
     return out;
+}
+
+void IntroductionWindow::setButtonText(const QColor &color, const QString &fontName, qreal size,
+                                       QAbstractButton *button)
+{
+    if (!button)
+        return;
+    QFont font(fontName);
+    font.setPixelSize(qMax(1, qRound(size)));
+    button->setFont(font);
+    QPalette pal = button->palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        pal.setColor(role, color);
+    button->setPalette(pal);
 }
 
 } // namespace shell

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 
@@ -29,6 +30,9 @@ public:
     static QImage stringImage7(const QString &text, const QColor &color);
     // A copy of `image` clipped to a rounded rectangle with these radii.
     static QImage roundCorners7(const QImage &image, QSizeF radii);
+    // Gives the whole title of `button` this colour and the font of that
+    // family at `size` points (pixels on a 1x screen); the text stays.
+    static void setButtonText(const QColor &color, const QString &fontName, qreal size, QAbstractButton *button);
 };
 
 } // namespace shell
