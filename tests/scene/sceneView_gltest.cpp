@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using scene3d::Vec3;
 
@@ -285,10 +286,26 @@ TEST_F(SceneViewGL, DragMovesThePlanetUnderTheCursor)
     EXPECT_EQ(view.hitTest(at).size(), 1u);
 }
 
+// What the X server shows. Other tests share the server and their windows
+// may cover this one for a moment, so the window is raised and shot again
+// until the picture is its own.
+QImage screenShot(QWidget &window, const std::function<bool(const QImage &)> &ours)
+{
+    QImage shot;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        window.raise();
+        QTest::qWait(50);
+        shot = window.screen()->grabWindow(window.winId()).toImage();
+        if (ours(shot))
+            break;
+    }
+    return shot;
+}
+
 TEST(SceneViewComposition, TheBackdropShowsAroundThePlanets)
 {
     QWidget window;
-    window.resize(400, 300);
+    window.setGeometry(2000, 1200, 400, 300);
     screenView backdrop(&window);
     backdrop.setGeometry(window.rect());
     sceneView scene(&window);
@@ -298,18 +315,19 @@ TEST(SceneViewComposition, TheBackdropShowsAroundThePlanets)
     backdrop.refreshMe();
     backdrop.hideAxes(false);
     scene.createPlanet("1", "0", "0", "0", "24");
-    QTest::qWait(100);
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const auto checkerboard = [](const QImage &shot) {
+        return shot.pixelColor(5, 5) == QColor(252, 252, 252) && shot.pixelColor(25, 5) == QColor(191, 191, 191);
+    };
+    const QImage shot = screenShot(window, checkerboard);
     ASSERT_EQ(shot.size(), QSize(400, 300));
-    EXPECT_EQ(shot.pixelColor(5, 5), QColor(252, 252, 252));
-    EXPECT_EQ(shot.pixelColor(25, 5), QColor(191, 191, 191));
+    EXPECT_TRUE(checkerboard(shot));
     EXPECT_GE(shot.pixelColor(200, 150).red(), 250);
 
     backdrop.setColor(3);
-    QTest::qWait(100);
-    const QImage navy = window.screen()->grabWindow(window.winId()).toImage();
-    EXPECT_EQ(navy.pixelColor(5, 5), QColor(20, 30, 80));
-    EXPECT_GE(navy.pixelColor(200, 150).red(), 250);
+    const auto navy = [](const QImage &shot) { return shot.pixelColor(5, 5) == QColor(20, 30, 80); };
+    const QImage second = screenShot(window, navy);
+    EXPECT_TRUE(navy(second));
+    EXPECT_GE(second.pixelColor(200, 150).red(), 250);
 }
 
 } // namespace
