@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -107,8 +108,12 @@ void AppDelegate::start(const QStringList &paths)
     applicationDidFinishLaunching();
     // The hand-over arrives once the launch call has ended and the event
     // loop runs: the settings are read and the main window is showing.
-    if (!paths.isEmpty())
-        QTimer::singleShot(0, this, [this, paths] { applicationOpenFiles(paths); });
+    if (paths.isEmpty())
+        return;
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << QDir::current().absoluteFilePath(path);
+    QTimer::singleShot(0, this, [this, absolute] { applicationOpenFiles(absolute); });
 }
 
 void AppDelegate::awakeFromNib()
@@ -538,7 +543,9 @@ void AppDelegate::zoomWindow()
 
 void AppDelegate::toggleFullScreen()
 {
-    // WIRE(mainwin): toggleFullScreen of the main window.
+    // The adapter surrounds the change with its will / did notifications.
+    if (mainWindowEvents_)
+        mainWindowEvents_->toggleFullScreen();
 }
 
 void AppDelegate::bringAllToFront()

@@ -49,6 +49,9 @@ public:
     void windowDidReize() override { note("windowDidReize"); AppDelegate::windowDidReize(); }
     void windowWillClose() override { note("windowWillClose"); AppDelegate::windowWillClose(); }
     void windowDidBecomeKey() override { note("windowDidBecomeKey"); }
+    void windowWillEnterFullscreen() override { note("windowWillEnterFullscreen"); AppDelegate::windowWillEnterFullscreen(); }
+    void windowDidEnterFullscreen() override { note("windowDidEnterFullscreen"); AppDelegate::windowDidEnterFullscreen(); }
+    void windowDidExitFullscreen() override { note("windowDidExitFullscreen"); AppDelegate::windowDidExitFullscreen(); }
 
     // What the window looked like, and what was read, when it was first shown.
     struct AtShow {
@@ -208,15 +211,15 @@ TEST(Launch, NoWindowHandlerRunsDuringTheLaunch)
 
 TEST(Launch, TheFirstHandedOverPathReachesTheReaderAfterTheLaunch)
 {
-    const QStringList paths = {testenv::scratch() + "/one.qdx", testenv::scratch() + "/two.qdx",
-                               testenv::scratch() + "/three.qdx"};
+    // Given on a command line: relative to the present folder.
+    const QStringList paths = {"one.qdx", testenv::scratch() + "/two.qdx", testenv::scratch() + "/three.qdx"};
     WatchedDelegate d;
     d.run(paths);
     EXPECT_TRUE(d.opened.isEmpty()) << "opened during the launch call";
     QTRY_COMPARE(d.opened.size(), 1);
     QTest::qWait(20);
     ASSERT_EQ(d.opened.size(), 1) << "only the first path is opened";
-    EXPECT_EQ(d.opened[0].path, paths[0]);
+    EXPECT_EQ(d.opened[0].path, QDir::current().absoluteFilePath("one.qdx"));
     EXPECT_TRUE(d.opened[0].launchEnded);
     EXPECT_TRUE(d.opened[0].windowVisible);
     // No snapshot is taken for a hand-over.
@@ -258,4 +261,17 @@ TEST(Launch, QuitAndCloseItemsEndTheProgramThroughTheWindow)
         EXPECT_FALSE(d.window()->isVisible()) << item;
         EXPECT_EQ(d.handlersRun.count("windowWillClose"), 1) << item;
     }
+}
+
+TEST(Launch, TheFullScreenItemRunsEachFullScreenHandlerOnce)
+{
+    WatchedDelegate d;
+    d.run();
+    QAction *item = d.menus().windowFullscreen;
+    item->trigger();
+    QTRY_COMPARE(d.handlersRun.count("windowDidEnterFullscreen"), 1);
+    EXPECT_EQ(d.handlersRun.count("windowWillEnterFullscreen"), 1);
+    item->trigger();
+    QTRY_COMPARE(d.handlersRun.count("windowDidExitFullscreen"), 1);
+    EXPECT_EQ(d.handlersRun.count("windowWillEnterFullscreen"), 1);
 }
