@@ -4,6 +4,8 @@
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
 #include "planets/PlanetEditor.h"
+#include "planets/SceneViewScene.h"
+#include "scene/sceneView.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
 #include "shell/IntroductionWindow.h"
@@ -63,15 +65,19 @@ void AppDelegate::loadInterface()
     auto *column = new QVBoxLayout(placeholderWindow_.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->setMenuBar(menus_->releaseMenuBar());
-    column->addStretch(1);
     // WIRE(grad): BackgroundView10 (backview10) inside the main window.
-    // WIRE(scene): sceneView (sceneview) and screenView (screenview).
+    // The scene view fills the stand-in window for now.
+    // WIRE(mainwin): it goes into topView1, over screenView (WIRE(scene)).
+    sceneview_ = new sceneView(placeholderWindow_.get());
+    sceneview_->setObjectName(QStringLiteral("sceneview"));
+    column->addWidget(sceneview_, 1);
+    planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
         planets::PlanetEditorLinks links;
         links.window = placeholderWindow_.get();
-        // WIRE(scene): links.scene, the scene view's operations.
+        links.scene = planetScene_.get();
         // WIRE(table): links.reloadTable and links.selectedRow.
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };

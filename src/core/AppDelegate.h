@@ -16,9 +16,12 @@ class QAction;
 class QLineEdit;
 class QWidget;
 
+class sceneView;
+
 namespace planets {
 class PlanetEditor;
-}
+class PlanetScene;
+} // namespace planets
 
 namespace shell {
 class Menus;
@@ -92,6 +95,7 @@ public:
     shell::Menus &menus() const { return *menus_; }
     // The planet editor: planetArray, the creation sheet, the two popovers.
     planets::PlanetEditor &planetEditor() const { return *planetEditor_; }
+    sceneView *sceneview() const { return sceneview_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -183,6 +187,8 @@ private:
     std::unique_ptr<QWidget> searchWindow_;
     std::unique_ptr<WindowFrameStore> frames_;
 
+    sceneView *sceneview_ = nullptr; // a child of the main window
+    std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
 
     bool launched_ = false;

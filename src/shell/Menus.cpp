@@ -287,7 +287,7 @@ Menus::Menus(const QString &appName)
                      [] { transformSelection([](const QString &t) { return t.toLower(); }); });
     QObject::connect(editTranscapital, &QAction::triggered, [] { transformSelection(capitalised); });
 
-    planetCreate = item(planetMenu, "planetCreate");
+    planetCreate = item(planetMenu, "planetCreate", QKeySequence(QStringLiteral("Ctrl+Shift+N")));
     planetDelete = item(planetMenu, "planetDelete");
 
     sceneHideaxes = item(sceneMenu, "sceneHideaxes");

@@ -1,0 +1,88 @@
+"""Creating a planet with the keyboard in the real program: the Planet menu's
+key opens the creation sheet, a blank name cannot be created, a typed name
+and Return create the planet, and its sphere shows as a white disc at the
+centre of the scene."""
+import os
+import sqlite3
+import time
+
+import harness
+
+
+def main_window(s, timeout=30):
+    """The largest visible window of the program."""
+    s.wait_window(".")
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        best = None
+        for wid in s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split():
+            try:
+                geo = s.geometry(wid)
+            except RuntimeError:
+                continue
+            if best is None or geo[2] * geo[3] > best[1][2] * best[1][3]:
+                best = (wid, geo)
+        if best and best[1][2] >= 600:
+            return best
+        time.sleep(0.2)
+    raise RuntimeError("no main window:\n" + s.output())
+
+
+def brightness(s, shot, x, y):
+    # "srgb(255,255,255)" or "srgba(...)"
+    text = s.pixel(shot, x, y)
+    values = text[text.index("(") + 1:text.index(")")].split(",")
+    return [float(v) for v in values[:3]]
+
+
+def is_white(rgb):
+    return all(v > 240 for v in rgb)
+
+
+def main():
+    args = harness.parse_args()
+    with harness.Session(args.orrery) as s:
+        # A first start makes the settings; the second starts without the tour.
+        s.start()
+        wid, _ = main_window(s)
+        s.key(wid, "ctrl+q")
+        harness.check(s.wait_exit() == 0, "first start did not end cleanly:\n" + s.output())
+        con = sqlite3.connect(os.path.join(s.app_folder(), "Data2.data"))
+        con.execute("UPDATE General SET value='1' WHERE field='Value02'")
+        con.commit()
+        con.close()
+        con_rows = s.sqlite("Data2.data", "SELECT value FROM General WHERE field='Value02'")
+        harness.check(con_rows == [("1",)], "could not switch the tour off: %r" % (con_rows,))
+
+        s.start()
+        wid, (x, y, w, h) = main_window(s)
+        time.sleep(1.0)
+        cx, cy = x + w // 2, y + h // 2 + 12
+        before = s.screenshot(os.path.join(s.home, "before.png"))
+        harness.check(not is_white(brightness(s, before, cx, cy)), "the scene is white before any planet")
+
+        s.key(wid, "ctrl+shift+n")
+        time.sleep(0.8)
+        # Blanks only: Return must not create anything.
+        s.xdotool("type", "--delay", "30", "  ")
+        s.xdotool("key", "Return")
+        time.sleep(0.5)
+        blank = s.screenshot(os.path.join(s.home, "blank.png"))
+        harness.check(not is_white(brightness(s, blank, cx, cy)), "a blank name created a planet")
+
+        s.xdotool("type", "--delay", "30", "Mars")
+        s.xdotool("key", "Return")
+        time.sleep(1.5)
+        after = s.screenshot(os.path.join(s.home, "after.png"))
+        rgb = brightness(s, after, cx, cy)
+        harness.check(is_white(rgb), "no white disc at the scene's centre after Create: %r\n%s" % (rgb, s.output()))
+        # A disc, not a white screen: the corners of the scene stay as they were.
+        harness.check(not is_white(brightness(s, after, x + 20, y + h - 20)), "the whole scene turned white")
+
+        s.key(wid, "ctrl+q")
+        harness.check(s.wait_exit() == 0, "exit status after creating a planet:\n" + s.output())
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
