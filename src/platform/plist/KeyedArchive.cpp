@@ -1,8 +1,7 @@
 #include "platform/plist/KeyedArchive.h"
 
-#include "platform/text/NumberText.h"
-
 #include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -74,31 +73,48 @@ Uid Archiver::string(const QString &text)
 Uid Archiver::array(const std::vector<Uid> &items)
 {
     const Uid cls = classEntry(QStringLiteral("NSArray"));
-    return add(plist::Dictionary{{kObjects, uidArray(items)}, {kClass, cls}});
+    plist::Dictionary d;
+    d.reserve(2);
+    d.emplace_back(kObjects, uidArray(items));
+    d.emplace_back(kClass, cls);
+    return add(std::move(d));
 }
 
 Uid Archiver::dictionary(const std::vector<Uid> &keys, const std::vector<Uid> &values)
 {
     const Uid cls = classEntry(QStringLiteral("NSDictionary"));
-    return add(plist::Dictionary{{kKeys, uidArray(keys)}, {kObjects, uidArray(values)}, {kClass, cls}});
+    plist::Dictionary d;
+    d.reserve(3);
+    d.emplace_back(kKeys, uidArray(keys));
+    d.emplace_back(kObjects, uidArray(values));
+    d.emplace_back(kClass, cls);
+    return add(std::move(d));
 }
 
 Uid Archiver::color(const RGBColor &c)
 {
     // "r g b", with alpha only when it is not 1, ending in a NUL as the
     // platform's archiver writes it.
-    QByteArray text = numtext::formatFloatExact(c.red).toLatin1() + ' ' +
-                      numtext::formatFloatExact(c.green).toLatin1() + ' ' +
-                      numtext::formatFloatExact(c.blue).toLatin1();
-    if (c.alpha != 1.f)
-        text += ' ' + numtext::formatFloatExact(c.alpha).toLatin1();
-    text += '\0';
+    // Nine significant digits give back the same float; to_chars is
+    // locale-independent and, unlike printf, cheap enough for big lists.
+    char buffer[96];
+    char *p = buffer;
+    const float components[] = {c.red, c.green, c.blue, c.alpha};
+    const int count = c.alpha != 1.f ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            *p++ = ' ';
+        p = std::to_chars(p, buffer + sizeof buffer - 1, components[i], std::chars_format::general, 9).ptr;
+    }
+    *p++ = '\0';
+    QByteArray text(buffer, p - buffer);
     const Uid cls = classEntry(QStringLiteral("NSColor"));
-    return add(plist::Dictionary{
-        {QStringLiteral("NSColorSpace"), Value(qint64(1))},
-        {QStringLiteral("NSRGB"), Value(text)},
-        {kClass, cls},
-    });
+    plist::Dictionary d;
+    d.reserve(3);
+    d.emplace_back(QStringLiteral("NSColorSpace"), Value(qint64(1)));
+    d.emplace_back(QStringLiteral("NSRGB"), Value(std::move(text)));
+    d.emplace_back(kClass, cls);
+    return add(std::move(d));
 }
 
 Uid Archiver::object(const Object &o)
@@ -128,12 +144,14 @@ Uid Archiver::object(const Object &o)
 
 QByteArray Archiver::finish(Uid root)
 {
-    const Value top(plist::Dictionary{
-        {QStringLiteral("$version"), Value(qint64(100000))},
-        {QStringLiteral("$archiver"), Value(QStringLiteral("NSKeyedArchiver"))},
-        {QStringLiteral("$top"), plist::Dictionary{{QStringLiteral("root"), Value(root)}}},
-        {QStringLiteral("$objects"), std::move(m_objects)},
-    });
+    // Built by moves: an initializer list would copy every object.
+    plist::Dictionary d;
+    d.reserve(4);
+    d.emplace_back(QStringLiteral("$version"), Value(qint64(100000)));
+    d.emplace_back(QStringLiteral("$archiver"), Value(QStringLiteral("NSKeyedArchiver")));
+    d.emplace_back(QStringLiteral("$top"), plist::Dictionary{{QStringLiteral("root"), Value(root)}});
+    d.emplace_back(QStringLiteral("$objects"), std::move(m_objects));
+    const Value top(std::move(d));
     m_objects = plist::Array{Value(QStringLiteral("$null"))};
     m_strings.clear();
     m_classes.clear();
@@ -196,7 +214,8 @@ bool parseComponents(const QByteArray &data, std::vector<float> *out)
 
 class Unarchiver {
 public:
-    explicit Unarchiver(const plist::Array &objects) : m_objects(objects), m_open(objects.size(), false)
+    explicit Unarchiver(const plist::Array &objects)
+        : m_objects(objects), m_open(objects.size(), false), m_memo(objects.size()), m_memoized(objects.size(), false)
     {
         // The work of decoding may not exceed what the archive itself holds;
         // shared objects are fine, amplification through them is not.
@@ -234,8 +253,8 @@ public:
         if (uid->value >= m_objects.size())
             return failed(QStringLiteral("an object reference points outside the archive"));
         const size_t index = size_t(uid->value);
-        if (const auto it = m_memo.constFind(index); it != m_memo.constEnd())
-            return *it;
+        if (m_memoized[index])
+            return m_memo[index];
         if (m_open[index])
             return failed(QStringLiteral("its objects refer to each other in a cycle"));
         if (depth > maxArchiveNesting)
@@ -245,8 +264,10 @@ public:
         m_open[index] = true;
         auto result = decodeEntry(m_objects[index], depth);
         m_open[index] = false;
-        if (result && (result->kind() == Object::Kind::String || result->kind() == Object::Kind::Color))
-            m_memo.insert(index, *result);
+        if (result && (result->kind() == Object::Kind::String || result->kind() == Object::Kind::Color)) {
+            m_memo[index] = *result;
+            m_memoized[index] = true;
+        }
         return result;
     }
 
@@ -283,7 +304,11 @@ private:
         if (!list || !list->array())
             return nullptr;
         m_budget -= qint64(list->array()->size());
-        return m_budget < 0 ? nullptr : list->array();
+        if (m_budget < 0) {
+            error = QStringLiteral("its objects are shared too often");
+            return nullptr;
+        }
+        return list->array();
     }
 
     std::optional<Object> decodeEntry(const Value &entry, int depth)
@@ -303,7 +328,7 @@ private:
         case ClassKind::Array: {
             const plist::Array *items = uidList(entry, kObjects);
             if (!items)
-                return failed(QStringLiteral("an array object is damaged"));
+                return m_budget < 0 ? std::nullopt : failed(QStringLiteral("an array object is damaged"));
             Object::Array out;
             out.reserve(items->size());
             for (const Value &item : *items) {
@@ -317,6 +342,8 @@ private:
         case ClassKind::Dictionary: {
             const plist::Array *keys = uidList(entry, kKeys);
             const plist::Array *values = keys ? uidList(entry, kObjects) : nullptr;
+            if (m_budget < 0)
+                return std::nullopt;
             if (!keys || !values || keys->size() != values->size())
                 return failed(QStringLiteral("a dictionary object is damaged"));
             Object::Dictionary out;
@@ -328,9 +355,16 @@ private:
                     return std::nullopt;
                 if (!k->string())
                     return failed(QStringLiteral("a dictionary key is not a string"));
-                if (seen.contains(*k->string()))
+                const QString &key = *k->string();
+                bool twice;
+                if (keys->size() <= 16) {
+                    twice = std::any_of(out.begin(), out.end(), [&](const auto &e) { return e.first == key; });
+                } else {
+                    twice = seen.contains(key);
+                    seen.insert(key);
+                }
+                if (twice)
                     return failed(QStringLiteral("a dictionary holds the same key twice"));
-                seen.insert(*k->string());
                 auto v = decode((*values)[i], depth + 1);
                 if (!v)
                     return std::nullopt;
@@ -413,7 +447,9 @@ private:
 
     const plist::Array &m_objects;
     std::vector<bool> m_open;
-    QHash<size_t, Object> m_memo;
+    // Strings and colours, decoded once however often they are shared.
+    std::vector<Object> m_memo;
+    std::vector<bool> m_memoized;
     qint64 m_budget = 0;
 };
 

@@ -1,8 +1,11 @@
 #include "platform/plist/PropertyList.h"
 
+#include "platform/plist/BinaryPlist.h"
+
 #include <QSet>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,233 +37,7 @@ struct NodeDeleter {
 };
 using Node = std::unique_ptr<void, NodeDeleter>;
 
-// ---- checks before libplist parses ------------------------------------
-
-// Reads a big-endian unsigned integer of 1 to 8 bytes.
-quint64 bigEndian(const uchar *p, int size)
-{
-    quint64 v = 0;
-    for (int i = 0; i < size; ++i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-// Walks the object table of a binary list and checks everything libplist
-// will rely on: the trailer, every offset, every object's extent, every
-// reference, key types, nesting, cycles and how many nodes the document
-// expands to (a shared container is parsed once per reference).
-class BinaryCheck {
-public:
-    BinaryCheck(const QByteArray &bytes, qint64 maxNodes)
-        : m_p(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size())),
-          m_maxNodes(quint64(maxNodes))
-    {
-    }
-
-    bool run(QString *error)
-    {
-        if (!readTrailer())
-            return fail(error, QStringLiteral("the binary property list has a damaged trailer"));
-        return walk(error);
-    }
-
-private:
-    struct Object {
-        uchar kind = 0;           // high nibble of the marker
-        quint64 count = 0;        // references that follow (arrays: n, dictionaries: 2n)
-        quint64 refsAt = 0;       // where the references start
-        quint64 keyCount = 0;     // dictionaries: the first n references are keys
-    };
-
-    static bool fail(QString *error, const QString &text)
-    {
-        setError(error, text);
-        return false;
-    }
-
-    bool readTrailer()
-    {
-        if (m_size < 8 + 32 || std::memcmp(m_p, "bplist00", 8) != 0)
-            return false;
-        const uchar *t = m_p + m_size - 32;
-        m_offsetSize = t[6];
-        m_refSize = t[7];
-        m_objectCount = bigEndian(t + 8, 8);
-        m_top = bigEndian(t + 16, 8);
-        m_tableAt = bigEndian(t + 24, 8);
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
-            return false;
-        if (m_objectCount == 0 || m_top >= m_objectCount || m_tableAt < 8 || m_tableAt >= m_size - 32)
-            return false;
-        const quint64 room = m_size - 32 - m_tableAt;
-        if (m_objectCount > room / m_offsetSize)
-            return false;
-        return true;
-    }
-
-    // Parses the object's marker and extent; false when it is of a kind we
-    // do not hand to libplist or does not fit before the offset table.
-    bool object(quint64 index, Object *out)
-    {
-        const quint64 at = bigEndian(m_p + m_tableAt + index * m_offsetSize, int(m_offsetSize));
-        if (at < 8 || at >= m_tableAt)
-            return false;
-        const quint64 end = m_tableAt;
-        const uchar marker = m_p[at];
-        const uchar kind = marker >> 4;
-        const uchar low = marker & 0x0f;
-        quint64 pos = at + 1;
-        auto fits = [&](quint64 n) { return n <= end - pos; };
-        auto length = [&](quint64 *n) {
-            if (low != 0x0f) {
-                *n = low;
-                return true;
-            }
-            if (!fits(1))
-                return false;
-            const uchar intMarker = m_p[pos];
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0f) > 3)
-                return false;
-            const int bytes = 1 << (intMarker & 0x0f);
-            ++pos;
-            if (!fits(quint64(bytes)))
-                return false;
-            *n = bigEndian(m_p + pos, bytes);
-            pos += quint64(bytes);
-            return true;
-        };
-        out->kind = kind;
-        out->count = 0;
-        out->keyCount = 0;
-        quint64 n = 0;
-        switch (kind) {
-        case 0x0: // booleans only; null and fill are not written by anyone we read
-            return marker == 0x08 || marker == 0x09;
-        case 0x1:
-            return low <= 3 && fits(quint64(1) << low);
-        case 0x2:
-            return (low == 2 || low == 3) && fits(quint64(1) << low);
-        case 0x3:
-            return marker == 0x33 && fits(8);
-        case 0x4: // data
-        case 0x5: // ASCII string
-            return length(&n) && fits(n);
-        case 0x6: // UTF-16 string
-            return length(&n) && n <= (std::numeric_limits<quint64>::max() / 2) && fits(n * 2);
-        case 0x8:
-            return fits(quint64(low) + 1);
-        case 0xA:
-        case 0xD: {
-            if (!length(&n))
-                return false;
-            const quint64 refs = kind == 0xD ? n * 2 : n;
-            if ((kind == 0xD && n > std::numeric_limits<quint64>::max() / 2) || refs > (end - pos) / m_refSize)
-                return false;
-            out->count = refs;
-            out->keyCount = kind == 0xD ? n : 0;
-            out->refsAt = pos;
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-    quint64 ref(const Object &o, quint64 i) const
-    {
-        return bigEndian(m_p + o.refsAt + i * m_refSize, int(m_refSize));
-    }
-
-    bool walk(QString *error)
-    {
-        const QString damaged = QStringLiteral("the binary property list is damaged");
-        enum : uchar { Unseen, Open, Done };
-        std::vector<uchar> state(m_objectCount, Unseen);
-        std::vector<quint64> nodes(m_objectCount, 0); // expanded node count, once Done
-        std::vector<uchar> height(m_objectCount, 0);  // container nesting below, once Done
-        struct Frame {
-            quint64 index;
-            Object obj;
-            quint64 next = 0;
-            quint64 nodes = 1;
-            int height = 0;
-        };
-        std::vector<Frame> stack;
-        auto push = [&](quint64 index) {
-            Frame f{index, {}, 0, 1, 0};
-            if (!object(index, &f.obj))
-                return false;
-            state[index] = Open;
-            stack.push_back(f);
-            return true;
-        };
-        if (!push(m_top))
-            return fail(error, damaged);
-        while (!stack.empty()) {
-            Frame &f = stack.back();
-            if (f.next < f.obj.count) {
-                const quint64 child = ref(f.obj, f.next);
-                const bool isKey = f.next < f.obj.keyCount;
-                ++f.next;
-                if (child >= m_objectCount)
-                    return fail(error, damaged);
-                if (isKey) {
-                    Object k;
-                    if (!object(child, &k) || (k.kind != 0x5 && k.kind != 0x6))
-                        return fail(error, QStringLiteral("a dictionary key is not a string"));
-                }
-                if (state[child] == Open)
-                    return fail(error, QStringLiteral("the property list refers to itself in a cycle"));
-                if (state[child] == Done) {
-                    f.nodes = addSaturated(f.nodes, nodes[child]);
-                    f.height = std::max(f.height, int(height[child]));
-                    if (f.nodes > m_maxNodes)
-                        return fail(error, QStringLiteral("the property list is too large"));
-                    continue;
-                }
-                if (stack.size() > size_t(maxNesting))
-                    return fail(error, QStringLiteral("the property list nests too deeply"));
-                if (!push(child))
-                    return fail(error, damaged);
-                continue;
-            }
-            const bool container = f.obj.kind == 0xA || f.obj.kind == 0xD;
-            const int h = f.height + (container ? 1 : 0);
-            if (h > maxNesting)
-                return fail(error, QStringLiteral("the property list nests too deeply"));
-            const quint64 idx = f.index;
-            const quint64 n = f.nodes;
-            state[idx] = Done;
-            nodes[idx] = n;
-            height[idx] = uchar(h);
-            stack.pop_back();
-            if (n > m_maxNodes)
-                return fail(error, QStringLiteral("the property list is too large"));
-            if (!stack.empty()) {
-                Frame &parent = stack.back();
-                parent.nodes = addSaturated(parent.nodes, n);
-                parent.height = std::max(parent.height, h);
-                if (parent.nodes > m_maxNodes)
-                    return fail(error, QStringLiteral("the property list is too large"));
-            }
-        }
-        return true;
-    }
-
-    static quint64 addSaturated(quint64 a, quint64 b)
-    {
-        return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
-    }
-
-    const uchar *m_p;
-    quint64 m_size;
-    quint64 m_maxNodes;
-    quint64 m_offsetSize = 0;
-    quint64 m_refSize = 0;
-    quint64 m_objectCount = 0;
-    quint64 m_top = 0;
-    quint64 m_tableAt = 0;
-};
+// ---- checks before libplist parses XML -------------------------------------
 
 bool startsWith(const char *p, const char *end, const char *text)
 {
@@ -412,12 +189,22 @@ std::optional<Value> fromNode(plist_t node, int depth, QString *error)
             }
             QString k = QString::fromUtf8(key ? key : "");
             std::free(key);
-            if (seen.contains(k)) {
+            // Small dictionaries (nearly all of them) are searched in place.
+            bool twice = false;
+            if (entries.size() < 16) {
+                twice = std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == k; });
+            } else {
+                if (seen.isEmpty())
+                    for (const auto &e : entries)
+                        seen.insert(e.first);
+                twice = seen.contains(k);
+                seen.insert(k);
+            }
+            if (twice) {
                 std::free(it);
                 setError(error, QStringLiteral("a dictionary holds the same key twice"));
                 return std::nullopt;
             }
-            seen.insert(k);
             auto v = fromNode(item, depth + 1, error);
             if (!v) {
                 std::free(it);
@@ -487,6 +274,8 @@ plist_t toNode(const Value &value, int depth)
 
 std::optional<QByteArray> write(const Value &root, Format format, QString *error)
 {
+    if (format == Format::Binary)
+        return binary::write(root, error);
     Node node(toNode(root, 0));
     if (!node) {
         setError(error, QStringLiteral("the value cannot be written as a property list"));
@@ -494,19 +283,13 @@ std::optional<QByteArray> write(const Value &root, Format format, QString *error
     }
     char *out = nullptr;
     uint32_t length = 0;
-    if (format == Format::Xml)
-        plist_to_xml(node.get(), &out, &length);
-    else
-        plist_to_bin(node.get(), &out, &length);
+    plist_to_xml(node.get(), &out, &length);
     if (!out) {
         setError(error, QStringLiteral("libplist could not write the property list"));
         return std::nullopt;
     }
     QByteArray bytes(out, qsizetype(length));
-    if (format == Format::Xml)
-        plist_to_xml_free(out);
-    else
-        plist_to_bin_free(out);
+    plist_to_xml_free(out);
     return bytes;
 }
 
@@ -516,23 +299,15 @@ std::optional<Value> read(const QByteArray &bytes, QString *error, qint64 maxNod
         setError(error, QStringLiteral("the file is empty or too large"));
         return std::nullopt;
     }
-    const bool binary = bytes.startsWith("bplist");
-    if (binary) {
-        BinaryCheck check(bytes, maxNodes);
-        if (!check.run(error))
-            return std::nullopt;
-    } else if (!checkXml(bytes, maxNodes, error)) {
+    if (bytes.startsWith("bplist"))
+        return binary::read(bytes, maxNodes, error);
+    if (!checkXml(bytes, maxNodes, error))
         return std::nullopt;
-    }
     plist_t raw = nullptr;
-    if (binary)
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
-    else
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
+    plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
     Node node(raw);
     if (!node) {
-        setError(error, binary ? QStringLiteral("the binary property list is damaged")
-                               : QStringLiteral("the XML property list is damaged"));
+        setError(error, QStringLiteral("the XML property list is damaged"));
         return std::nullopt;
     }
     return fromNode(node.get(), 0, error);

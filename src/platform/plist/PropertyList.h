@@ -7,13 +7,14 @@
 #include <variant>
 #include <vector>
 
-// Property lists in XML and binary form, read and written through libplist.
+// Property lists in XML and binary ("bplist00") form: XML through libplist,
+// binary through our own linear codec (BinaryPlist.h says why).
 //
-// Input is treated as untrusted: before libplist sees a document, its
-// nesting depth is checked and, for a binary list, every offset, length and
-// object reference is checked against the file, cycles are refused and the
-// number of nodes that the document expands to is bounded. A document that
-// fails is refused as a whole with a readable reason.
+// Input is treated as untrusted: an XML document's nesting and element
+// count are checked before libplist parses it; a binary one has every
+// offset, length and object reference checked against the file, cycles
+// refused and the number of values it expands to bounded before anything
+// is built. A document that fails is refused as a whole with a reason.
 namespace plist {
 
 // A keyed-archive reference: an index into the archive's "$objects".

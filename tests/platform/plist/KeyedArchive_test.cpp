@@ -183,6 +183,6 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
         QString error;
         EXPECT_FALSE(keyedarchive::unarchive(c.archive, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        printf("%s: %s\n", c.what, qPrintable(error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
 }

@@ -1,0 +1,275 @@
+#include "project/ProjectFormat.h"
+
+#include "platform/files/Files.h"
+#include "platform/plist/KeyedArchive.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/text/NumberText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace project {
+
+using keyedarchive::Object;
+
+// ---- writing ---------------------------------------------------------------
+
+QStringList sceneSettingsList(const CompositionValues &v)
+{
+    QStringList list;
+    list.reserve(sceneSettingsCount);
+    list << v.documentWidth << v.documentHeight << QString::number(v.backdropIndex);
+    for (int i = 0; i < 7; ++i)
+        list << (i < v.cameraSettings.size() ? v.cameraSettings[i] : QStringLiteral("0"));
+    list << numtext::formatF(v.lightX) << numtext::formatF(v.lightY) << numtext::formatF(v.lightZ);
+    while (list.size() < sceneSettingsCount)
+        list << QStringLiteral("0");
+    return list;
+}
+
+QByteArray encodePlanetList(const PlanetList &planets)
+{
+    keyedarchive::Archiver a;
+    const auto &names = planetRecord::keys();
+    std::vector<plist::Uid> keys;
+    for (const QString &k : names)
+        keys.push_back(a.string(k));
+    std::vector<plist::Uid> records;
+    records.reserve(size_t(planets.size()));
+    std::vector<plist::Uid> values(planetRecord::KeyCount);
+    for (const planetRecord &p : planets) {
+        for (int k = 0; k < planetRecord::KeyCount; ++k)
+            values[size_t(k)] = k == planetRecord::Color ? a.color(p.color())
+                                                           : a.string(p.text(planetRecord::Key(k)));
+        records.push_back(a.dictionary(keys, values));
+    }
+    return a.finish(a.array(records));
+}
+
+QByteArray encodeSceneSettings(const QStringList &sceneSettings)
+{
+    plist::Array items;
+    items.reserve(size_t(sceneSettings.size()));
+    for (const QString &s : sceneSettings)
+        items.emplace_back(s);
+    return plist::write(plist::Value(std::move(items)), plist::Format::Xml).value_or(QByteArray());
+}
+
+QByteArray encodeLightColorList(const RGBColor &lightColor)
+{
+    keyedarchive::Archiver a;
+    std::vector<plist::Uid> colors;
+    for (int i = 0; i < 5; ++i)
+        colors.push_back(a.color(lightColor));
+    return a.finish(a.array(colors));
+}
+
+PackageFiles encodePackage(const CompositionValues &values)
+{
+    return {encodePlanetList(values.planets), encodeSceneSettings(sceneSettingsList(values)),
+            encodeLightColorList(values.lightColor)};
+}
+
+// ---- reading ---------------------------------------------------------------
+
+namespace {
+
+bool fail(QString *reason, const QString &text)
+{
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+// A number text whose single-precision value is finite.
+bool finiteNumber(const QString &text, float *value)
+{
+    if (!numtext::isNumberText(text))
+        return false;
+    *value = numtext::floatValue(text);
+    return std::isfinite(*value);
+}
+
+} // namespace
+
+QString ReadError::message() const
+{
+    return QStringLiteral("\u201c%1\u201d cannot be opened: %2.").arg(fileName, reason);
+}
+
+std::optional<QStringList> decodeSceneSettings(const QByteArray &data2, QString *reason)
+{
+    const auto value = plist::read(data2, reason);
+    if (!value)
+        return std::nullopt;
+    const plist::Array *items = value->array();
+    if (!items) {
+        fail(reason, QStringLiteral("it holds no list of settings"));
+        return std::nullopt;
+    }
+    if (items->size() < size_t(sceneSettingsRead)) {
+        fail(reason, QStringLiteral("it holds %1 settings where at least %2 are needed")
+                         .arg(items->size())
+                         .arg(sceneSettingsRead));
+        return std::nullopt;
+    }
+    QStringList list;
+    for (int i = 0; i < sceneSettingsRead; ++i) {
+        const QString *s = (*items)[size_t(i)].string();
+        if (!s) {
+            fail(reason, QStringLiteral("setting %1 is not a text").arg(i));
+            return std::nullopt;
+        }
+        list << *s;
+    }
+    return list;
+}
+
+void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
+{
+    out->widthText = e.value(0);
+    out->heightText = e.value(1);
+    auto judgeSize = [](const QString &text, float above, float *value) {
+        if (!numtext::isPositiveIntegerText(text))
+            return false;
+        *value = numtext::floatValue(text);
+        return *value > above && *value <= 6400.f;
+    };
+    out->widthValid = judgeSize(out->widthText, 400.f, &out->width);
+    out->heightValid = judgeSize(out->heightText, 300.f, &out->height);
+
+    const QString backdrop = e.value(2);
+    out->backdropIndex.reset();
+    for (int n = 0; n <= 5; ++n)
+        if (backdrop == QString::number(n))
+            out->backdropIndex = n;
+
+    DecodedPackage::Camera c;
+    const bool cameraValid = finiteNumber(e.value(3), &c.fovX) && c.fovX >= 30.f && c.fovX <= 90.f &&
+                             finiteNumber(e.value(4), &c.fovY) && c.fovY >= 30.f && c.fovY <= 90.f &&
+                             finiteNumber(e.value(5), &c.x) && finiteNumber(e.value(6), &c.y) &&
+                             finiteNumber(e.value(7), &c.z) && c.z > 0.f;
+    c.orthographic = e.value(8) == QLatin1String("1");
+    c.autoDepthRange = e.value(9) == QLatin1String("1");
+    out->camera = cameraValid ? std::optional(c) : std::nullopt;
+
+    for (int i = 0; i < 3; ++i) {
+        out->lightTexts[size_t(i)] = e.value(10 + i);
+        float unused = 0;
+        out->lightValid[size_t(i)] = finiteNumber(out->lightTexts[size_t(i)], &unused);
+    }
+}
+
+std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason)
+{
+    const auto root = keyedarchive::unarchive(data3, reason);
+    if (!root)
+        return std::nullopt;
+    const Object::Array *colors = root->array();
+    if (!colors || colors->empty() || !colors->front().color()) {
+        fail(reason, QStringLiteral("it holds no light colour"));
+        return std::nullopt;
+    }
+    return *colors->front().color();
+}
+
+std::optional<PlanetList> decodePlanetList(const QByteArray &data1, QString *reason)
+{
+    const auto root = keyedarchive::unarchive(data1, reason);
+    if (!root)
+        return std::nullopt;
+    const Object::Array *records = root->array();
+    if (!records) {
+        fail(reason, QStringLiteral("it holds no planet list"));
+        return std::nullopt;
+    }
+    const auto &names = planetRecord::keys();
+    PlanetList planets;
+    planets.reserve(qsizetype(records->size()));
+    for (size_t r = 0; r < records->size(); ++r) {
+        const Object &record = (*records)[r];
+        if (!record.dictionary()) {
+            fail(reason, QStringLiteral("planet %1 is not a planet record").arg(r + 1));
+            return std::nullopt;
+        }
+        std::array<QString, planetRecord::Color> texts;
+        RGBColor color;
+        for (int k = 0; k <= planetRecord::Color; ++k) {
+            const Object *v = record.find(names[size_t(k)]);
+            if (!v) {
+                fail(reason, QStringLiteral("planet %1 has no \u201c%2\u201d").arg(r + 1).arg(names[size_t(k)]));
+                return std::nullopt;
+            }
+            const bool ok = k == planetRecord::Color ? v->color() != nullptr : v->string() != nullptr;
+            if (!ok) {
+                fail(reason, QStringLiteral("the \u201c%2\u201d of planet %1 is not a %3")
+                                 .arg(r + 1)
+                                 .arg(names[size_t(k)], k == planetRecord::Color ? "colour" : "text"));
+                return std::nullopt;
+            }
+            if (k == planetRecord::Color)
+                color = *v->color();
+            else
+                texts[size_t(k)] = *v->string();
+        }
+        planets.append(planetRecord(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7],
+                                    texts[8], color));
+    }
+    return planets;
+}
+
+std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError *error)
+{
+    auto refuse = [&](const QString &file, const QString &reason) -> std::optional<DecodedPackage> {
+        if (error)
+            *error = ReadError{file, reason};
+        return std::nullopt;
+    };
+    QString reason;
+    const auto settings = decodeSceneSettings(files.data2, &reason);
+    if (!settings)
+        return refuse(data2FileName, reason);
+    const auto color = decodeLightColorList(files.data3, &reason);
+    if (!color)
+        return refuse(data3FileName, reason);
+    auto planets = decodePlanetList(files.data1, &reason);
+    if (!planets)
+        return refuse(data1FileName, reason);
+    DecodedPackage out;
+    judgeSceneSettings(*settings, &out);
+    out.lightColor = *color;
+    out.planets = std::move(*planets);
+    return out;
+}
+
+std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error)
+{
+    const QString packageName = QFileInfo(packagePath).fileName();
+    if (packagePath.isEmpty() || !files::isDirectory(packagePath)) {
+        if (error)
+            *error = ReadError{packageName, QStringLiteral("it is not a package folder")};
+        return std::nullopt;
+    }
+    PackageFiles bytes;
+    const struct {
+        const QString &name;
+        qint64 cap;
+        QByteArray *out;
+    } parts[] = {
+        {data1FileName, maxPlanetListBytes, &bytes.data1},
+        {data2FileName, maxSceneSettingsBytes, &bytes.data2},
+        {data3FileName, maxLightColorListBytes, &bytes.data3},
+    };
+    for (const auto &part : parts) {
+        QString why;
+        if (!files::readRegularFile(QDir(packagePath).filePath(part.name), part.cap, part.out, &why)) {
+            if (error)
+                *error = ReadError{part.name, QStringLiteral("it cannot be read (%1)").arg(why)};
+            return std::nullopt;
+        }
+    }
+    return decodePackage(bytes, error);
+}
+
+} // namespace project

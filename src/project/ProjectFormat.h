@@ -1,0 +1,127 @@
+#pragma once
+
+#include "planets/PlanetRecord.h"
+#include "platform/image/Color.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+// The project package's three files: "data1.xml" (the planet list, a keyed
+// archive), "data2.xml" (the sceneSettingsList, an XML property list of 31
+// texts) and "data3.xml" (the lightColorList, a keyed archive of five
+// colours). Encoding turns a composition's values into the files' bytes;
+// decoding reads them back as untrusted input and judges each value by the
+// rules the composition applies them with.
+namespace project {
+
+inline const QString data1FileName = QStringLiteral("data1.xml");
+inline const QString data2FileName = QStringLiteral("data2.xml");
+inline const QString data3FileName = QStringLiteral("data3.xml");
+inline constexpr int sceneSettingsCount = 31;
+// Entries a reader needs of the sceneSettingsList; the rest are reserved.
+inline constexpr int sceneSettingsRead = 13;
+
+// Size caps per file: far above any real composition (10 000 planets make
+// a planet list of about 3 MB), low enough to refuse a flood.
+inline constexpr qint64 maxPlanetListBytes = 16 * 1024 * 1024;
+inline constexpr qint64 maxSceneSettingsBytes = 1024 * 1024;
+inline constexpr qint64 maxLightColorListBytes = 1024 * 1024;
+
+// What a package stores, gathered by the writer.
+struct CompositionValues {
+    PlanetList planets;
+    // The texts of the document size fields, valid or not.
+    QString documentWidth;
+    QString documentHeight;
+    int backdropIndex = 0;
+    // The seven cameraSettings texts as the scene view gives them.
+    QStringList cameraSettings;
+    double lightX = 0, lightY = 0, lightZ = 100;
+    // The light popover's colour well.
+    RGBColor lightColor = RGBColor::white();
+};
+
+struct PackageFiles {
+    QByteArray data1; // planet list
+    QByteArray data2; // sceneSettingsList
+    QByteArray data3; // lightColorList
+};
+
+// The 31 texts: width, height, backdrop, the seven camera texts, the light
+// position ("%f" each), then eighteen reserved "0".
+QStringList sceneSettingsList(const CompositionValues &values);
+
+QByteArray encodePlanetList(const PlanetList &planets);
+QByteArray encodeSceneSettings(const QStringList &sceneSettings);
+QByteArray encodeLightColorList(const RGBColor &lightColor);
+PackageFiles encodePackage(const CompositionValues &values);
+
+// A package as read, each value judged; nothing of it has been applied.
+struct DecodedPackage {
+    // Document size: both texts go into their fields whatever they hold;
+    // a field whose text is not valid is shown in red. The window is
+    // resized only when both are valid.
+    QString widthText;
+    QString heightText;
+    bool widthValid = false;  // positive integer text, 400 < w <= 6400
+    bool heightValid = false; // positive integer text, 300 < h <= 6400
+    float width = 0;          // single-precision values of the texts
+    float height = 0;
+    bool documentSizeValid() const { return widthValid && heightValid; }
+
+    // Set when the stored backdrop is exactly "0" to "5"; else the
+    // backdrop stays as it is.
+    std::optional<int> backdropIndex;
+
+    // The camera, set only when all five numbers pass (fields of view 30 to
+    // 90, x and y any number, z above 0). When it is not set the camera
+    // stays, and each camera field whose own present text fails its rule
+    // turns red.
+    struct Camera {
+        float fovX = 45, fovY = 45, x = 0, y = 0, z = 500;
+        bool orthographic = false;   // the stored text is exactly "1"
+        bool autoDepthRange = false; // likewise
+    };
+    std::optional<Camera> camera;
+
+    // The light position texts (x, y, z) and whether each is a number text.
+    // Only when all three are valid does the light move and do the light
+    // fields get the texts; otherwise each invalid one's field turns red
+    // and keeps its text.
+    std::array<QString, 3> lightTexts;
+    std::array<bool, 3> lightValid{false, false, false};
+    bool lightPositionValid() const { return lightValid[0] && lightValid[1] && lightValid[2]; }
+
+    // The first colour of the lightColorList.
+    RGBColor lightColor = RGBColor::white();
+
+    // New records of the ten stored values; "value1" to "value5" are "0".
+    PlanetList planets;
+};
+
+// Why a package was refused: the file at fault and what is wrong with it.
+struct ReadError {
+    QString fileName; // "data1.xml", ... or the package's own name
+    QString reason;
+    // "“data2.xml” cannot be opened: <reason>."
+    QString message() const;
+};
+
+// Decodes the three files: all three are read and checked before anything
+// is returned, so a package that fails gives nothing but the error.
+std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError *error = nullptr);
+// Reads the three regular files of the package folder (capped in size; a
+// FIFO, device or missing file is refused) and decodes them.
+std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error = nullptr);
+
+// The single files; nullopt with the reason when the file is refused.
+std::optional<QStringList> decodeSceneSettings(const QByteArray &data2, QString *reason = nullptr);
+std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason = nullptr);
+std::optional<PlanetList> decodePlanetList(const QByteArray &data1, QString *reason = nullptr);
+// Judges the first 13 scene settings into `out` (size, backdrop, camera, light).
+void judgeSceneSettings(const QStringList &sceneSettings, DecodedPackage *out);
+
+} // namespace project
