@@ -39,11 +39,25 @@ QPalette darkPalette()
     return p;
 }
 
-void applyDarkAppearance(QApplication &app)
+void applyDarkAppearance()
 {
+    static bool applied = false;
+    if (applied || !qApp)
+        return;
+    applied = true;
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
-    app.setPalette(darkPalette());
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(darkPalette());
+    QPalette field = darkPalette();
+    field.setColor(QPalette::Base, QColor(250, 250, 250));
+    field.setColor(QPalette::Text, Qt::black);
+    field.setColor(QPalette::Disabled, QPalette::Base, QColor(170, 170, 170));
+    field.setColor(QPalette::Disabled, QPalette::Text, QColor(90, 90, 90));
+    field.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    field.setColor(QPalette::Highlight, QColor(150, 190, 250));
+    field.setColor(QPalette::HighlightedText, Qt::black);
+    for (const char *cls : {"QLineEdit", "QAbstractSpinBox"})
+        QApplication::setPalette(field, cls);
 }
 
 void paintSheetBackground(QPainter &p, const QRect &rect, const QPalette &palette)

@@ -102,7 +102,6 @@ void Popover::showRelativeToRect(const QRect &rectInAnchor, QWidget *anchor, Qt:
     if (!anchor)
         return;
     m_anchor = anchor;
-    setPalette(anchor->window()->palette());
     const QRect a(anchor->mapToGlobal(rectInAnchor.topLeft()), rectInAnchor.size());
     QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect avail = screen ? screen->availableGeometry() : QRect(a.center() - QPoint(5000, 5000), QSize(10000, 10000));

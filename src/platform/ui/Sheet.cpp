@@ -114,7 +114,6 @@ void beginSheet(QDialog *sheet, QWidget *window, SheetCompletion completion)
     else if (sheet->windowFlags() != flags)
         sheet->setWindowFlags(flags);
     sheet->setAttribute(Qt::WA_WindowPropagation);
-    sheet->setPalette(window->palette());
     sheet->setWindowModality(Qt::WindowModal);
     if (!sheet->findChild<SheetTracker *>(QString(), Qt::FindDirectChildrenOnly))
         new SheetTracker(sheet, host);

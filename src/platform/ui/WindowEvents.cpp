@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -61,6 +62,10 @@ bool WindowEvents::eventFilter(QObject *obj, QEvent *e)
     case QEvent::Resize:
         if (m_window->size() != m_lastSize) {
             m_lastSize = m_window->size();
+            // Filters run before the window's layout sees the event: lay the
+            // contents out now, so that listeners find them at the new size.
+            if (QLayout *layout = m_window->layout())
+                layout->setGeometry(m_window->rect());
             if (m_resize == Resize::Armed) {
                 m_resize = Resize::Live;
                 emit willStartLiveResize();

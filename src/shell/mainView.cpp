@@ -1,0 +1,127 @@
+#include "shell/mainView.h"
+
+#include "gradients/GradientRenderer.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+mainView::mainView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainview"));
+    setAccessibleName(QStringLiteral("mainview"));
+    // Every pixel comes from the picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+void mainView::refreshMain()
+{
+    makeGradation();
+    update();
+}
+
+void mainView::makeGradation()
+{
+    const QSizeF size(width(), height());
+    PointImage base = createColorImage(size, RGBColor::black());
+
+    m_key1a = QStringLiteral("red");
+    m_key1b = QStringLiteral("green");
+    m_key1c = QStringLiteral("blue");
+    m_key1d = QStringLiteral("alpha");
+    m_key1e = QStringLiteral("position");
+
+    // The band's stops, kept as the texts they are ("0.0f" reads as 0).
+    static const char *const kStops[6][4] = {
+        {"0", "0", "0", "0.0f"},
+        {"239", "239", "239", "0.016870"},
+        {"100", "100", "100", "0.030503"},
+        {"71", "71", "71", "0.490000"},
+        {"53", "53", "53", "0.499470"},
+        {"41", "41", "41", "1.000000"},
+    };
+    m_colorArray.clear();
+    for (const auto &stop : kStops) {
+        m_dict = gradientStop();
+        m_dict.insert(m_key1a, QLatin1String(stop[0]));
+        m_dict.insert(m_key1b, QLatin1String(stop[1]));
+        m_dict.insert(m_key1c, QLatin1String(stop[2]));
+        m_dict.insert(m_key1d, QStringLiteral("100"));
+        m_dict.insert(m_key1e, QLatin1String(stop[3]));
+        m_colorArray.append(m_dict);
+    }
+
+    const PointImage band = createGradientImage(QSizeF(size.width(), kBandHeight), 270);
+    m_myImage = overImage2(std::move(base), band, QPointF(0, size.height() - kBandHeight));
+    // Black under an opaque band: every pixel is opaque, so the same bytes
+    // serve as an RGB32 image, which paints without blending.
+    const QImage &bits = m_myImage->bitmap();
+    m_opaque = bits.isNull() ? QImage() : QImage(bits.constBits(), bits.width(), bits.height(), bits.bytesPerLine(), QImage::Format_RGB32);
+}
+
+PointImage mainView::createColorImage(QSizeF size, const RGBColor &color)
+{
+    const QSize px = PointImage::pixelSizeFor(size);
+    QImage bitmap;
+    if (!px.isEmpty()) {
+        bitmap = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(color.toQColor());
+    }
+    return PointImage(std::move(bitmap), size);
+}
+
+PointImage mainView::createGradientImage(QSizeF size, double angle) const
+{
+    const StopKeys keys{m_key1a, m_key1b, m_key1c, m_key1d, m_key1e};
+    return ::createGradientImage(m_colorArray, keys, size, angle);
+}
+
+PointImage mainView::overImage2(PointImage base, const PointImage &overlay, QPointF point)
+{
+    // The whole base over a new transparent image is the base itself: start
+    // from it (no copy when the caller hands its base over).
+    PointImage out = base.isNull() ? PointImage(base.size()) : std::move(base);
+    if (out.isNull())
+        return out;
+    if (!overlay.isNull()) {
+        QPainter p(&out.bitmap());
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // y upward: the overlay's lower-left corner at `point`.
+        const double top = out.size().height() - point.y() - overlay.size().height();
+        p.drawImage(QPointF(point.x(), top), overlay.bitmap());
+    }
+    return out;
+}
+
+void mainView::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    if (!m_myImage || m_myImage->isNull()) {
+        p.fillRect(e->rect(), Qt::black);
+        return;
+    }
+    // Drawn at its own size from the lower-left corner; a size change that
+    // no handler reported leaves the rest black rather than stale.
+    const QImage &img = m_opaque;
+    const int top = height() - img.height();
+    const QRect dirty = e->rect() & QRect(QPoint(0, top), img.size());
+    if (!dirty.isEmpty())
+        p.drawImage(dirty.topLeft(), img, dirty.translated(0, -top));
+    const QRegion rest = QRegion(rect()) - QRegion(QRect(QPoint(0, top), img.size()));
+    for (const QRect &r : rest)
+        p.fillRect(r, Qt::black);
+}
+
+void mainView::mousePressEvent(QMouseEvent *e)
+{
+    // The press is taken and goes no further.
+    e->accept();
+}
+
+void mainView::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The window that holds the view makes it its first responder.
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,367 @@
+#include "shell/mainWindowController.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/text/NumberText.h"
+#include "platform/ui/BorderlessFrame.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/WindowEvents.h"
+#include "shell/mainView.h"
+#include "shell/mainWindow.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+
+const QString kSender = QStringLiteral("sender");
+
+// A frame given with its origin at the bottom left of a view `height`
+// high, as Qt's top-left geometry.
+QRect fromBottomLeft(double x, double y, double w, double h, double height)
+{
+    return QRect(int(x), int(height - (y + h)), int(w), int(h));
+}
+
+bool inRange(const QString &text, int low, int high)
+{
+    if (!numtext::isPositiveIntegerText(text))
+        return false;
+    const float v = numtext::floatValue(text);
+    return v >= float(low) && v <= float(high);
+}
+
+} // namespace
+
+TitleBarButton::TitleBarButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+}
+
+void TitleBarButton::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void TitleBarButton::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Centred at its own size; a momentary-change button keeps its image while pressed.
+    const QSizeF s = m_image.size() / m_image.devicePixelRatio();
+    p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), m_image);
+}
+
+mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window)
+{
+}
+
+mainWindowController::~mainWindowController() = default;
+
+void mainWindowController::buildTitleBar(const QString &title)
+{
+    if (titleLabel0)
+        return;
+    mainView *view = m_window.mainview;
+    // Read afresh for each control, as the window stands now.
+    auto W = [this] { return double(m_window.width()); };
+    auto H = [this] { return double(m_window.height()); };
+
+    titleLabel0 = new QLabel(title, view);
+    titleLabel0->setObjectName(QStringLiteral("titleLabel0"));
+    titleLabel0->setAccessibleName(QStringLiteral("titleLabel0"));
+    titleLabel0->setGeometry(fromBottomLeft(0, H() - 28, W(), 25, H()));
+    titleLabel0->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    titleLabel0->setTextFormat(Qt::PlainText);
+    titleLabel0->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette white = titleLabel0->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    titleLabel0->setPalette(white);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    titleLabel0->setFont(font);
+    ui::BorderlessFrame::setMouseDownCanMoveWindow(titleLabel0, true);
+    titleLabel0->show();
+    ui::TrackingArea::add(titleLabel0, this, {{kSender, QStringLiteral("titleLabel")}});
+
+    struct Spec {
+        TitleBarButton *&button;
+        const char *outlet;
+        const char *accessible;
+        double x;
+        const char *image;
+        const char *sender;
+        void (mainWindowController::*action)();
+    };
+    const Spec specs[] = {
+        {closeButton0, "closeButton0", "Close", 8, "close-active-color", "closebutton", &mainWindowController::closeWindowClicked},
+        {minButton0, "minButton0", "Minimise", 28, "minimize-active-color", "minbutton", &mainWindowController::minimizeWindowClicked},
+        {maxButton0, "maxButton0", "Zoom", 48, "zoom-active-color", "maxbutton", &mainWindowController::maximizeWindowClicked},
+    };
+    for (const Spec &s : specs) {
+        s.button = new TitleBarButton(view);
+        s.button->setObjectName(QLatin1String(s.outlet));
+        s.button->setAccessibleName(QLatin1String(s.accessible));
+        s.button->setGeometry(fromBottomLeft(s.x, H() - 20, 14, 16, H()));
+        s.button->setImage(bundle::image(QLatin1String(s.image)));
+        connect(s.button, &QAbstractButton::clicked, this, s.action);
+        s.button->show();
+        ui::TrackingArea::add(s.button, this, {{kSender, QLatin1String(s.sender)}});
+    }
+
+    fullButton0 = new TitleBarButton(view);
+    fullButton0->setObjectName(QStringLiteral("fullButton0"));
+    fullButton0->setAccessibleName(QStringLiteral("Full screen"));
+    fullButton0->setGeometry(fromBottomLeft(W() - 20, H() - 20, 14, 14, H()));
+    fullButton0->setImage(bundle::image(QStringLiteral("fullImage")));
+    connect(fullButton0, &QAbstractButton::clicked, this, &mainWindowController::fullWindowClicked);
+    fullButton0->show();
+
+    if (!canEnterFull)
+        fullButton0->hide();
+    view->refreshMain();
+}
+
+void mainWindowController::layoutTitleBar()
+{
+    if (!titleLabel0)
+        return;
+    auto W = [this] { return double(m_window.width()); };
+    auto H = [this] { return double(m_window.height()); };
+    closeButton0->setGeometry(fromBottomLeft(8, H() - 20, 14, 16, H()));
+    minButton0->setGeometry(fromBottomLeft(28, H() - 20, 14, 16, H()));
+    maxButton0->setGeometry(fromBottomLeft(48, H() - 20, 14, 16, H()));
+    titleLabel0->setGeometry(fromBottomLeft(0, H() - 28, W(), 24, H()));
+    fullButton0->setGeometry(fromBottomLeft(W() - 20, H() - 20, 14, 14, H()));
+    m_window.update();
+    m_window.mainview->refreshMain();
+}
+
+void mainWindowController::renewTitleTrackingArea()
+{
+    if (!titleLabel0)
+        return;
+    for (ui::TrackingArea *area : ui::TrackingArea::areasOf(titleLabel0))
+        ui::TrackingArea::remove(area);
+    ui::TrackingArea::add(titleLabel0, this, {{kSender, QStringLiteral("titleLabel")}});
+}
+
+void mainWindowController::closeWindowClicked()
+{
+    m_window.close();
+}
+
+void mainWindowController::minimizeWindowClicked()
+{
+    m_window.miniaturize();
+}
+
+void mainWindowController::maximizeWindowClicked()
+{
+    m_window.zoom();
+}
+
+void mainWindowController::fullWindowClicked()
+{
+    m_window.toggleFullScreen();
+}
+
+void mainWindowController::mouseEntered(const ui::TrackingArea &area)
+{
+    hover(area, true);
+}
+
+void mainWindowController::mouseExited(const ui::TrackingArea &area)
+{
+    hover(area, false);
+}
+
+void mainWindowController::hover(const ui::TrackingArea &area, bool inside)
+{
+    // The areas are told apart by their "sender" alone.
+    const QString sender = area.userInfo().value(kSender).toString();
+    if (sender == QLatin1String("titleLabel")) {
+        m_window.setMovableByWindowBackground(inside);
+    } else if (sender == QLatin1String("closebutton") || sender == QLatin1String("minbutton")
+               || sender == QLatin1String("maxbutton")) {
+        // Whichever of the three, all three change together.
+        const QString state = inside ? QStringLiteral("-rollover-color") : QStringLiteral("-active-color");
+        closeButton0->setImage(bundle::image(QStringLiteral("close") + state));
+        minButton0->setImage(bundle::image(QStringLiteral("minimize") + state));
+        maxButton0->setImage(bundle::image(QStringLiteral("zoom") + state));
+    }
+}
+
+void mainWindowController::windowWillResize()
+{
+    layoutTitleBar();
+}
+
+void mainWindowController::windowDidEndLiveResize()
+{
+    layoutTitleBar();
+    if (m_hooks.saveWindowFrame)
+        m_hooks.saveWindowFrame();
+    if (m_hooks.refreshBackview10)
+        m_hooks.refreshBackview10();
+    if (m_hooks.refreshScreenview)
+        m_hooks.refreshScreenview();
+}
+
+void mainWindowController::windowDidReize()
+{
+    if (!enteringFull) {
+        layoutTitleBar();
+        renewTitleTrackingArea();
+    }
+    if (m_hooks.refreshBackview10)
+        m_hooks.refreshBackview10();
+    if (m_hooks.refreshScreenview)
+        m_hooks.refreshScreenview();
+    updateSizeFields();
+}
+
+void mainWindowController::windowWillClose()
+{
+    if (m_hooks.closeIntroductionWindow)
+        m_hooks.closeIntroductionWindow();
+    if (m_hooks.saveWindowFrame)
+        m_hooks.saveWindowFrame();
+}
+
+void mainWindowController::setTitleBarVisible(bool visible)
+{
+    for (QWidget *w : {static_cast<QWidget *>(titleLabel0), static_cast<QWidget *>(closeButton0),
+                       static_cast<QWidget *>(minButton0), static_cast<QWidget *>(maxButton0)})
+        if (w)
+            w->setVisible(visible);
+    if (fullButton0)
+        fullButton0->setVisible(visible && canEnterFull);
+}
+
+void mainWindowController::windowWillEnterFullscreen()
+{
+    enteringFull = true;
+    setTitleBarVisible(false);
+    m_window.mainview->refreshMain();
+}
+
+void mainWindowController::windowDidEnterFullscreen()
+{
+    m_window.mainview->refreshMain();
+    if (m_hooks.refreshBackview10)
+        m_hooks.refreshBackview10();
+    if (m_hooks.refreshScreenview)
+        m_hooks.refreshScreenview();
+    updateSizeFields();
+}
+
+void mainWindowController::windowDidExitFullscreen()
+{
+    enteringFull = false;
+    setTitleBarVisible(true);
+    windowDidEnterFullscreen();
+}
+
+void mainWindowController::observeWindow()
+{
+    ui::WindowEvents *ev = m_window.events();
+    connect(ev, &ui::WindowEvents::didMove, this, &mainWindowController::windowDidMove);
+    connect(ev, &ui::WindowEvents::willStartLiveResize, this, &mainWindowController::windowWillResize);
+    connect(ev, &ui::WindowEvents::didEndLiveResize, this, &mainWindowController::windowDidEndLiveResize);
+    connect(ev, &ui::WindowEvents::didResize, this, &mainWindowController::windowDidReize);
+    connect(ev, &ui::WindowEvents::willClose, this, &mainWindowController::windowWillClose);
+    connect(ev, &ui::WindowEvents::willEnterFullScreen, this, &mainWindowController::windowWillEnterFullscreen);
+    connect(ev, &ui::WindowEvents::didEnterFullScreen, this, &mainWindowController::windowDidEnterFullscreen);
+    connect(ev, &ui::WindowEvents::didExitFullScreen, this, &mainWindowController::windowDidExitFullscreen);
+    connect(ev, &ui::WindowEvents::didBecomeKey, this, &mainWindowController::windowDidBecomeKey);
+}
+
+QRectF mainWindowController::windowWillPositionSheetUsingRect(QWidget *, QWidget *, const QRectF &rect) const
+{
+    return rect.translated(0, -kSheetOffset);
+}
+
+void mainWindowController::becomeWindowDelegate()
+{
+    ui::setSheetPositioner(&m_window, [this](QWidget *w, QWidget *sheet, const QRectF &rect) {
+        return windowWillPositionSheetUsingRect(w, sheet, rect);
+    });
+}
+
+void mainWindowController::updateSizeFields()
+{
+    const QSize area = m_window.topView1->size();
+    m_window.widthField1->setText(numtext::format00f(area.width() - 2.0));
+    m_window.heightField1->setText(numtext::format00f(area.height() - 2.0));
+}
+
+void mainWindowController::setTopFrame()
+{
+    const float w = numtext::floatValue(m_window.widthField1->text()) + 2.0f;
+    const float h = numtext::floatValue(m_window.heightField1->text()) + 2.0f;
+
+    // The bottom-left corner stays where it is, unless the window would
+    // then reach above the screen's top: a title bar out of reach could
+    // never be dragged back.
+    QRectF frame = m_window.frameRect();
+    frame.setSize(QSizeF(double(w) + mainWindow::kExtraWidth, double(h) + mainWindow::kExtraHeight));
+    m_window.setFrame(frame, true);
+    if (QScreen *screen = m_window.screen()) {
+        const int top = screen->availableGeometry().top();
+        if (m_window.y() < top)
+            m_window.move(m_window.x(), top);
+    }
+
+    m_window.topView1->resize(int(w), int(h));
+    if (m_hooks.refreshBackview10)
+        m_hooks.refreshBackview10();
+    if (m_hooks.refreshScreenview)
+        m_hooks.refreshScreenview();
+}
+
+bool mainWindowController::isAcceptedWidth(const QString &text)
+{
+    return inRange(text, kMinWidth, kMaxWidth);
+}
+
+bool mainWindowController::isAcceptedHeight(const QString &text)
+{
+    return inRange(text, kMinHeight, kMaxHeight);
+}
+
+void mainWindowController::setFieldRed(QLineEdit *field, bool red)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, red ? QColor(Qt::red) : QColor(Qt::black));
+    field->setPalette(p);
+}
+
+bool mainWindowController::controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command)
+{
+    QLineEdit *width = m_window.widthField1;
+    QLineEdit *height = m_window.heightField1;
+    if ((field != width && field != height) || command != QLatin1String("insertNewline:"))
+        return false;
+    const bool widthOk = isAcceptedWidth(width->text());
+    const bool heightOk = isAcceptedHeight(height->text());
+    const bool ok = field == width ? widthOk : heightOk;
+    setFieldRed(field, !ok);
+    if (!ok)
+        return true;
+    // Both fields are applied together: the other one must hold a size
+    // too, or the window would take whatever it reads as a number.
+    QLineEdit *other = field == width ? height : width;
+    if (!(field == width ? heightOk : widthOk)) {
+        setFieldRed(other, true);
+        return true;
+    }
+    setTopFrame();
+    return true;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "platform/ui/TrackingArea.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class mainWindow;
+
+// A borderless image button of the drawn title bar.
+class TitleBarButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit TitleBarButton(QWidget *parent = nullptr);
+    void setImage(const QImage &image);
+    const QImage &image() const { return m_image; }
+    QSize sizeHint() const override { return size(); }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QImage m_image;
+};
+
+// The application object's part in the main window: the drawn title bar
+// and its hover, the window's event handlers (relayout on resize and full
+// screen), the placement of sheets, and the document size fields.
+//
+// What belongs to other areas comes in through hooks: the window frame
+// store saves the frame, BackgroundView10 and the backdrop view rebuild
+// their pictures, the introduction window closes. A hook left empty does
+// nothing.
+class mainWindowController : public QObject, public ui::TrackingOwner {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> saveWindowFrame;         // frame store
+        std::function<void()> refreshBackview10;       // BackgroundView10 refreshMe
+        std::function<void()> refreshScreenview;       // backdrop refreshMe
+        std::function<void()> closeIntroductionWindow; // closes it when it was shown at launch
+    };
+
+    explicit mainWindowController(mainWindow &window, QObject *parent = nullptr);
+    ~mainWindowController() override;
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    Hooks &hooks() { return m_hooks; }
+    mainWindow &window() const { return m_window; }
+
+    // Validated document size bounds.
+    static constexpr int kMinWidth = 610;
+    static constexpr int kMaxWidth = 2518;
+    static constexpr int kMinHeight = 420;
+    static constexpr int kMaxHeight = 1150;
+    static constexpr double kSheetOffset = 25;
+
+    // --- the drawn title bar ------------------------------------------------
+    QLabel *titleLabel0 = nullptr;
+    TitleBarButton *closeButton0 = nullptr;
+    TitleBarButton *minButton0 = nullptr;
+    TitleBarButton *maxButton0 = nullptr;
+    TitleBarButton *fullButton0 = nullptr;
+    bool canEnterFull = true;
+    bool enteringFull = false;
+
+    // Builds the title label and the four buttons once, on the main view.
+    void buildTitleBar(const QString &title);
+    // The relayout of the three handlers that do it: frames, redisplay, refreshMain.
+    void layoutTitleBar();
+    // Renews the title label's one tracking area.
+    void renewTitleTrackingArea();
+
+    void closeWindowClicked();
+    void minimizeWindowClicked();
+    void maximizeWindowClicked();
+    void fullWindowClicked();
+
+    void mouseEntered(const ui::TrackingArea &area) override;
+    void mouseExited(const ui::TrackingArea &area) override;
+
+    // --- window handlers ----------------------------------------------------
+    void windowDidMove() {}
+    void windowWillResize();
+    void windowDidEndLiveResize();
+    void windowDidReize();
+    void windowWillClose();
+    void windowWillEnterFullscreen();
+    void windowDidEnterFullscreen();
+    void windowDidExitFullscreen();
+    void windowDidBecomeKey() {}
+    // Connects the window's events straight to the handlers above (for a
+    // launch that does not route them through handlers of its own).
+    void observeWindow();
+
+    // --- sheets ---------------------------------------------------------------
+    // Every sheet of the main window hangs 25 points lower, under the title bar.
+    QRectF windowWillPositionSheetUsingRect(QWidget *window, QWidget *sheet, const QRectF &rect) const;
+    // Makes this the window's sheet positioner.
+    void becomeWindowDelegate();
+
+    // --- document size ----------------------------------------------------------
+    void setTopFrame();
+    // Return ("insertNewline:") in a size field: checks and applies. Answers
+    // whether the command was handled; other fields and commands are not.
+    bool controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command);
+    // The fields show the document area's size minus 2.
+    void updateSizeFields();
+    static bool isAcceptedWidth(const QString &text);
+    static bool isAcceptedHeight(const QString &text);
+
+private:
+    void hover(const ui::TrackingArea &area, bool inside);
+    void setFieldRed(QLineEdit *field, bool red);
+    void setTitleBarVisible(bool visible);
+
+    mainWindow &m_window;
+    Hooks m_hooks;
+};

@@ -1,0 +1,326 @@
+// The main window under a real X display (Xvfb, no window manager): the
+// drawn title bar, hover, dragging, relayout, full screen, the document size
+// fields and the placement of sheets.
+//
+// Mouse events go through the window system interface, never the real
+// pointer, so that tests sharing the display cannot disturb each other.
+#define QTEST_QPA_MOUSE_HANDLING
+#include "platform/bundle/Bundle.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/BorderlessFrame.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/WindowEvents.h"
+#include "shell/mainView.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct MainWindowFixture : testing::Test {
+    void SetUp() override
+    {
+        window = std::make_unique<mainWindow>();
+        window->move(100, 100);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        c = std::make_unique<mainWindowController>(*window);
+        c->setHooks({
+            [this] { calls.push_back("saveWindowFrame"); },
+            [this] { calls.push_back("backview10"); },
+            [this] { calls.push_back("screenview"); },
+            [this] { calls.push_back("closeIntroduction"); },
+        });
+        c->observeWindow();
+        c->buildTitleBar(QStringLiteral("Orrery"));
+        c->becomeWindowDelegate();
+        c->updateSizeFields();
+        calls.clear();
+    }
+    void TearDown() override
+    {
+        c.reset();
+        window.reset();
+    }
+
+    // A control's frame with the origin at the window's bottom left.
+    QRectF bottomLeft(const QWidget *w) const
+    {
+        const QRect g = w->geometry();
+        return QRectF(g.x(), window->height() - (g.y() + g.height()), g.width(), g.height());
+    }
+
+    void expectTitleBarFor(double labelHeight)
+    {
+        const double W = window->width(), H = window->height();
+        EXPECT_EQ(bottomLeft(c->closeButton0), QRectF(8, H - 20, 14, 16));
+        EXPECT_EQ(bottomLeft(c->minButton0), QRectF(28, H - 20, 14, 16));
+        EXPECT_EQ(bottomLeft(c->maxButton0), QRectF(48, H - 20, 14, 16));
+        EXPECT_EQ(bottomLeft(c->titleLabel0), QRectF(0, H - 28, W, labelHeight));
+        EXPECT_EQ(bottomLeft(c->fullButton0), QRectF(W - 20, H - 20, 14, 14));
+    }
+
+    // A drag by the pointer's screen position: the widget may move under it.
+    void dragBy(QWidget *w, QPoint from, QPoint by)
+    {
+        const QPoint start = w->mapToGlobal(from);
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        QTest::mouseMove(w, w->mapFromGlobal(start + by / 2));
+        QTest::mouseMove(w, w->mapFromGlobal(start + by));
+        QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(start + by));
+    }
+
+    bool isRed(QLineEdit *f) const { return f->palette().color(QPalette::Text) == QColor(Qt::red); }
+
+    std::unique_ptr<mainWindow> window;
+    std::unique_ptr<mainWindowController> c;
+    std::vector<std::string> calls;
+};
+
+TEST_F(MainWindowFixture, TitleBarStandsWhereTheWindowsFrameSaysAndFollowsResizes)
+{
+    EXPECT_EQ(window->size(), QSize(1042, 864)) << "a 1000 x 600 document";
+    expectTitleBarFor(25);
+    EXPECT_EQ(c->titleLabel0->text(), QStringLiteral("Orrery"));
+    EXPECT_EQ(c->titleLabel0->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    for (QWidget *w : {(QWidget *)c->titleLabel0, (QWidget *)c->closeButton0, (QWidget *)c->minButton0,
+                       (QWidget *)c->maxButton0, (QWidget *)c->fullButton0})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(c->closeButton0->image(), bundle::image(QStringLiteral("close-active-color")));
+    EXPECT_FALSE(c->closeButton0->image().isNull());
+
+    window->resize(1300, 900);
+    expectTitleBarFor(24);
+    EXPECT_EQ(window->widthField1->text(), QStringLiteral("1258"));
+    EXPECT_EQ(window->heightField1->text(), QStringLiteral("636"));
+    EXPECT_EQ(ui::TrackingArea::areasOf(c->titleLabel0).size(), 1);
+}
+
+TEST_F(MainWindowFixture, HoveringAnyOfTheThreeButtonsSwitchesAllThree)
+{
+    const QImage full = c->fullButton0->image();
+    auto images = [this] {
+        return std::vector<QImage>{c->closeButton0->image(), c->minButton0->image(), c->maxButton0->image()};
+    };
+    const std::vector<QImage> normal = {bundle::image("close-active-color"), bundle::image("minimize-active-color"),
+                                        bundle::image("zoom-active-color")};
+    const std::vector<QImage> rollover = {bundle::image("close-rollover-color"),
+                                          bundle::image("minimize-rollover-color"),
+                                          bundle::image("zoom-rollover-color")};
+    for (TitleBarButton *b : {c->closeButton0, c->minButton0, c->maxButton0}) {
+        // The pointer really moves: over the button, then back over the band.
+        QTest::mouseMove(window.get(), b->geometry().center());
+        QTRY_VERIFY2(images() == rollover, qPrintable(b->objectName()));
+        QTest::mouseMove(window.get(), QPoint(400, 200));
+        QTRY_VERIFY2(images() == normal, qPrintable(b->objectName()));
+    }
+    QTest::mouseMove(window.get(), c->fullButton0->geometry().center());
+    QTest::qWait(50);
+    EXPECT_EQ(images(), normal) << "the full-screen button has no hover";
+    EXPECT_EQ(c->fullButton0->image(), full);
+}
+
+TEST_F(MainWindowFixture, WindowDragsByTheTitleLabelOnlyWhileThePointerIsOverIt)
+{
+    const QPoint start = window->pos();
+    QTest::mouseMove(window.get(), QPoint(500, 300));
+    QTRY_VERIFY(!window->isMovableByWindowBackground());
+    dragBy(window->mainview, QPoint(500, 300), QPoint(40, 30));
+    EXPECT_EQ(window->pos(), start) << "the background does not move the window";
+
+    QTest::mouseMove(window.get(), QPoint(500, 14));
+    QTRY_VERIFY(window->isMovableByWindowBackground());
+    dragBy(c->titleLabel0, QPoint(500, 10), QPoint(40, 30));
+    EXPECT_EQ(window->pos(), start + QPoint(40, 30));
+
+    QTest::mouseMove(window.get(), QPoint(500, 300));
+    QTRY_VERIFY(!window->isMovableByWindowBackground());
+    EXPECT_TRUE(calls.empty()) << "a move saves nothing";
+}
+
+TEST_F(MainWindowFixture, LiveResizeRelaysOutOnEveryStepAndSavesTheFrameOnceAtTheEnd)
+{
+    const QPoint edge(window->width() - 2, 400);
+    QTest::mousePress(window->mainview, Qt::LeftButton, {}, edge);
+    for (int dx = 20; dx <= 200; dx += 20) {
+        QTest::mouseMove(window->mainview, edge + QPoint(dx, 0));
+        EXPECT_EQ(window->widthField1->text(), QString::number(1000 + dx)) << "the fields follow the drag";
+    }
+    QTest::mouseRelease(window->mainview, Qt::LeftButton, {}, edge + QPoint(200, 0));
+    EXPECT_EQ(window->width(), 1242);
+    expectTitleBarFor(24);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 1);
+    EXPECT_EQ(calls.back(), "screenview");
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"saveWindowFrame", "backview10", "screenview"}));
+    EXPECT_EQ(ui::TrackingArea::areasOf(c->titleLabel0).size(), 1) << "one tracking area after a long resize";
+    EXPECT_EQ(window->topView1->size(), QSize(1202, 602));
+}
+
+TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentArea)
+{
+    const QRect before = window->geometry();
+    QTest::mouseClick(c->fullButton0, Qt::LeftButton);
+    const QSize screen = window->screen()->geometry().size();
+    EXPECT_TRUE(c->enteringFull);
+    EXPECT_EQ(window->size(), screen);
+    for (QWidget *w : {(QWidget *)c->titleLabel0, (QWidget *)c->closeButton0, (QWidget *)c->minButton0,
+                       (QWidget *)c->maxButton0, (QWidget *)c->fullButton0})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(window->widthField1->text(), QString::number(screen.width() - 42));
+    EXPECT_EQ(window->heightField1->text(), QString::number(screen.height() - 264));
+    EXPECT_EQ(window->mainview->myImage()->bitmap().size(), screen) << "the band is rendered at the new size";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
+
+    // The button hid with the title bar: F11 brings the window back.
+    QTest::keyClick(window.get(), Qt::Key_F11);
+    EXPECT_FALSE(c->enteringFull);
+    EXPECT_EQ(window->geometry(), before);
+    for (QWidget *w : {(QWidget *)c->titleLabel0, (QWidget *)c->closeButton0, (QWidget *)c->minButton0,
+                       (QWidget *)c->maxButton0, (QWidget *)c->fullButton0})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    expectTitleBarFor(25);
+    EXPECT_EQ(window->widthField1->text(), QStringLiteral("1000"));
+    EXPECT_EQ(window->heightField1->text(), QStringLiteral("600"));
+
+    // Without the full-screen capability its button stays hidden.
+    c->canEnterFull = false;
+    window->toggleFullScreen();
+    window->toggleFullScreen();
+    EXPECT_TRUE(c->titleLabel0->isVisible());
+    EXPECT_FALSE(c->fullButton0->isVisible());
+}
+
+TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
+{
+    struct Case {
+        bool widthField; // Return pressed in the width field, else the height field
+        const char *width;
+        const char *height;
+        bool applied;
+    };
+    const Case cases[] = {
+        {true, "1000", "600", true},  {true, "610", "600", true},     {true, "2518", "600", true},
+        {true, "609", "600", false},  {true, "2519", "600", false},   {true, "0", "600", false},
+        {true, "0800", "600", false}, {true, "800.0", "600", false},  {true, "wide", "600", false},
+        {true, "", "600", false},     {true, " 800", "600", false},   {false, "1000", "420", true},
+        {false, "1000", "1150", true}, {false, "1000", "419", false}, {false, "1000", "1151", false},
+        // The other field is applied as well, so it must hold a size too.
+        {true, "900", "5000", false}, {false, "99999", "500", false},
+    };
+    for (const Case &k : cases) {
+        window->setGeometry(100, 600, 1042 + 100, 864); // room above for the tallest size
+        c->updateSizeFields();
+        window->widthField1->setText(QLatin1String(k.width));
+        window->heightField1->setText(QLatin1String(k.height));
+        const QRectF frameBefore = window->frameRect();
+        QLineEdit *field = k.widthField ? window->widthField1 : window->heightField1;
+        QLineEdit *other = k.widthField ? window->heightField1 : window->widthField1;
+        calls.clear();
+        EXPECT_TRUE(c->controlTextViewDoCommandBySelector(field, QStringLiteral("insertNewline:")));
+        const std::string what = std::string(k.widthField ? "width" : "height") + " field, " + k.width + " x " + k.height;
+        if (k.applied) {
+            const int w = QString::fromLatin1(k.width).toInt(), h = QString::fromLatin1(k.height).toInt();
+            EXPECT_EQ(window->topView1->size(), QSize(w + 2, h + 2)) << what;
+            EXPECT_EQ(window->size(), QSize(w + 42, h + 264)) << what;
+            EXPECT_EQ(window->frameRect().topLeft(), frameBefore.topLeft()) << what << ": same bottom-left corner";
+            EXPECT_EQ(window->widthField1->text(), QString::number(w)) << what;
+            EXPECT_EQ(window->heightField1->text(), QString::number(h)) << what;
+            EXPECT_FALSE(isRed(field)) << what;
+            EXPECT_EQ(window->mainview->myImage()->bitmap().size(), window->size()) << what;
+            const std::vector<std::string> tail(calls.end() - 2, calls.end());
+            EXPECT_EQ(tail, (std::vector<std::string>{"backview10", "screenview"})) << what;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0) << what;
+        } else {
+            EXPECT_EQ(window->size(), QSize(1142, 864)) << what;
+            EXPECT_TRUE(isRed(field) || isRed(other)) << what;
+            EXPECT_EQ(window->widthField1->text(), QLatin1String(k.width)) << what << ": the text stays";
+            EXPECT_TRUE(calls.empty()) << what;
+        }
+        // Back to black for the next case.
+        for (QLineEdit *f : {window->widthField1, window->heightField1}) {
+            QPalette p = f->palette();
+            p.setColor(QPalette::Text, Qt::black);
+            f->setPalette(p);
+        }
+    }
+}
+
+TEST_F(MainWindowFixture, OtherCommandsAndFieldsAreLeftToTheFieldAndARedFieldStaysRed)
+{
+    window->widthField1->setText(QStringLiteral("5"));
+    EXPECT_FALSE(c->controlTextViewDoCommandBySelector(window->widthField1, QStringLiteral("insertTab:")));
+    EXPECT_FALSE(isRed(window->widthField1)) << "Tab does not validate";
+    QLineEdit elsewhere;
+    EXPECT_FALSE(c->controlTextViewDoCommandBySelector(&elsewhere, QStringLiteral("insertNewline:")));
+
+    // Return itself reaches the controller through the field.
+    QObject::connect(window->widthField1, &QLineEdit::returnPressed, c.get(),
+                     [this] { c->controlTextViewDoCommandBySelector(window->widthField1, "insertNewline:"); });
+    QTest::keyClick(window->widthField1, Qt::Key_Return);
+    EXPECT_TRUE(isRed(window->widthField1));
+    window->resize(1100, 864); // a resize rewrites the text, not the colour
+    EXPECT_EQ(window->widthField1->text(), QStringLiteral("1058"));
+    EXPECT_TRUE(isRed(window->widthField1));
+    QTest::keyClick(window->widthField1, Qt::Key_Return);
+    EXPECT_FALSE(isRed(window->widthField1));
+}
+
+TEST_F(MainWindowFixture, AGrownWindowKeepsItsTitleBarOnTheScreen)
+{
+    window->move(100, 40);
+    window->widthField1->setText(QStringLiteral("1000"));
+    window->heightField1->setText(QStringLiteral("1150"));
+    c->controlTextViewDoCommandBySelector(window->heightField1, QStringLiteral("insertNewline:"));
+    EXPECT_EQ(window->size(), QSize(1042, 1414));
+    EXPECT_EQ(window->y(), window->screen()->availableGeometry().top())
+        << "the bottom-left corner would have put the title bar above the screen";
+}
+
+TEST_F(MainWindowFixture, SheetsHang25PointsUnderTheWindowsTopEdge)
+{
+    EXPECT_EQ(c->windowWillPositionSheetUsingRect(window.get(), nullptr, QRectF(10, 600, 300, 0)),
+              QRectF(10, 575, 300, 0));
+    auto *alert = new ui::Alert;
+    alert->setMessageText(QStringLiteral("Start a new planet system?"));
+    alert->addButtonWithTitle(QStringLiteral("OK"));
+    alert->addButtonWithTitle(QStringLiteral("Cancel"));
+    int answer = 0;
+    alert->beginSheetModalForWindow(window.get(), [&](int code) { answer = code; });
+    EXPECT_EQ(alert->geometry().top(), window->geometry().top() + 25);
+    EXPECT_NEAR(alert->geometry().center().x(), window->geometry().center().x(), 1);
+    QTest::mouseClick(alert->buttonForReturn(ui::kAlertSecondButtonReturn), Qt::LeftButton);
+    EXPECT_EQ(answer, ui::kAlertSecondButtonReturn);
+}
+
+TEST_F(MainWindowFixture, TheCloseButtonClosesTheWindowThroughItsCloseHandlingOnce)
+{
+    QTest::mouseClick(c->closeButton0, Qt::LeftButton);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(calls, (std::vector<std::string>{"closeIntroduction", "saveWindowFrame"}));
+}
+
+TEST_F(MainWindowFixture, ZoomFillsTheScreenAndComesBack)
+{
+    const QRect before = window->geometry();
+    QTest::mouseClick(c->maxButton0, Qt::LeftButton);
+    EXPECT_EQ(window->geometry(), window->screen()->availableGeometry());
+    expectTitleBarFor(24);
+    QTest::mouseClick(c->maxButton0, Qt::LeftButton);
+    EXPECT_EQ(window->geometry(), before);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
+}
+
+} // namespace
