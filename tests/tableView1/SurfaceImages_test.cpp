@@ -28,10 +28,10 @@ TEST(SurfaceImages, AllFortyEightShipAsFullEquirectangularMaps)
     EXPECT_TRUE(bundle::image(surfaceName(49)).isNull());
 }
 
-TEST(SurfaceImages, ScaledDecodingGivesTheAskedPixelSize)
+TEST(SurfaceImages, ScaledDecodingFitsTheBox)
 {
-    const QImage small = bundle::image(QStringLiteral("Surface001"), QSize(128, 64));
-    EXPECT_EQ(small.size(), QSize(128, 64));
+    EXPECT_EQ(bundle::image(QStringLiteral("Surface001"), QSize(128, 128)).size(), QSize(128, 64));
+    EXPECT_EQ(bundle::image(QStringLiteral("Surface001"), QSize(64, 64)).size(), QSize(64, 32));
     EXPECT_TRUE(bundle::image(QStringLiteral("Surface001"), QSize()).isNull());
     EXPECT_TRUE(bundle::image(QStringLiteral("NoSuchSurface"), QSize(64, 32)).isNull());
 }

@@ -123,15 +123,18 @@ QImage image(const QString &name)
     return {};
 }
 
-QImage image(const QString &name, const QSize &scaledSize)
+QImage image(const QString &name, const QSize &box)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || scaledSize.isEmpty())
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || box.isEmpty())
         return {};
     for (const char *ext : {".png", ".jpg"}) {
         const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
         if (QFile::exists(path)) {
             QImageReader reader(path);
-            reader.setScaledSize(scaledSize);
+            const QSize full = reader.size();
+            if (full.isEmpty())
+                continue;
+            reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
             const QImage img = reader.read();
             if (!img.isNull())
                 return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -28,9 +28,10 @@ QString fillFormat(const QString &format, const QStringList &args);
 // A named image ("close-active-color", "Surface001"...); a null image when
 // there is no such resource.
 QImage image(const QString &name);
-// The named image decoded straight at a pixel size (JPEG decodes a scaled
-// picture several times faster than the whole one); null when missing.
-QImage image(const QString &name, const QSize &scaledSize);
+// The named image decoded straight at the largest pixel size that fits the
+// box, keeping its shape (a scaled JPEG decodes several times faster than
+// the whole picture); null when missing.
+QImage image(const QString &name, const QSize &box);
 bool hasImage(const QString &name);
 
 // The resource path of a named file ("Univercity", "otf"); empty when none.

@@ -1,0 +1,164 @@
+#include "planets/CellEditHandlers.h"
+
+#include "platform/text/NumberText.h"
+#include "tableView1/PlanetTableView.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QWidget>
+
+CellEditHandlers::CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, Scene scene,
+                                   Validators validators, std::function<void()> validateExport)
+    : m_planets(planetArray), m_table(tableView1), m_scene(std::move(scene)), m_validators(std::move(validators)),
+      m_validateExport(std::move(validateExport))
+{
+}
+
+void CellEditHandlers::setStatusLabel(QWidget *statusLabel1, std::function<void()> hideStatus1)
+{
+    m_statusLabel = statusLabel1;
+    m_hideStatus = std::move(hideStatus1);
+}
+
+void CellEditHandlers::setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1)
+{
+    m_planetDelete = planetDelete;
+    m_deleteButton = deletePlanetButton1;
+}
+
+void CellEditHandlers::showStatus()
+{
+    if (!m_statusLabel)
+        return;
+    m_statusLabel->show();
+    // Every refusal starts a timer of its own; each one hides the label.
+    QTimer::singleShot(kStatusMilliseconds, m_statusLabel.data(), [this, label = m_statusLabel] {
+        if (m_hideStatus)
+            m_hideStatus();
+        else if (label)
+            label->hide();
+    });
+}
+
+void CellEditHandlers::disableDeletion()
+{
+    if (m_planetDelete)
+        m_planetDelete->setEnabled(false);
+    if (m_deleteButton)
+        m_deleteButton->setEnabled(false);
+}
+
+bool CellEditHandlers::replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit)
+{
+    const int row = m_table.selectedRow();
+    if (row < 0 || row >= m_planets.size())
+        return false;
+    m_planets[row] = edit(m_planets[row]);
+    m_table.reloadData();
+    return true;
+}
+
+void CellEditHandlers::rebuildSphere(const planetRecord &r)
+{
+    if (m_scene.updatePlanet)
+        m_scene.updatePlanet(r.tsecs(), r.color(), numtext::intValue(r.styleindex()),
+                             numtext::intValue(r.surfaceindex()), r.xvalue(), r.yvalue(), r.zvalue(), r.radius());
+    // A rebuilt sphere is shown; a planet whose box says hidden stays hidden.
+    if (!r.isShown() && m_scene.updateStatus)
+        m_scene.updateStatus(r.tsecs(), 0);
+}
+
+void CellEditHandlers::textEdit(planetRecord::Key key, const std::function<bool(const QString &)> &rule,
+                                const QString &text)
+{
+    if (rule && !rule(text)) {
+        showStatus();
+        return;
+    }
+    planetRecord edited;
+    if (!replaceSelected([&](const planetRecord &old) { return edited = old.with(key, text); }))
+        return;
+    rebuildSphere(edited);
+    disableDeletion();
+}
+
+void CellEditHandlers::textChange1_01(const QString &text)
+{
+    textEdit(planetRecord::Name, m_validators.validateAddText, text);
+}
+void CellEditHandlers::textChange1_05(const QString &text)
+{
+    textEdit(planetRecord::XValue, m_validators.validatePosNegFloat, text);
+}
+void CellEditHandlers::textChange1_06(const QString &text)
+{
+    textEdit(planetRecord::YValue, m_validators.validatePosNegFloat, text);
+}
+void CellEditHandlers::textChange1_07(const QString &text)
+{
+    textEdit(planetRecord::ZValue, m_validators.validatePosNegFloat, text);
+}
+void CellEditHandlers::textChange1_08(const QString &text)
+{
+    textEdit(planetRecord::Radius, m_validators.validatePosRadius, text);
+}
+
+void CellEditHandlers::stateChange1_02(int state)
+{
+    planetRecord edited;
+    if (!replaceSelected([&](const planetRecord &old) {
+            return edited = old.with(planetRecord::State, QString::number(state));
+        }))
+        return;
+    if (m_scene.updateStatus)
+        m_scene.updateStatus(edited.tsecs(), state);
+    if (m_validateExport)
+        m_validateExport();
+    disableDeletion();
+}
+
+void CellEditHandlers::styleChange1_03(int index)
+{
+    textEdit(planetRecord::StyleIndex, {}, QString::number(index));
+}
+
+void CellEditHandlers::surfaceChange1_04(int index)
+{
+    textEdit(planetRecord::SurfaceIndex, {}, QString::number(index));
+}
+
+void CellEditHandlers::colorChange1_09(const QColor &color)
+{
+    // A colour with no RGB form changes nothing.
+    if (!color.isValid())
+        return;
+    planetRecord edited;
+    if (!replaceSelected([&](const planetRecord &old) { return edited = old.withColor(RGBColor::fromQColor(color)); }))
+        return;
+    rebuildSphere(edited);
+    disableDeletion();
+}
+
+void CellEditHandlers::updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z)
+{
+    for (int row = 0; row < m_planets.size(); ++row) {
+        if (m_planets[row].tsecs() != tsecs)
+            continue;
+        m_planets[row] = m_planets[row].withPosition(x, y, z);
+        m_table.reloadData();
+        m_table.selectRowIndexes(row);
+        return;
+    }
+}
+
+void CellEditHandlers::hitText1Selected(const QString &tsecs)
+{
+    int match = -1;
+    for (int row = 0; row < m_planets.size(); ++row)
+        if (m_planets[row].tsecs() == tsecs)
+            match = row; // a later match replaces an earlier one
+    if (match >= 0)
+        m_table.selectRowIndexes(match);
+    else
+        m_table.deselectAll();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "planets/PlanetRecord.h"
+#include "tableView1/PlanetCellHandlers.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class PlanetTableView;
+
+// The planet table's nine column handlers and the scene view's pick and drag
+// callbacks. Every accepted edit builds a new record in the old one's place,
+// reloads the table and brings the planet's sphere up to date.
+class CellEditHandlers : public PlanetCellHandlers {
+public:
+    // What the handlers ask of the scene view.
+    struct Scene {
+        std::function<void(const QString &tsecs, const RGBColor &color, int style, int surface, const QString &x,
+                           const QString &y, const QString &z, const QString &radius)>
+            updatePlanet;
+        std::function<void(const QString &tsecs, int state)> updateStatus;
+    };
+    // The value rules of the text columns.
+    struct Validators {
+        std::function<bool(const QString &)> validateAddText;     // a name
+        std::function<bool(const QString &)> validatePosNegFloat; // a coordinate
+        std::function<bool(const QString &)> validatePosRadius;   // a radius
+    };
+
+    CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, Scene scene, Validators validators,
+                     std::function<void()> validateExport);
+
+    // The label a refused text shows for three seconds, and what hides it
+    // again (by default the label is hidden).
+    void setStatusLabel(QWidget *statusLabel1, std::function<void()> hideStatus1 = {});
+    void setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1);
+    static constexpr int kStatusMilliseconds = 3000;
+
+    void textChange1_01(const QString &text) override;
+    void stateChange1_02(int state) override;
+    void styleChange1_03(int index) override;
+    void surfaceChange1_04(int index) override;
+    void textChange1_05(const QString &text) override;
+    void textChange1_06(const QString &text) override;
+    void textChange1_07(const QString &text) override;
+    void textChange1_08(const QString &text) override;
+    void colorChange1_09(const QColor &color) override;
+
+    // A drag step: the planet's new position, as the scene view writes it.
+    void updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z);
+    // A click in the scene: the planet under the cursor, or "0" for none.
+    void hitText1Selected(const QString &tsecs);
+
+private:
+    void textEdit(planetRecord::Key key, const std::function<bool(const QString &)> &rule, const QString &text);
+    // Puts the edited record of the selected row in place, reloads and
+    // rebuilds the sphere; false when no row is selected.
+    bool replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit);
+    void rebuildSphere(const planetRecord &record);
+    void showStatus();
+    void disableDeletion();
+
+    PlanetList &m_planets;
+    PlanetTableView &m_table;
+    Scene m_scene;
+    Validators m_validators;
+    std::function<void()> m_validateExport;
+    QPointer<QWidget> m_statusLabel;
+    std::function<void()> m_hideStatus;
+    QPointer<QAction> m_planetDelete;
+    QPointer<QWidget> m_deleteButton;
+};

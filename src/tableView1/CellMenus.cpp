@@ -1,0 +1,160 @@
+#include "tableView1/CellMenus.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/log/SystemLog.h"
+#include "tableView1/PlanetCellHandlers.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+const QString CellMenu::kSelectOne = QStringLiteral("- Select one -");
+
+QSizeF fittedSize(QSizeF size, double side)
+{
+    const double w = size.width(), h = size.height();
+    if (w > h)
+        return {side, h / (w / side)};
+    return {w / (h / side), side};
+}
+
+namespace {
+
+QImage imageResize(const QImage &image, double side)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+        syslogx::write(QStringLiteral("Invalid Image"));
+        return {};
+    }
+    const QSizeF points = fittedSize(QSizeF(image.size()) / image.devicePixelRatio(), side);
+    // The thumbnail has no bitmap of a fixed size of its own: it is drawn at
+    // the density of the sharpest screen.
+    const qreal scale = CellMenu::largestScale();
+    const QSize pixels(std::max(1, int(std::lround(points.width() * scale))),
+                       std::max(1, int(std::lround(points.height() * scale))));
+    QImage out = image.size() == pixels ? image
+                                        : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(scale);
+    return out;
+}
+
+} // namespace
+
+CellMenu::CellMenu(HandlerLookup handlers, QObject *parent) : QObject(parent), m_handlers(std::move(handlers)) {}
+
+QImage CellMenu::imageResize32(const QImage &image) { return imageResize(image, 32); }
+QImage CellMenu::imageResize64(const QImage &image) { return imageResize(image, 64); }
+QImage CellMenu::imageResize128(const QImage &image) { return imageResize(image, 128); }
+
+qreal CellMenu::largestScale()
+{
+    float scale = 1.0f;
+    if (!QGuiApplication::primaryScreen())
+        return scale;
+    for (const QScreen *screen : QGuiApplication::screens())
+        scale = std::max(scale, float(screen->devicePixelRatio()));
+    return scale;
+}
+
+bool CellMenu::isRetina() { return largestScale() > 1.0f; }
+
+QImage CellMenu::itemImage(int index) const
+{
+    const QStandardItem *item = m_items.item(index);
+    return item ? item->data(Qt::UserRole).value<QImage>() : QImage();
+}
+
+void CellMenu::appendItem(const QString &title, const QImage &image)
+{
+    auto *item = new QStandardItem(title);
+    item->setEditable(false);
+    if (!image.isNull()) {
+        item->setData(image, Qt::UserRole);
+        item->setIcon(QIcon(QPixmap::fromImage(image)));
+    }
+    m_items.appendRow(item);
+}
+
+styleMetalMenu1_03::styleMetalMenu1_03(HandlerLookup handlers, SwatchPainter painter, QObject *parent)
+    : CellMenu(std::move(handlers), parent), m_painter(std::move(painter))
+{
+    awakeFromNib();
+}
+
+QImage styleMetalMenu1_03::makeGradientImage(int index, QSizeF size, double angle) const
+{
+    return m_painter ? m_painter(index, size, angle) : QImage();
+}
+
+void styleMetalMenu1_03::awakeFromNib()
+{
+    m_items.clear();
+    for (int i = 0; i <= kLastStyle; ++i) {
+        if (i == 0) {
+            appendItem(kSelectOne, {});
+            continue;
+        }
+        m_side = isRetina() ? 128 : 64;
+        appendItem(QString::number(i), makeGradientImage(i, QSizeF(m_side, m_side), 270));
+    }
+}
+
+void styleMetalMenu1_03::performActionForItemAtIndex(int index)
+{
+    if (PlanetCellHandlers *h = handlers())
+        h->styleChange1_03(index);
+}
+
+surfaceMetalMenu1_04::surfaceMetalMenu1_04(HandlerLookup handlers, QObject *parent)
+    : CellMenu(std::move(handlers), parent)
+{
+    awakeFromNib();
+}
+
+QString surfaceMetalMenu1_04::surfaceName(int index)
+{
+    return QStringLiteral("Surface%1").arg(index, 3, 10, QLatin1Char('0'));
+}
+
+void surfaceMetalMenu1_04::awakeFromNib()
+{
+    m_items.clear();
+    const bool retina = isRetina();
+    m_side = retina ? 128 : 64;
+    // Decoding the pictures is nearly all the work; they decode side by
+    // side, straight at the thumbnail's pixel size, and are fitted here.
+    const int box = int(std::ceil(m_side * largestScale()));
+    std::vector<QImage> sources(kLastSurface);
+    std::atomic<int> next{0};
+    auto decode = [&] {
+        for (int i = next++; i < kLastSurface; i = next++)
+            sources[i] = bundle::image(surfaceName(i + 1), QSize(box, box));
+    };
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, 8);
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(decode);
+    decode();
+    for (std::thread &t : pool)
+        t.join();
+    for (int i = 0; i <= kLastSurface; ++i) {
+        if (i == 0) {
+            appendItem(kSelectOne, {});
+            continue;
+        }
+        const QImage &source = sources[i - 1];
+        appendItem(QString::number(i), retina ? imageResize128(source) : imageResize64(source));
+    }
+}
+
+void surfaceMetalMenu1_04::performActionForItemAtIndex(int index)
+{
+    if (PlanetCellHandlers *h = handlers())
+        h->surfaceChange1_04(index);
+}

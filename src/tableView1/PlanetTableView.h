@@ -1,0 +1,95 @@
+#pragma once
+
+#include "planets/PlanetRecord.h"
+#include "tableView1/CellMenus.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QTableView>
+#include <array>
+#include <functional>
+#include <memory>
+
+class PlanetCellHandlers;
+class PlanetTableModel;
+
+
+// The planet table: one row per record of the planet list, in list order,
+// nine columns. Every row is painted from its record; only the selected row
+// holds live controls, so a table of ten thousand planets costs no more
+// widgets than a table of one.
+class PlanetTableView : public QTableView {
+    Q_OBJECT
+public:
+    enum Column {
+        NameColumn, StateColumn, StyleColumn, SurfaceColumn, XColumn, YColumn, ZColumn, RadiusColumn, ColorColumn,
+        ColumnCount
+    };
+    struct ColumnInfo {
+        QString identifier; // "nameColumn" ...
+        int tag;            // 101 ...
+        planetRecord::Key key;
+        QString title;
+        int width;
+    };
+    static const std::array<ColumnInfo, ColumnCount> &columns();
+    // The column of an identifier, or -1.
+    static int columnForIdentifier(const QString &identifier);
+
+    explicit PlanetTableView(const PlanetList &planetArray, QWidget *parent = nullptr);
+    ~PlanetTableView() override;
+
+    // Where the cell controls send their edits.
+    void setHandlers(PlanetCellHandlers *handlers) { m_handlers = handlers; }
+    PlanetCellHandlers *handlers() const { return m_handlers; }
+    // The style swatches come from the gradient library; set before the
+    // menus are first needed.
+    void setSwatchPainter(styleMetalMenu1_03::SwatchPainter painter) { m_swatchPainter = std::move(painter); }
+    // The two shared menus, built on first use.
+    styleMetalMenu1_03 &styleMenu();
+    surfaceMetalMenu1_04 &surfaceMenu();
+
+    // The controls that follow the row count and the selection.
+    void setAllButton(QWidget *allButton1) { m_allButton = allButton1; }
+    void setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1);
+    void setValidateExport(std::function<void()> validateExport) { m_validateExport = std::move(validateExport); }
+
+    // Counts the rows again and fills every cell afresh from the list.
+    void reloadData();
+    // The count and its side effects: `allButton1` enabled exactly while
+    // there is a planet, and the export controls brought up to date.
+    int numberOfRowsInTableView();
+    int rowCount() const;
+
+    int selectedRow() const; // -1 when none
+    // Selects one row alone (replacing the selection) and scrolls to it.
+    void selectRowIndexes(int row);
+    void scrollRowToVisible(int row);
+    void deselectAll();
+    // The live control of a cell of the selected row; null elsewhere.
+    QWidget *controlAt(int row, int column) const;
+
+    // Follows a change of the selection: the controls move to the new row,
+    // and the deletion controls follow.
+    void tableViewSelectionDidChange();
+    void planetDeletionSelection();
+
+private:
+    void refreshShownRows();
+    void openControls(int row);
+    void closeControls();
+
+    const PlanetList &m_planets;
+    std::unique_ptr<PlanetTableModel> m_model;
+    PlanetCellHandlers *m_handlers = nullptr;
+    styleMetalMenu1_03::SwatchPainter m_swatchPainter;
+    std::unique_ptr<styleMetalMenu1_03> m_styleMenu;
+    std::unique_ptr<surfaceMetalMenu1_04> m_surfaceMenu;
+    QPointer<QWidget> m_allButton;
+    QPointer<QAction> m_planetDelete;
+    QPointer<QWidget> m_deleteButton;
+    std::function<void()> m_validateExport;
+    int m_controlsRow = -1;
+    QList<planetRecord> m_shown; // the records of the rows in view at the last reload
+    int m_shownFirst = 0;
+};

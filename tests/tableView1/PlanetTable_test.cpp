@@ -1,0 +1,372 @@
+#include "tableView1/TableRig.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <QColorDialog>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using rig::TableRig;
+using Col = PlanetTableView;
+
+namespace {
+
+class MockHandlers : public PlanetCellHandlers {
+public:
+    MOCK_METHOD(void, textChange1_01, (const QString &), (override));
+    MOCK_METHOD(void, stateChange1_02, (int), (override));
+    MOCK_METHOD(void, styleChange1_03, (int), (override));
+    MOCK_METHOD(void, surfaceChange1_04, (int), (override));
+    MOCK_METHOD(void, textChange1_05, (const QString &), (override));
+    MOCK_METHOD(void, textChange1_06, (const QString &), (override));
+    MOCK_METHOD(void, textChange1_07, (const QString &), (override));
+    MOCK_METHOD(void, textChange1_08, (const QString &), (override));
+    MOCK_METHOD(void, colorChange1_09, (const QColor &), (override));
+};
+
+// One planet, its row selected, its controls sending to a strict mock.
+struct MockedRow : TableRig {
+    testing::StrictMock<MockHandlers> mock;
+    explicit MockedRow(int count = 1) : TableRig(count)
+    {
+        table->setHandlers(&mock);
+        window.show();
+        table->selectRowIndexes(0);
+    }
+};
+
+QImage render(QWidget *w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    w->render(&img);
+    return img;
+}
+
+} // namespace
+
+TEST(PlanetTable, RowCountDrivesTheShowAllButtonAndExport)
+{
+    TableRig t;
+    EXPECT_EQ(t.table->rowCount(), 0);
+    EXPECT_FALSE(t.allButton1.isEnabled());
+    EXPECT_FALSE(t.exportButton1.isEnabled());
+    EXPECT_FALSE(t.fileExport.isEnabled());
+
+    t.planets.append(rig::planet(QStringLiteral("10"), QStringLiteral("0")));
+    t.table->reloadData();
+    EXPECT_EQ(t.table->rowCount(), 1);
+    EXPECT_TRUE(t.allButton1.isEnabled());
+    EXPECT_FALSE(t.exportButton1.isEnabled()); // the only planet is hidden
+
+    t.planets.append(rig::planet(QStringLiteral("11")));
+    t.table->reloadData();
+    EXPECT_TRUE(t.exportButton1.isEnabled());
+    EXPECT_TRUE(t.fileExport.isEnabled());
+
+    t.planets.clear();
+    t.table->reloadData();
+    EXPECT_EQ(t.table->rowCount(), 0);
+    EXPECT_FALSE(t.allButton1.isEnabled());
+    EXPECT_FALSE(t.exportButton1.isEnabled());
+}
+
+TEST(PlanetTable, ColumnsHaveTheirIdentifiersAndTags)
+{
+    const QStringList ids{"nameColumn", "stateColumn", "styleColumn", "surfaceColumn", "xColumn",
+                          "yColumn",    "zColumn",     "radiusColumn", "colorColumn"};
+    for (int c = 0; c < Col::ColumnCount; ++c) {
+        EXPECT_EQ(Col::columns()[c].identifier, ids[c]);
+        EXPECT_EQ(Col::columns()[c].tag, 101 + c);
+        EXPECT_EQ(Col::columnForIdentifier(ids[c]), c);
+    }
+    EXPECT_EQ(Col::columnForIdentifier(QStringLiteral("tsecsColumn")), -1);
+}
+
+TEST(PlanetTable, CellsShowTheRecords)
+{
+    TableRig t;
+    struct Case {
+        QString state, style, surface;
+        Qt::CheckState box;
+        int styleItem, surfaceItem;
+    };
+    const std::vector<Case> cases{
+        {"1", "0", "0", Qt::Checked, 0, 0},      {"0", "82", "48", Qt::Unchecked, 82, 48},
+        {"yes", "5x", "abc", Qt::Unchecked, 5, 0}, {"01", "-3", "90", Qt::Unchecked, -3, 90},
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        t.planets.append(rig::planet(QString::number(i + 1), cases[i].state)
+                             .with(planetRecord::StyleIndex, cases[i].style)
+                             .with(planetRecord::SurfaceIndex, cases[i].surface)
+                             .with(planetRecord::XValue, QStringLiteral("+.5")));
+    t.table->reloadData();
+    QAbstractItemModel *m = t.table->model();
+    for (int r = 0; r < int(cases.size()); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(m->index(r, Col::NameColumn).data().toString(), t.planets[r].name());
+        EXPECT_EQ(m->index(r, Col::StateColumn).data(Qt::CheckStateRole).toInt(), cases[r].box);
+        EXPECT_EQ(m->index(r, Col::StyleColumn).data().toInt(), cases[r].styleItem);
+        EXPECT_EQ(m->index(r, Col::SurfaceColumn).data().toInt(), cases[r].surfaceItem);
+        EXPECT_EQ(m->index(r, Col::XColumn).data().toString(), QStringLiteral("+.5"));
+        EXPECT_EQ(m->index(r, Col::RadiusColumn).data().toString(), QStringLiteral("24"));
+        EXPECT_EQ(m->index(r, Col::ColorColumn).data().value<QColor>(), QColor(Qt::blue));
+    }
+    // Out-of-menu indexes show their number, selected or not.
+    t.window.show();
+    t.table->selectRowIndexes(3);
+    auto *style = t.control<CellPopupButton>(3, Col::StyleColumn);
+    auto *surface = t.control<CellPopupButton>(3, Col::SurfaceColumn);
+    ASSERT_TRUE(style && surface);
+    EXPECT_EQ(style->currentIndex(), -1);
+    EXPECT_EQ(style->placeholderText(), QStringLiteral("-3"));
+    EXPECT_EQ(surface->placeholderText(), QStringLiteral("90"));
+    EXPECT_FALSE(render(&t.window).isNull());
+}
+
+TEST(PlanetTable, OnlyTheSelectedRowHasLiveControls)
+{
+    TableRig t(3);
+    t.window.show();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < Col::ColumnCount; ++c)
+            EXPECT_EQ(t.table->controlAt(r, c), nullptr);
+    EXPECT_FALSE(t.planetDelete.isEnabled());
+    EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+
+    // A click in a row selects it and brings its nine controls.
+    const QRect cell = t.table->visualRect(t.table->model()->index(1, Col::XColumn));
+    QTest::mouseClick(t.table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(t.table->selectedRow(), 1);
+    EXPECT_TRUE(t.planetDelete.isEnabled());
+    EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
+    const QStringList classes{"textField1_01", "checkButton1_02", "styleMetalPopupButton1_03",
+                              "surfaceMetalPopupButton1_04", "textField1_05", "textField1_06",
+                              "textField1_07", "textField1_08", "colorWell1_09"};
+    for (int c = 0; c < Col::ColumnCount; ++c) {
+        QWidget *w = t.table->controlAt(1, c);
+        ASSERT_NE(w, nullptr) << c;
+        EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), classes[c]);
+        EXPECT_EQ(w->property("tag").toInt(), 101 + c);
+        EXPECT_TRUE(w->isEnabled());
+        EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), QStringLiteral("P1001"));
+    EXPECT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn)->isChecked());
+    EXPECT_EQ(t.control<QComboBox>(1, Col::StyleColumn)->currentIndex(), 0);
+    EXPECT_EQ(t.control<QComboBox>(1, Col::StyleColumn)->currentText(), QStringLiteral("- Select one -"));
+    EXPECT_EQ(t.control<colorWell1_09>(1, Col::ColorColumn)->color(), QColor(Qt::blue));
+
+    // Another row takes the controls; the old row has none left.
+    t.table->selectRowIndexes(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(t.table->controlAt(1, Col::NameColumn), nullptr);
+    EXPECT_NE(t.table->controlAt(2, Col::NameColumn), nullptr);
+    EXPECT_EQ(t.table->viewport()->findChildren<QLineEdit *>().size(), 5);
+
+    t.table->deselectAll();
+    EXPECT_EQ(t.table->controlAt(2, Col::NameColumn), nullptr);
+    EXPECT_FALSE(t.planetDelete.isEnabled());
+    EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+}
+
+TEST(PlanetTable, ReloadRefillsTheControlsAndKeepsTheSelection)
+{
+    TableRig t(3);
+    t.window.show();
+    t.table->selectRowIndexes(1);
+    QLineEdit *x = t.control<QLineEdit>(1, Col::XColumn);
+    ASSERT_TRUE(x);
+    x->setText(QStringLiteral("typed, not sent"));
+    t.planets[1] = t.planets[1].with(planetRecord::XValue, QStringLiteral("7"));
+    t.table->reloadData();
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::XColumn), x); // same count: same controls, refilled
+    EXPECT_EQ(x->text(), QStringLiteral("7"));
+
+    // A new planet keeps the selected row selected, with its controls.
+    t.planets.append(rig::planet(QStringLiteral("2000")));
+    t.table->reloadData();
+    EXPECT_EQ(t.table->selectedRow(), 1);
+    ASSERT_TRUE(t.control<QLineEdit>(1, Col::XColumn));
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::XColumn)->text(), QStringLiteral("7"));
+
+    // Removing the selected last row clears the selection and its controls.
+    t.table->selectRowIndexes(3);
+    t.planets.removeLast();
+    t.table->reloadData();
+    EXPECT_EQ(t.table->selectedRow(), -1);
+    EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+}
+
+TEST(PlanetTable, TextCellsSendOnReturnOnly)
+{
+    MockedRow t(2);
+    auto &mock = t.mock;
+
+    QLineEdit *name = t.control<QLineEdit>(0, Col::NameColumn);
+    ASSERT_TRUE(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Vulcan"));
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QTest::keyClick(name, Qt::Key_Left);
+    QTest::keyClick(name, Qt::Key_Right);
+    QTest::keyClick(name, Qt::Key_Escape);
+    QTest::keyClick(name, Qt::Key_Tab); // moves on, sends nothing
+    EXPECT_EQ(name->text(), QStringLiteral("Vulca"));
+    testing::Mock::VerifyAndClearExpectations(&mock);
+
+    EXPECT_CALL(mock, textChange1_01(QString("Vulca"))).Times(1);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_CALL(mock, textChange1_05(QString("1"))).Times(1);
+    EXPECT_CALL(mock, textChange1_06(QString("2"))).Times(1);
+    EXPECT_CALL(mock, textChange1_07(QString("3"))).Times(1);
+    EXPECT_CALL(mock, textChange1_08(QString("4"))).Times(1);
+    const int cols[] = {Col::XColumn, Col::YColumn, Col::ZColumn, Col::RadiusColumn};
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit *f = t.control<QLineEdit>(0, cols[i]);
+        ASSERT_TRUE(f);
+        f->setText(QString::number(i + 1));
+        QTest::keyClick(f, Qt::Key_Enter); // the keypad's Enter is Return too
+    }
+    // Losing focus sends nothing.
+    t.control<QLineEdit>(0, Col::XColumn)->setFocus();
+    t.control<QLineEdit>(0, Col::YColumn)->setFocus();
+}
+
+TEST(PlanetTable, CheckBoxSendsItsNewState)
+{
+    MockedRow t;
+    auto &mock = t.mock;
+    auto *box = t.control<checkButton1_02>(0, Col::StateColumn);
+    ASSERT_TRUE(box);
+    testing::InSequence seq;
+    EXPECT_CALL(mock, stateChange1_02(0));
+    EXPECT_CALL(mock, stateChange1_02(1));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+}
+
+TEST(PlanetTable, CheckBoxDrawsThreeSquares)
+{
+    struct Case {
+        bool enabled, highlighted, on;
+        QRgb outer, middle, inner;
+    };
+    const QRgb white = qRgb(255, 255, 255), dark = qRgb(85, 85, 85), grey6 = qRgb(153, 153, 153),
+               grey3 = qRgb(77, 77, 77), green = qRgb(0, 200, 0);
+    const std::vector<Case> cases{
+        {true, false, false, white, grey6, grey6}, {true, false, true, white, grey6, green},
+        {true, true, true, white, grey3, green},   {false, false, false, dark, grey6, grey6},
+        {false, false, true, dark, grey6, green},
+    };
+    for (const Case &c : cases) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        QPainter p(&img);
+        checkButtonStyle1_02::drawImage(p, QRectF(0, 0, 20, 20), c.enabled, c.highlighted, c.on);
+        p.end();
+        EXPECT_EQ(img.pixel(1, 1), qRgb(255, 0, 255)); // the box image itself is not drawn
+        EXPECT_EQ(img.pixel(2, 2), c.outer);
+        EXPECT_EQ(img.pixel(4, 4), c.middle);
+        EXPECT_EQ(img.pixel(10, 10), c.inner);
+        EXPECT_EQ(img.pixel(5, 10), c.middle);
+    }
+}
+
+TEST(PlanetTable, PopupsSendTheChosenIndex)
+{
+    MockedRow t;
+    auto &mock = t.mock;
+    auto *style = t.control<QComboBox>(0, Col::StyleColumn);
+    auto *surface = t.control<QComboBox>(0, Col::SurfaceColumn);
+    ASSERT_TRUE(style && surface);
+    EXPECT_EQ(style->count(), 83);
+    EXPECT_EQ(surface->count(), 49);
+    testing::InSequence seq;
+    EXPECT_CALL(mock, styleChange1_03(82));
+    EXPECT_CALL(mock, styleChange1_03(0));
+    EXPECT_CALL(mock, surfaceChange1_04(48));
+    EXPECT_CALL(mock, surfaceChange1_04(0));
+    QTest::keyClick(style, Qt::Key_End);
+    QTest::keyClick(style, Qt::Key_Home);
+    QTest::keyClick(surface, Qt::Key_End);
+    QTest::keyClick(surface, Qt::Key_Home);
+}
+
+TEST(PlanetTable, ColourWellSendsEveryChange)
+{
+    MockedRow t;
+    auto &mock = t.mock;
+    auto *well = t.control<colorWell1_09>(0, Col::ColorColumn);
+    ASSERT_TRUE(well);
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_TRUE(well->colorPanel());
+    EXPECT_TRUE(well->colorPanel()->isVisible());
+    testing::InSequence seq;
+    EXPECT_CALL(mock, colorChange1_09(QColor(Qt::red)));
+    EXPECT_CALL(mock, colorChange1_09(QColor(10, 20, 30)));
+    well->colorPanel()->setCurrentColor(Qt::red);
+    well->colorPanel()->setCurrentColor(QColor(10, 20, 30));
+    EXPECT_EQ(well->color(), QColor(10, 20, 30));
+}
+
+TEST(CellMenus, ItemsTitlesAndImages)
+{
+    TableRig t;
+    styleMetalMenu1_03 &style = t.table->styleMenu();
+    surfaceMetalMenu1_04 &surface = t.table->surfaceMenu();
+    ASSERT_EQ(style.count(), 83);
+    ASSERT_EQ(surface.count(), 49);
+    for (CellMenu *menu : {static_cast<CellMenu *>(&style), static_cast<CellMenu *>(&surface)}) {
+        EXPECT_EQ(menu->items()->item(0)->text(), QStringLiteral("- Select one -"));
+        EXPECT_TRUE(menu->itemImage(0).isNull());
+        for (int i = 1; i < menu->count(); ++i)
+            EXPECT_EQ(menu->items()->item(i)->text(), QString::number(i));
+    }
+    // One screen of scale 1 here: 64-point swatches and thumbnails.
+    ASSERT_FALSE(CellMenu::isRetina());
+    EXPECT_EQ(style.itemImage(1).size(), QSize(64, 64));
+    EXPECT_EQ(style.itemImage(82).size(), QSize(64, 64));
+    for (int i = 1; i <= 48; ++i)
+        EXPECT_EQ(surface.itemImage(i).size(), QSize(64, 32)) << i;
+    // The menus are the table's own, built once.
+    EXPECT_EQ(&t.table->styleMenu(), &style);
+}
+
+TEST(CellMenus, SquareBoxFit)
+{
+    struct Case {
+        QSizeF in;
+        double side;
+        QSizeF out;
+    };
+    const std::vector<Case> cases{
+        {{200, 100}, 64, {64, 32}}, {{100, 200}, 64, {32, 64}},       {{300, 300}, 64, {64, 64}},
+        {{30, 20}, 64, {64, 128.0 / 3}}, {{1024, 512}, 128, {128, 64}}, {{1024, 512}, 32, {32, 16}},
+    };
+    for (const Case &c : cases) {
+        const QSizeF got = fittedSize(c.in, c.side);
+        EXPECT_DOUBLE_EQ(got.width(), c.out.width());
+        EXPECT_DOUBLE_EQ(got.height(), c.out.height());
+    }
+    QImage src(200, 100, QImage::Format_ARGB32);
+    src.fill(Qt::red);
+    EXPECT_EQ(CellMenu::imageResize64(src).size(), QSize(64, 32));
+    EXPECT_EQ(CellMenu::imageResize64(CellMenu::imageResize64(src)).size(), QSize(64, 32));
+    EXPECT_EQ(CellMenu::imageResize32(src).size(), QSize(32, 16));
+    EXPECT_EQ(CellMenu::imageResize128(src).size(), QSize(128, 64));
+
+    syslogx::Capture log;
+    EXPECT_TRUE(CellMenu::imageResize64(QImage()).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("Invalid Image")));
+}
+
+TEST(CellMenus, StyleMenuWithoutPainterStillHasItsItems)
+{
+    styleMetalMenu1_03 menu({}, {});
+    EXPECT_EQ(menu.count(), 83);
+    EXPECT_TRUE(menu.itemImage(5).isNull());
+    menu.performActionForItemAtIndex(3); // no handlers: nothing happens
+}
