@@ -6,6 +6,11 @@
 #include "planets/PlanetEditor.h"
 #include "planets/SceneViewScene.h"
 #include "scene/sceneView.h"
+#include "scene/screenView.h"
+#include "Background/GradientBackgroundView.h"
+#include "shell/mainView.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
 #include "shell/IntroductionWindow.h"
@@ -24,6 +29,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,29 +60,42 @@ void AppDelegate::loadInterface()
     // The preference sheet's controls, filled by the settings store.
     accessoryView1p_ = std::make_unique<PreferencesView>();
     settings_ = std::make_unique<SettingsStore>(name, accessoryView1p_->settingsControls());
-    // WIRE(mainwin): the main window with mainView, topView1, the size
-    //   fields and the window-event adapter; it takes the menu bar under its
-    //   drawn title bar. Until then a plain stand-in window does.
-    placeholderWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
-    placeholderWindow_->setObjectName(QStringLiteral("mainWindow"));
-    placeholderWindow_->setAccessibleName(QStringLiteral("mainWindow"));
-    placeholderWindow_->setWindowTitle(name);
-    placeholderWindow_->resize(1000, 700);
-    auto *column = new QVBoxLayout(placeholderWindow_.get());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setMenuBar(menus_->releaseMenuBar());
-    // WIRE(grad): BackgroundView10 (backview10) inside the main window.
-    // The scene view fills the stand-in window for now.
-    // WIRE(mainwin): it goes into topView1, over screenView (WIRE(scene)).
-    sceneview_ = new sceneView(placeholderWindow_.get());
+    // The main window: mainView with the drawn title bar's place, the menu
+    // bar under it, the document area, the table's place and the panel.
+    mainWindow_ = std::make_unique<mainWindow>();
+    mainWindow_->setWindowTitle(name);
+    mainWindow_->setMenuBar(menus_->releaseMenuBar());
+    mainController_ = std::make_unique<mainWindowController>(*mainWindow_);
+    // The document area's layers, bottom to top: the gradient background,
+    // the backdrop, the scene (drawn over a transparent background).
+    backview10_ = new BackgroundView10;
+    backview10_->setObjectName(QStringLiteral("backview10"));
+    mainWindow_->topView1->addLayer(backview10_);
+    screenview_ = new screenView;
+    screenview_->setObjectName(QStringLiteral("screenview"));
+    mainWindow_->topView1->addLayer(screenview_);
+    sceneview_ = new sceneView;
     sceneview_->setObjectName(QStringLiteral("sceneview"));
-    column->addWidget(sceneview_, 1);
+    mainWindow_->topView1->addLayer(sceneview_);
     planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
+    {
+        mainWindowController::Hooks hooks;
+        hooks.saveWindowFrame = [this] { frames_->saveWindowFrame(); };
+        hooks.refreshBackview10 = [this] { backview10_->refreshMe(); };
+        hooks.refreshScreenview = [this] { screenview_->refreshMe(); };
+        hooks.closeIntroductionWindow = [this] {
+            if (introductionWindowOpen && introductionWindow_) {
+                introductionWindow_->close();
+                introductionWindowOpen = false;
+            }
+        };
+        mainController_->setHooks(std::move(hooks));
+    }
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
         planets::PlanetEditorLinks links;
-        links.window = placeholderWindow_.get();
+        links.window = mainWindow_.get();
         links.scene = planetScene_.get();
         // WIRE(table): links.reloadTable and links.selectedRow.
         links.saveMenuStatus = [this] { saveMenuStatus(); };
@@ -85,8 +104,13 @@ void AppDelegate::loadInterface()
         // The live value of an option is its box in the preference sheet.
         links.deleteWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(3)->isChecked(); };
         links.newSystemWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(5)->isChecked(); };
-        // WIRE(mainwin): setTitleLabel (titleLabel0), deletePlanetButton1,
-        //   allButton1, statusLabel1.
+        links.setTitleLabel = [this](const QString &title) {
+            if (QLabel *label = mainController_->titleLabel0)
+                label->setText(title);
+        };
+        links.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
+        links.allButton1 = mainWindow_->allButton1;
+        links.statusLabel1 = mainWindow_->statusLabel1;
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
@@ -99,6 +123,20 @@ void AppDelegate::loadInterface()
     searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     searchWindow_->setObjectName(QStringLiteral("searchWindow"));
     frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
+
+    // The main panel's buttons.
+    {
+        planets::PlanetEditor *editor = planetEditor_.get();
+        mainWindow *w = mainWindow_.get();
+        connect(w->createPlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetCreateClicked);
+        connect(w->deletePlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetDeleteClicked);
+        connect(w->allButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::all1Clicked);
+        connect(w->showButton1, &QPushButton::clicked, editor,
+                [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
+        connect(w->showButton1b, &QPushButton::clicked, editor,
+                [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
+        // WIRE(export): exportButton1 runs FileExport1.
+    }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this,
@@ -126,7 +164,8 @@ void AppDelegate::awakeFromNib()
 {
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
-    // 2. WIRE(mainwin): the bottom content border of 22 points.
+    // 2.
+    mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
 void AppDelegate::applicationWillFinishLaunching()
@@ -172,7 +211,9 @@ void AppDelegate::applicationWillFinishLaunching()
         const qreal regular = QFontInfo(system).pixelSize();
         shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
                                                  introductionWindow_->noshowButton7);
-        // WIRE(mainwin/table): the same for deletePlanetButton1 and allButton1.
+        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
+                                                 mainWindow_->deletePlanetButton1);
+        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
     }
     // 12. The title of titlebox3 in blue.
     {
@@ -180,8 +221,11 @@ void AppDelegate::applicationWillFinishLaunching()
         p.setColor(QPalette::WindowText, QColor(0, 0, 255));
         planetEditor_->titlebox3()->setPalette(p);
     }
-    // 13. WIRE(mainwin): widthField1/heightField1 show topView1's size - 2 ("%0.0f").
-    // 14. WIRE(grad): backview10->refreshMe(); WIRE(scene): screenview->refreshMe().
+    // 13. The document size fields: the document area's size minus 2.
+    mainController_->updateSizeFields();
+    // 14. Both views rebuild for the window's present size.
+    backview10_->refreshMe();
+    screenview_->refreshMe();
 
     // 15.
     currentBackground = 0;
@@ -296,17 +340,13 @@ const QStringList &AppDelegate::menuArray() const
 
 QWidget *AppDelegate::window() const
 {
-    // WIRE(mainwin): the main window component's window.
-    return placeholderWindow_.get();
+    return mainWindow_.get();
 }
 
 void AppDelegate::observeWindows()
 {
     // Through the window-event adapter, which reports each event once.
-    // WIRE(mainwin): the main window component's own adapter, once it lands.
-    if (!mainWindowEvents_)
-        mainWindowEvents_ = new ui::WindowEvents(window());
-    ui::WindowEvents *w = mainWindowEvents_;
+    ui::WindowEvents *w = mainWindow_->events();
     connect(w, &ui::WindowEvents::didMove, this, [this] { windowDidMove(); });
     connect(w, &ui::WindowEvents::willStartLiveResize, this, [this] { windowWillResize(); });
     connect(w, &ui::WindowEvents::didEndLiveResize, this, [this] { windowDidEndLiveResize(); });
@@ -329,8 +369,13 @@ void AppDelegate::observeWindows()
 
 void AppDelegate::buildTitleBar()
 {
-    // WIRE(mainwin): build titleLabel0, closeButton0, minButton0, maxButton0,
-    // fullButton0 once; hide fullButton0 unless canEnterFull; refreshMain.
+    // 7. Built once, for the window's frame as placed; 8. the full-screen
+    // button hidden unless offered; 9. the main view's picture.
+    mainController_->canEnterFull = canEnterFull;
+    mainController_->buildTitleBar(appName);
+    if (!canEnterFull)
+        mainController_->fullButton0->hide();
+    mainWindow_->mainview->refreshMain();
 }
 
 QList<QLineEdit *> AppDelegate::delegatedTextFields() const
@@ -338,13 +383,15 @@ QList<QLineEdit *> AppDelegate::delegatedTextFields() const
     // In this order: nameField3, widthField1, heightField1 (WIRE(mainwin)),
     // xField4, yField4, zField4, xfovField5, yfovField5, xField5, yField5, zField5.
     QList<QLineEdit *> fields = planetEditor_->delegatedTextFields();
-    // WIRE(mainwin): fields.insert(1, widthField1); fields.insert(2, heightField1);
+    fields.insert(qMin(qsizetype(1), fields.size()), mainWindow_->heightField1);
+    fields.insert(qMin(qsizetype(1), fields.size()), mainWindow_->widthField1);
     return fields;
 }
 
 void AppDelegate::becomeDelegates()
 {
-    // WIRE(mainwin): delegate of the main window (sheets 25 points lower).
+    // The main window's delegate: every sheet hangs 25 points lower.
+    mainController_->becomeWindowDelegate();
     for (QLineEdit *field : delegatedTextFields()) {
         if (!field)
             continue;
@@ -361,29 +408,29 @@ void AppDelegate::controlTextDidChange(QLineEdit *field)
     planetEditor_->controlTextDidChange(field);
 }
 
-bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *, const QString &)
+bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command)
 {
-    // WIRE(mainwin): Return in widthField1 or heightField1 applies the size.
-    return false;
+    // Return in a document size field applies the size; nothing else is handled.
+    return mainController_->controlTextViewDoCommandBySelector(field, command);
 }
 
 // --- window events --------------------------------------------------------
 
+// The main window's handlers are its controller's; the frame store, the
+// background and the backdrop come in through its hooks.
 void AppDelegate::windowWillResize()
 {
-    // WIRE(mainwin): relayout of the title bar, redraw, refreshMain.
+    mainController_->windowWillResize();
 }
 
 void AppDelegate::windowDidEndLiveResize()
 {
-    // WIRE(mainwin): relayout, redraw, refreshMain.
-    frames_->saveWindowFrame();
-    // WIRE(grad): backview10 refreshMe; WIRE(scene): screenview refreshMe.
+    mainController_->windowDidEndLiveResize();
 }
 
 void AppDelegate::windowDidReize()
 {
-    // WIRE(mainwin/grad/scene): see windowDidEndLiveResize, and the size fields.
+    mainController_->windowDidReize();
 }
 
 void AppDelegate::windowWillClose()
@@ -391,11 +438,8 @@ void AppDelegate::windowWillClose()
     if (closing_)
         return;
     closing_ = true;
-    if (introductionWindowOpen && introductionWindow_) {
-        introductionWindow_->close();
-        introductionWindowOpen = false;
-    }
-    frames_->saveWindowFrame();
+    // The tour closes first, then the frame is saved.
+    mainController_->windowWillClose();
     // Closing the main window ends the program.
     if (applicationShouldTerminateAfterLastWindowClosed())
         terminate();
@@ -408,17 +452,17 @@ void AppDelegate::terminate()
 
 void AppDelegate::windowWillEnterFullscreen()
 {
-    // WIRE(mainwin)
+    mainController_->windowWillEnterFullscreen();
 }
 
 void AppDelegate::windowDidEnterFullscreen()
 {
-    // WIRE(mainwin/grad/scene)
+    mainController_->windowDidEnterFullscreen();
 }
 
 void AppDelegate::windowDidExitFullscreen()
 {
-    // WIRE(mainwin/grad/scene)
+    mainController_->windowDidExitFullscreen();
 }
 
 // The frame store's handlers of the two further windows.
@@ -513,8 +557,7 @@ void AppDelegate::aboutApp()
 
 void AppDelegate::hideApp()
 {
-    if (QWidget *w = window())
-        w->showMinimized();
+    mainWindow_->miniaturize();
 }
 
 void AppDelegate::quitApp()
@@ -537,21 +580,18 @@ void AppDelegate::closeWindow()
 
 void AppDelegate::minimizeWindow()
 {
-    // WIRE(mainwin): miniaturize through the title bar's action.
-    if (QWidget *w = window())
-        w->showMinimized();
+    mainWindow_->miniaturize();
 }
 
 void AppDelegate::zoomWindow()
 {
-    // WIRE(mainwin): zoom through the title bar's action.
+    mainWindow_->zoom();
 }
 
 void AppDelegate::toggleFullScreen()
 {
     // The adapter surrounds the change with its will / did notifications.
-    if (mainWindowEvents_)
-        mainWindowEvents_->toggleFullScreen();
+    mainWindow_->toggleFullScreen();
 }
 
 void AppDelegate::bringAllToFront()

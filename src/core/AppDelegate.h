@@ -17,6 +17,10 @@ class QLineEdit;
 class QWidget;
 
 class sceneView;
+class screenView;
+class BackgroundView10;
+class mainWindow;
+class mainWindowController;
 
 namespace planets {
 class PlanetEditor;
@@ -96,6 +100,10 @@ public:
     // The planet editor: planetArray, the creation sheet, the two popovers.
     planets::PlanetEditor &planetEditor() const { return *planetEditor_; }
     sceneView *sceneview() const { return sceneview_; }
+    screenView *screenview() const { return screenview_; }
+    BackgroundView10 *backview10() const { return backview10_; }
+    mainWindow *mainWindowView() const { return mainWindow_.get(); }
+    mainWindowController &mainController() const { return *mainController_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -175,9 +183,10 @@ private:
     std::unique_ptr<shell::MenuStatus> menuStatus_;
     std::unique_ptr<shell::IntroductionWindow> introductionWindow_;
 
-    // Stand-in main window until the main window component lands.
-    std::unique_ptr<QWidget> placeholderWindow_;
-    ui::WindowEvents *mainWindowEvents_ = nullptr;
+    // The main window and its part of the application object: the drawn
+    // title bar, the window handlers, the size fields.
+    std::unique_ptr<mainWindow> mainWindow_;
+    std::unique_ptr<mainWindowController> mainController_;
 
     // The preference sheet's content, the settings store that fills it, and
     // the frame store with the two windows whose frames it keeps.
@@ -187,7 +196,10 @@ private:
     std::unique_ptr<QWidget> searchWindow_;
     std::unique_ptr<WindowFrameStore> frames_;
 
-    sceneView *sceneview_ = nullptr; // a child of the main window
+    // Layers of the document area, children of the main window.
+    BackgroundView10 *backview10_ = nullptr;
+    screenView *screenview_ = nullptr;
+    sceneView *sceneview_ = nullptr;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
 

@@ -307,7 +307,9 @@ Menus::Menus(const QString &appName)
 
     windowMinimize = item(windowMenu, "windowMinimize", QKeySequence(QStringLiteral("Ctrl+M")));
     windowZoom = item(windowMenu, "windowZoom");
-    windowFullscreen = item(windowMenu, "windowFullscreen", QKeySequence(Qt::Key_F11));
+    // F11 itself belongs to the main window (it works with the menu bar
+    // hidden in full screen); the item only shows it.
+    windowFullscreen = item(windowMenu, "windowFullscreen");
     windowMenu->addSeparator();
     windowBringfront = item(windowMenu, "windowBringfront");
     windowMenu->addSeparator();
@@ -355,7 +357,8 @@ void Menus::makeNSMenu(const QString &appName)
             a->setText(text);
     }
     if (windowFullscreen)
-        windowFullscreen->setText(bundle::localizedString(QStringLiteral("makeMenuWindowFullscreen")));
+        windowFullscreen->setText(bundle::localizedString(QStringLiteral("makeMenuWindowFullscreen"))
+                                  + QStringLiteral("\tF11"));
 }
 
 QAction *Menus::addWindowsItem(QWidget *window, const QString &title)

@@ -48,7 +48,7 @@ TEST(SettingsLaunch, TheStoredOptionsDecideTheTourAndThePlacement)
 {
     storeBeforeLaunch(2, "General", "Value02", "1");
     storeBeforeLaunch(0, "Windows", "Width0", "700");
-    storeBeforeLaunch(0, "Windows", "Height0", "500");
+    storeBeforeLaunch(0, "Windows", "Height0", "720");
     storeBeforeLaunch(0, "Windows", "Left0", "40");
     storeBeforeLaunch(0, "Windows", "Top0", "60");
     Delegate d;
@@ -58,7 +58,7 @@ TEST(SettingsLaunch, TheStoredOptionsDecideTheTourAndThePlacement)
     EXPECT_TRUE(d.accessoryView1p()->generalCheckbox(2)->isChecked());
     EXPECT_EQ(d.accessoryView1p()->tabView1p()->currentIndex(), 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(d.window()->frameGeometry(), QRect(40, screen.bottom() + 1 - 60 - 500, 700, 500));
+    EXPECT_EQ(d.window()->frameGeometry(), QRect(40, screen.bottom() + 1 - 60 - 720, 700, 720));
     EXPECT_EQ(d.settings().preferenceArray.size(), 99);
 }
 

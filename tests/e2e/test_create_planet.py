@@ -39,6 +39,20 @@ def is_white(rgb):
     return all(v > 240 for v in rgb)
 
 
+def all_white(s, shot, cx, cy, reach=14, step=7):
+    """Whether a small square around (cx, cy) is white all over. The
+    checkerboard's 20-point squares leave grey in any square this big; the
+    lit sphere is white near its centre (reach 6)."""
+    return all(is_white(brightness(s, shot, cx + dx, cy + dy))
+               for dx in range(-reach, reach + 1, step) for dy in range(-reach, reach + 1, step))
+
+
+# Rows above the document area: the title band, the menu bar and a margin;
+# rows below it: table, panel and margins (262 in all with the rows above).
+ABOVE_DOCUMENT = 28 + 22 + 4
+EXTRA_HEIGHT = 262
+
+
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
@@ -57,9 +71,10 @@ def main():
         s.start()
         wid, (x, y, w, h) = main_window(s)
         time.sleep(1.0)
-        cx, cy = x + w // 2, y + h // 2 + 12
+        # The centre of the document area, where the scene shows the origin.
+        cx, cy = x + w // 2, y + ABOVE_DOCUMENT + (h - EXTRA_HEIGHT) // 2
         before = s.screenshot(os.path.join(s.home, "before.png"))
-        harness.check(not is_white(brightness(s, before, cx, cy)), "the scene is white before any planet")
+        harness.check(not all_white(s, before, cx, cy), "the scene is white before any planet")
 
         s.key(wid, "ctrl+shift+n")
         time.sleep(0.8)
@@ -68,16 +83,15 @@ def main():
         s.xdotool("key", "Return")
         time.sleep(0.5)
         blank = s.screenshot(os.path.join(s.home, "blank.png"))
-        harness.check(not is_white(brightness(s, blank, cx, cy)), "a blank name created a planet")
+        harness.check(not all_white(s, blank, cx, cy), "a blank name created a planet")
 
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
         time.sleep(1.5)
         after = s.screenshot(os.path.join(s.home, "after.png"))
-        rgb = brightness(s, after, cx, cy)
-        harness.check(is_white(rgb), "no white disc at the scene's centre after Create: %r\n%s" % (rgb, s.output()))
-        # A disc, not a white screen: the corners of the scene stay as they were.
-        harness.check(not is_white(brightness(s, after, x + 20, y + h - 20)), "the whole scene turned white")
+        harness.check(all_white(s, after, cx, cy, reach=6, step=3), "no white disc at the scene's centre after Create:\n%s" % s.output())
+        # A disc, not a white scene: away from the centre the backdrop shows.
+        harness.check(not all_white(s, after, x + 60, y + ABOVE_DOCUMENT + 40), "the whole scene turned white")
 
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "exit status after creating a planet:\n" + s.output())

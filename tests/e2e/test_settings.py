@@ -87,14 +87,14 @@ def stored_frame_and_close(orrery):
         wid, _ = main_window(s)
         quit_and_wait(s, wid)
         con = sqlite3.connect(os.path.join(s.app_folder(), "Data0.data"))
-        for field, value in (("Width0", "900"), ("Height0", "650"), ("Left0", "120"), ("Top0", "200")):
+        for field, value in (("Width0", "900"), ("Height0", "700"), ("Left0", "120"), ("Top0", "200")):
             con.execute("UPDATE Windows SET value=? WHERE field=?", (value, field))
         con.commit()
         con.close()
 
         s.start()
         wid, (x, y, w, h) = main_window(s)
-        harness.check((x, y, w, h) == (120, SCREEN_H - 200 - 650, 900, 650),
+        harness.check((x, y, w, h) == (120, SCREEN_H - 200 - 700, 900, 700),
                       "stored frame not applied: %r" % ((x, y, w, h),))
         harness.check(frame_rows(s)["Left0"] == "120", "placing rewrote the frame")
 
@@ -104,8 +104,8 @@ def stored_frame_and_close(orrery):
         harness.check(frame_rows(s)["Left0"] == "120", "a move alone stored the frame")
         quit_and_wait(s, wid)
         stored = frame_rows(s)
-        harness.check(stored == {"Width0": "900", "Height0": "650", "Left0": "300",
-                                 "Top0": str(SCREEN_H - 100 - 650)}, "frame at close: %r" % stored)
+        harness.check(stored == {"Width0": "900", "Height0": "700", "Left0": "300",
+                                 "Top0": str(SCREEN_H - 100 - 700)}, "frame at close: %r" % stored)
 
 
 def damaged_files(orrery):

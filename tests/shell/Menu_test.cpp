@@ -114,7 +114,7 @@ TEST(Menus, KeyEquivalentsALinuxUserExpects)
     } cases[] = {
         {m.fileNew, "Ctrl+N"},       {m.fileOpen, "Ctrl+O"},  {m.fileSave, "Ctrl+S"},
         {m.fileSaveAs, "Ctrl+Shift+S"}, {m.fileExport, "Ctrl+E"}, {m.filePrint, "Ctrl+P"},
-        {m.appQuit, "Ctrl+Q"},       {m.fileClose, "Ctrl+W"}, {m.windowFullscreen, "F11"},
+        {m.appQuit, "Ctrl+Q"},       {m.fileClose, "Ctrl+W"},
     };
     QHash<QString, QString> seen;
     for (QAction *a : allItems(m))
@@ -125,6 +125,9 @@ TEST(Menus, KeyEquivalentsALinuxUserExpects)
         }
     for (const auto &c : cases)
         EXPECT_EQ(c.item->shortcut(), QKeySequence(QString::fromLatin1(c.keys))) << c.item->objectName().toStdString();
+    // F11 is the main window's own key; the item shows it.
+    m.makeNSMenu(kApp);
+    EXPECT_TRUE(m.windowFullscreen->text().endsWith("\tF11"));
 }
 
 TEST(Menus, ChoosingACheckableItemLeavesItsMarkToCode)
