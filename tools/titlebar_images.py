@@ -86,14 +86,31 @@ def plus(x, y):
     return (abs(x) <= 3.2 and abs(y) < 0.7) or (abs(y) <= 3.2 and abs(x) < 0.7)
 
 
+def inside_triangle(px, py, a, b, c):
+    def side(p1, p2):
+        return (px - p2[0]) * (p1[1] - p2[1]) - (p1[0] - p2[0]) * (py - p2[1])
+    d1, d2, d3 = side(a, b), side(b, c), side(c, a)
+    return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+
+
+def near_segment(px, py, a, b, half_width):
+    ax, ay = a
+    bx, by = b
+    t = max(0.0, min(1.0, ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+    return math.hypot(px - (ax + t * (bx - ax)), py - (ay + t * (by - ay))) <= half_width
+
+
 def full_screen_arrows(x, y):
-    # Two arrows pointing to opposite corners, light grey on nothing.
-    grey = (200, 200, 200, 1.0)
-    u, v = x - 7.0, y - 7.0
-    on_diag = abs(u + v) < 0.75 and (2.0 <= abs(u) <= 5.5)
-    head_a = (u >= 1.5 and v <= -1.5 and u <= 5.8 and v >= -5.8 and (u > 4.6 or v < -4.6))
-    head_b = (u <= -1.5 and v >= 1.5 and u >= -5.8 and v <= 5.8 and (u < -4.6 or v > 4.6))
-    return grey if on_diag or head_a or head_b else (0, 0, 0, 0)
+    # Two arrows from the middle out to opposite corners, light grey.
+    grey = (205, 205, 205, 1.0)
+    arrows = (
+        ((8.2, 5.8), (11.0, 3.0), ((12.5, 1.5), (7.5, 1.5), (12.5, 6.5))),
+        ((5.8, 8.2), (3.0, 11.0), ((1.5, 12.5), (6.5, 12.5), (1.5, 7.5))),
+    )
+    for start, end, head in arrows:
+        if near_segment(x, y, start, end, 0.8) or inside_triangle(x, y, *head):
+            return grey
+    return (0, 0, 0, 0)
 
 
 LIGHTS = {

@@ -1,5 +1,6 @@
 #include "shell/mainWindow.h"
 
+#include "platform/bundle/Bundle.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BorderlessFrame.h"
 #include "platform/ui/WindowEvents.h"
@@ -14,7 +15,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,6 +102,7 @@ mainWindow::mainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     ui::applyDarkAppearance();
     setObjectName(QStringLiteral("window"));
     setAccessibleName(QStringLiteral("Main window"));
+    setWindowTitle(bundle::infoValue(QStringLiteral("CFBundleExecutable")));
     // The main view paints every pixel of the window, so an alpha visual
     // (and its cost with OpenGL children) would buy nothing.
     setAttribute(Qt::WA_NoSystemBackground);
@@ -148,17 +150,24 @@ mainWindow::mainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     m_frame->setShowsResizeIndicator(true);
     ui::BorderlessFrame::setMouseDownCanMoveWindow(mainview, true);
 
-    // The full-screen button hides with the title bar: F11 is the way back.
-    auto *full = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    full->setContext(Qt::WindowShortcut);
-    connect(full, &QShortcut::activated, this, &mainWindow::toggleFullScreen);
-
     ensurePolished();
     layout()->activate();
     mainview->awakeFromNib();
 }
 
 mainWindow::~mainWindow() = default;
+
+void mainWindow::keyPressEvent(QKeyEvent *e)
+{
+    // The full-screen button hides with the title bar: F11 is the way back.
+    // A menu item with the same shortcut takes the key first, so the two
+    // never both toggle.
+    if (e->key() == Qt::Key_F11 && e->modifiers() == Qt::NoModifier) {
+        toggleFullScreen();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 QWidget *mainWindow::buildPanel()
 {

@@ -97,6 +97,9 @@ public:
     void setContentBorderThickness(double thickness, Qt::Edge edge);
     double contentBorderThickness(Qt::Edge edge) const;
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     QWidget *buildPanel();
 

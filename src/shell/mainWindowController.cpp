@@ -139,7 +139,7 @@ void mainWindowController::layoutTitleBar()
     maxButton0->setGeometry(fromBottomLeft(48, H() - 20, 14, 16, H()));
     titleLabel0->setGeometry(fromBottomLeft(0, H() - 28, W(), 24, H()));
     fullButton0->setGeometry(fromBottomLeft(W() - 20, H() - 20, 14, 14, H()));
-    m_window.update();
+    // The content (the main view spans it) is redisplayed with its new picture.
     m_window.mainview->refreshMain();
 }
 

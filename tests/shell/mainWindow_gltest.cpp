@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -201,6 +202,20 @@ TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentA
     window->toggleFullScreen();
     EXPECT_TRUE(c->titleLabel0->isVisible());
     EXPECT_FALSE(c->fullButton0->isVisible());
+}
+
+TEST_F(MainWindowFixture, F11ToggledByAMenuItemOfTheWindowTogglesOnce)
+{
+    auto *bar = new QMenuBar;
+    QAction *item = bar->addMenu(QStringLiteral("Window"))->addAction(QStringLiteral("Full Screen"));
+    item->setShortcut(QKeySequence(Qt::Key_F11));
+    QObject::connect(item, &QAction::triggered, window.get(), &mainWindow::toggleFullScreen);
+    window->setMenuBar(bar);
+    QTest::keyClick(window->widthField1, Qt::Key_F11);
+    EXPECT_TRUE(window->isInFullScreen());
+    QTest::keyClick(window->widthField1, Qt::Key_F11);
+    EXPECT_FALSE(window->isInFullScreen());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
 }
 
 TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
