@@ -8,6 +8,11 @@
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 #include "Background/GradientBackgroundView.h"
+#include "gradients/GradientRenderer.h"
+#include "planets/CellEditHandlers.h"
+#include "planets/Validators.h"
+#include "project/ExportReadiness.h"
+#include "tableView1/PlanetTableView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
@@ -97,10 +102,15 @@ void AppDelegate::loadInterface()
         planets::PlanetEditorLinks links;
         links.window = mainWindow_.get();
         links.scene = planetScene_.get();
-        // WIRE(table): links.reloadTable and links.selectedRow.
+        // The table is made right after the editor, whose list it shows.
+        links.reloadTable = [this] {
+            if (tableView1_)
+                tableView1_->reloadData();
+        };
+        links.selectedRow = [this] { return tableView1_ ? tableView1_->selectedRow() : -1; };
+        links.validateExport = [this] { validateExport(); };
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
-        // WIRE(export): links.validateExport.
         // The live value of an option is its box in the preference sheet.
         links.deleteWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(3)->isChecked(); };
         links.newSystemWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(5)->isChecked(); };
@@ -114,7 +124,50 @@ void AppDelegate::loadInterface()
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
-    // WIRE(table): the planet table inside the main panel.
+    // Styles paint their gradients from the library, in the scene and in the
+    // style menu's swatches.
+    sceneview_->setGradientPainter([](qint64 style, double side) {
+        return ::makeStyleImage(style, QSizeF(side, side), 270).bitmap();
+    });
+    // The planet table between the document area and the main panel, its
+    // nine column handlers, and the export readiness that follows the list.
+    exportReadiness_ = std::make_unique<ExportReadiness>(planetEditor_->planetArray());
+    exportReadiness_->setControls(menus_->fileExport, mainWindow_->exportButton1);
+    tableView1_ = new PlanetTableView(planetEditor_->planetArray());
+    tableView1_->setObjectName(QStringLiteral("tableView1"));
+    tableView1_->setSwatchPainter([](int style, QSizeF size, double angle) {
+        return ::makeStyleImage(style, size, angle).bitmap();
+    });
+    tableView1_->setAllButton(mainWindow_->allButton1);
+    tableView1_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
+    tableView1_->setValidateExport([this] { validateExport(); });
+    {
+        CellEditHandlers::Scene scene;
+        scene.updatePlanet = [this](const QString &tsecs, const RGBColor &color, int style, int surface,
+                                    const QString &x, const QString &y, const QString &z, const QString &radius) {
+            sceneview_->updatePlanet(tsecs, color, style, surface, x, y, z, radius);
+        };
+        scene.updateStatus = [this](const QString &tsecs, int state) { sceneview_->updateStatus(tsecs, state); };
+        CellEditHandlers::Validators rules;
+        rules.validateAddText = planets::validateAddText;
+        rules.validatePosNegFloat = planets::validatePosNegFloat;
+        rules.validatePosRadius = planets::validatePosRadius;
+        cellHandlers_ = std::make_unique<CellEditHandlers>(planetEditor_->mutablePlanetArray(), *tableView1_,
+                                                           std::move(scene), std::move(rules),
+                                                           [this] { validateExport(); });
+        planets::PlanetEditor *editor = planetEditor_.get();
+        cellHandlers_->setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
+        cellHandlers_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
+    }
+    tableView1_->setHandlers(cellHandlers_.get());
+    mainWindow_->setPlanetTable(tableView1_);
+    // The scene view's picks and drags reach the table's handlers.
+    connect(sceneview_, &sceneView::hitText1Selected, this,
+            [this](const QString &tsecs) { cellHandlers_->hitText1Selected(tsecs); });
+    connect(sceneview_, &sceneView::updateTextPostion, this,
+            [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
+                cellHandlers_->updateTextPostion(tsecs, x, y, z);
+            });
     // WIRE(plist): the project package reader and writer.
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
@@ -336,6 +389,11 @@ void AppDelegate::loadMenuStatus()
 const QStringList &AppDelegate::menuArray() const
 {
     return menuStatus_->menuArray();
+}
+
+void AppDelegate::validateExport()
+{
+    exportReadiness_->validateExport();
 }
 
 QWidget *AppDelegate::window() const

@@ -21,6 +21,9 @@ class screenView;
 class BackgroundView10;
 class mainWindow;
 class mainWindowController;
+class PlanetTableView;
+class CellEditHandlers;
+class ExportReadiness;
 
 namespace planets {
 class PlanetEditor;
@@ -104,6 +107,10 @@ public:
     BackgroundView10 *backview10() const { return backview10_; }
     mainWindow *mainWindowView() const { return mainWindow_.get(); }
     mainWindowController &mainController() const { return *mainController_; }
+    PlanetTableView *tableView1() const { return tableView1_; }
+
+    // Enables Export and the export button exactly while a planet is shown.
+    void validateExport();
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -200,6 +207,9 @@ private:
     BackgroundView10 *backview10_ = nullptr;
     screenView *screenview_ = nullptr;
     sceneView *sceneview_ = nullptr;
+    PlanetTableView *tableView1_ = nullptr; // a child of the main window
+    std::unique_ptr<ExportReadiness> exportReadiness_;
+    std::unique_ptr<CellEditHandlers> cellHandlers_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
 
