@@ -37,6 +37,14 @@ private:
 // store saves the frame, BackgroundView10 and the backdrop view rebuild
 // their pictures, the introduction window closes. A hook left empty does
 // nothing.
+//
+// At launch, in this order: the window's events are observed (observeWindow,
+// or the application object connects window.events() to handlers of its own
+// that call these), buildTitleBar(appName), becomeWindowDelegate(), the
+// size fields' Return goes to controlTextViewDoCommandBySelector, and
+// updateSizeFields() shows the document size. Use the window's own events()
+// adapter: a second adapter on the same window would keep a full-screen
+// state of its own.
 class mainWindowController : public QObject, public ui::TrackingOwner {
     Q_OBJECT
 public:
