@@ -1,0 +1,105 @@
+"""The main window from outside: the drawn title bar's hover images, moving
+the frameless window by its title, resizing it by an edge (the frame is
+stored once the drag ends), F11 in and out of full screen, and the close
+button ending the program with the frame stored."""
+import os
+import time
+
+import harness
+
+
+def main_window(s):
+    s.wait_window("Orrery")
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        found = []
+        for wid in s.xdotool("search", "--onlyvisible", "--name", "Orrery", check=False).split():
+            x, y, w, h = s.geometry(wid)
+            found.append((w * h, wid))
+        if found:
+            best = max(found)[1]
+            if s.geometry(best)[2] >= 1000:
+                return best
+        time.sleep(0.2)
+    raise RuntimeError("no main window:\n%s" % s.output())
+
+
+def rgb(s, shot, x, y):
+    # "srgb(12,34,56)" or "srgba(...)": the first three channels.
+    text = s.pixel(shot, x, y)
+    inner = text[text.index("(") + 1:text.index(")")]
+    return tuple(int(float(v.strip().rstrip("%"))) for v in inner.split(",")[:3])
+
+
+def stored_frame(s):
+    return dict(s.sqlite("Data0.data", "SELECT field, value FROM Windows"))
+
+
+def wait_for(cond, timeout=5):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if cond():
+            return True
+        time.sleep(0.1)
+    return cond()
+
+
+def main():
+    args = harness.parse_args()
+    with harness.Session(args.orrery) as s:
+        s.start()
+        wid = main_window(s)
+        x, y, w, h = s.geometry(wid)
+        harness.check((w, h) == (1042, 864), "a 1000 x 600 document makes a 1042 x 864 window, not %dx%d" % (w, h))
+        time.sleep(0.5)
+
+        # The band behind the title is grey, the window below it black, the
+        # close light red; over the minimise button all three lights change.
+        s.xdotool("mousemove", "--sync", x + w // 2, y + 400)
+        time.sleep(0.3)
+        shot = s.screenshot(os.path.join(s.home, "title.png"))
+        band = rgb(s, shot, x + w // 2 + 200, y + 18)
+        harness.check(30 <= band[0] <= 90 and band[0] == band[2], "title band not grey: %r" % (band,))
+        close_before = rgb(s, shot, x + 15, y + 12)
+        harness.check(close_before[0] > 200 and close_before[1] < 140, "close light not red: %r" % (close_before,))
+        zoom_before = rgb(s, shot, x + 55, y + 12)
+        s.xdotool("mousemove", "--sync", x + 35, y + 12)
+        time.sleep(0.4)
+        shot = s.screenshot(os.path.join(s.home, "hover.png"))
+        close_hover = rgb(s, shot, x + 15, y + 12)
+        zoom_hover = rgb(s, shot, x + 55, y + 12)
+        harness.check(close_hover != close_before and zoom_hover != zoom_before,
+                      "hovering the minimise button left the lights as they were: %r %r" % (close_hover, zoom_hover))
+
+        # Moving by the title: no window manager helps here.
+        frame_at_start = stored_frame(s)
+        s.drag(x + w // 2 + 150, y + 14, x + w // 2 + 210, y + 54)
+        harness.check(wait_for(lambda: s.geometry(wid)[:2] == (x + 60, y + 40)),
+                      "dragging the title moved the window to %r, not %r" % (s.geometry(wid)[:2], (x + 60, y + 40)))
+        x, y = x + 60, y + 40
+        harness.check(stored_frame(s) == frame_at_start, "a move alone stored the frame")
+
+        # Resizing by the right edge stores the frame when the drag ends.
+        s.drag(x + w - 2, y + h // 2 + 200, x + w + 98, y + h // 2 + 200)
+        harness.check(wait_for(lambda: s.geometry(wid)[2] == w + 100), "the right edge did not resize: %r" % (s.geometry(wid),))
+        w += 100
+        harness.check(wait_for(lambda: stored_frame(s).get("Width0") == str(w)),
+                      "the end of the resize stored %r, not the width %d" % (stored_frame(s).get("Width0"), w))
+        harness.check(stored_frame(s).get("Left0") == str(x), "the stored frame has the moved x: %r" % (stored_frame(s),))
+
+        # F11: full screen (the full-screen button hides with the title bar), F11 again: back.
+        s.key(wid, "F11")
+        harness.check(wait_for(lambda: s.geometry(wid) == (0, 0, 2560, 1600)), "F11: %r" % (s.geometry(wid),))
+        s.key(wid, "F11")
+        harness.check(wait_for(lambda: s.geometry(wid) == (x, y, w, h)), "F11 again: %r" % (s.geometry(wid),))
+
+        # The close button ends the program and stores the frame.
+        s.click(x + 15, y + 12)
+        code = s.wait_exit()
+        harness.check(code == 0, "exit status %s:\n%s" % (code, s.output()))
+        harness.check(stored_frame(s).get("Width0") == str(w), "closing stored %r" % (stored_frame(s),))
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
