@@ -15,6 +15,25 @@ using keyedarchive::Object;
 
 // ---- writing ---------------------------------------------------------------
 
+namespace {
+// A field text holding what XML cannot (a pasted control character) is
+// stored with U+FFFD in its place rather than losing the whole file.
+QString xmlSafe(const QString &text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += plist::xmlCanHold(QString(c)) ? c : QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return out;
+}
+} // namespace
+
 QStringList sceneSettingsList(const CompositionValues &v)
 {
     QStringList list;
@@ -52,7 +71,7 @@ QByteArray encodeSceneSettings(const QStringList &sceneSettings)
     plist::Array items;
     items.reserve(size_t(sceneSettings.size()));
     for (const QString &s : sceneSettings)
-        items.emplace_back(s);
+        items.emplace_back(plist::xmlCanHold(s) ? s : xmlSafe(s));
     return plist::write(plist::Value(std::move(items)), plist::Format::Xml).value_or(QByteArray());
 }
 

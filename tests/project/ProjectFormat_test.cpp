@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,4 +297,41 @@ TEST(ProjectFormat, ReadsOnlyRegularFilesOfBoundedSize)
     EXPECT_EQ(error.fileName, "data3.xml");
     EXPECT_FALSE(project::readPackage(testenv::scratch() + "/none.qdx", &error));
     EXPECT_FALSE(project::readPackage(QString(), &error));
+}
+
+TEST(ProjectFormat, AFieldTextXmlCannotHoldIsStoredWithAReplacementCharacter)
+{
+    QStringList e = good13;
+    e[0] = QString::fromUtf16(u"8\u00010\u00000", 5);
+    const QByteArray data2 = project::encodeSceneSettings(e);
+    const auto back = project::decodeSceneSettings(data2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ((*back)[0], QString::fromUtf8("8\ufffd0\ufffd0"));
+    EXPECT_EQ(back->mid(1), good13.mid(1));
+    EXPECT_EQ(plisttool::load(data2)[0].toString(), QString::fromUtf8("8\ufffd0\ufffd0"));
+}
+
+TEST(ProjectFormat, TheFuzzSeedsDecode)
+{
+    // tests/fuzz/corpus, written by plistlib (tests/fuzz/make_corpus.py).
+    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fuzz/corpus");
+    auto bytes = [&](const QString &name) {
+        QFile f(corpus.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return f.readAll();
+    };
+    const auto two = project::decodePlanetList(bytes("archive/data1-two-planets"));
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->size(), 2);
+    EXPECT_EQ((*two)[1].name(), QString::fromUtf8("Vénus ☉"));
+    EXPECT_EQ((*two)[1].color(), (RGBColor{0.5f, 0.5f, 0.5f, 0.25f}));
+    EXPECT_TRUE(project::decodePlanetList(bytes("archive/data1-mutable")));
+    EXPECT_EQ(project::decodePlanetList(bytes("archive/data1-empty")), PlanetList());
+    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-five-colours")), (RGBColor{1.f, 0.5f, 0.25f, 1.f}));
+    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-cmyk-named")), (RGBColor{0.5f, 0.f, 0.25f, 1.f}));
+    for (const char *name : {"scenesettings/data2.xml", "scenesettings/data2-binary"}) {
+        const auto s = project::decodeSceneSettings(bytes(name));
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(*s, good13);
+    }
 }

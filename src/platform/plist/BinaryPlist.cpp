@@ -43,9 +43,12 @@ quint64 addSaturated(quint64 a, quint64 b)
 // builds the values.
 class Reader {
 public:
+    // Every value but the top one is reached through a reference of at
+    // least one byte, so a list that shares no container expands to fewer
+    // values than it has bytes; more than twice that is amplification.
     Reader(const QByteArray &bytes, qint64 maxNodes)
         : m_p(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size())),
-          m_maxNodes(quint64(std::max<qint64>(maxNodes, 1)))
+          m_maxNodes(std::min(quint64(std::max<qint64>(maxNodes, 1)), 2 * quint64(bytes.size()) + 64))
     {
     }
 

@@ -106,6 +106,30 @@ bool checkXml(const QByteArray &bytes, qint64 maxNodes, QString *error)
 
 // ---- libplist nodes and values ----------------------------------------
 
+} // namespace
+
+bool xmlCanHold(const QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return false;
+        if (c == 0xfffe || c == 0xffff)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == n || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 QString stringOf(plist_t node)
 {
     uint64_t length = 0;
@@ -136,8 +160,14 @@ std::optional<Value> fromNode(plist_t node, int depth, QString *error)
         return Value(v);
     }
     case PLIST_STRING:
-    case PLIST_KEY:
-        return Value(stringOf(node));
+    case PLIST_KEY: {
+        QString text = stringOf(node);
+        if (!xmlCanHold(text)) {
+            setError(error, QStringLiteral("a text holds a character that XML cannot hold"));
+            return std::nullopt;
+        }
+        return Value(std::move(text));
+    }
     case PLIST_DATA: {
         uint64_t length = 0;
         const char *d = plist_get_data_ptr(node, &length);
@@ -189,6 +219,11 @@ std::optional<Value> fromNode(plist_t node, int depth, QString *error)
             }
             QString k = QString::fromUtf8(key ? key : "");
             std::free(key);
+            if (!xmlCanHold(k)) {
+                std::free(it);
+                setError(error, QStringLiteral("a text holds a character that XML cannot hold"));
+                return std::nullopt;
+            }
             // Small dictionaries (nearly all of them) are searched in place.
             bool twice = false;
             if (entries.size() < 16) {
@@ -227,6 +262,8 @@ plist_t toNode(const Value &value, int depth)
         return nullptr;
     switch (value.type()) {
     case Value::Type::String:
+        if (!xmlCanHold(*value.string()))
+            return nullptr;
         return plist_new_string(value.string()->toUtf8().constData());
     case Value::Type::Integer:
         return plist_new_uint(uint64_t(*value.integer()));
@@ -262,6 +299,10 @@ plist_t toNode(const Value &value, int depth)
             plist_t n = toNode(item, depth + 1);
             if (!n)
                 return nullptr;
+            if (!xmlCanHold(key)) {
+                plist_free(n);
+                return nullptr;
+            }
             plist_dict_set_item(dict.get(), key.toUtf8().constData(), n);
         }
         return dict.release();

@@ -87,13 +87,20 @@ inline constexpr int maxNesting = 32;
 
 enum class Format { Xml, Binary };
 
+// Whether XML 1.0 can hold the text: no NUL or other control character but
+// tab and line breaks, no U+FFFE or U+FFFF, no lone surrogate. The XML form
+// refuses texts that fail, as reading and as writing; the binary form holds
+// any text.
+bool xmlCanHold(const QString &text);
+
 // The document's bytes; nullopt (with a reason) when the value nests deeper
 // than `maxNesting` or libplist cannot write it.
 std::optional<QByteArray> write(const Value &root, Format format, QString *error = nullptr);
 
 // Reads an XML or a binary property list (told apart by the "bplist00"
 // signature). nullopt with a reason for anything damaged, too deep, cyclic
-// or expanding to more than `maxNodes` values.
+// or expanding to more than `maxNodes` values (for a binary list also more
+// than twice its size in bytes, which only shared containers can reach).
 std::optional<Value> read(const QByteArray &bytes, QString *error = nullptr, qint64 maxNodes = 4'000'000);
 
 } // namespace plist

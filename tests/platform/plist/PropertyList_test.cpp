@@ -159,3 +159,21 @@ TEST(PropertyList, WriteRefusesValuesNestedTooDeeply)
     EXPECT_FALSE(plist::write(v, plist::Format::Binary));
     EXPECT_FALSE(plist::write(v, plist::Format::Xml));
 }
+
+TEST(PropertyList, XmlHoldsOnlyWhatXmlCanAndBinaryHoldsAnyText)
+{
+    const QString nul = QString::fromUtf16(u"a\0b", 3);
+    const QString lone = QString(QChar(0xd800)) + "x";
+    for (const QString &bad : {nul, QString("\x01"), QString(QChar(0xffff)), lone, QString(QChar(0xdc00))}) {
+        EXPECT_FALSE(plist::xmlCanHold(bad));
+        EXPECT_FALSE(plist::write(Value(plist::Array{Value(bad)}), plist::Format::Xml));
+        EXPECT_FALSE(plist::write(Value(plist::Dictionary{{bad, Value("v")}}), plist::Format::Xml));
+        const auto binary = plist::write(Value(plist::Array{Value(bad)}), plist::Format::Binary);
+        ASSERT_TRUE(binary);
+        EXPECT_EQ(plist::read(*binary), Value(plist::Array{Value(bad)}));
+    }
+    for (const QString &good : {QString("tab\tline\nreturn\r"), QString::fromUtf8("𝕏 \u00e9 \ufffd")})
+        EXPECT_TRUE(plist::xmlCanHold(good));
+    // A NUL that libplist would take from a damaged document is refused.
+    EXPECT_FALSE(plist::read(QByteArray("<plist version=\"1.0\"><array><string>a\0b</string></array></plist>", 63)));
+}
