@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 mainView::mainView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainview"));
@@ -100,16 +102,17 @@ void mainView::paintEvent(QPaintEvent *e)
         p.fillRect(e->rect(), Qt::black);
         return;
     }
-    // Drawn at its own size from the lower-left corner; a size change that
-    // no handler reported leaves the rest black rather than stale.
+    // The picture is drawn at its own size from the lower-left corner. Below
+    // its band it is black, so the black is filled rather than copied (half
+    // the memory traffic on a large window), and only the band's rows are
+    // copied from the picture. A size change that no handler reported leaves
+    // the rest black rather than stale.
     const QImage &img = m_opaque;
     const int top = height() - img.height();
-    const QRect dirty = e->rect() & QRect(QPoint(0, top), img.size());
-    if (!dirty.isEmpty())
-        p.drawImage(dirty.topLeft(), img, dirty.translated(0, -top));
-    const QRegion rest = QRegion(rect()) - QRegion(QRect(QPoint(0, top), img.size()));
-    for (const QRect &r : rest)
-        p.fillRect(r, Qt::black);
+    p.fillRect(e->rect(), Qt::black);
+    const QRect band = e->rect() & QRect(0, top, img.width(), std::min(int(kBandHeight), img.height()));
+    if (!band.isEmpty())
+        p.drawImage(band.topLeft(), img, band.translated(0, -top));
 }
 
 void mainView::mousePressEvent(QMouseEvent *e)

@@ -3,6 +3,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BorderlessFrame.h"
+#include "platform/ui/LargeImages.h"
 #include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"
 #include "shell/mainView.h"
@@ -100,6 +101,7 @@ void DocumentArea::paintEvent(QPaintEvent *)
 mainWindow::mainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     ui::applyDarkAppearance();
+    ui::reuseLargeImageMemory();
     setObjectName(QStringLiteral("window"));
     setAccessibleName(QStringLiteral("Main window"));
     setWindowTitle(bundle::infoValue(QStringLiteral("CFBundleExecutable")));
