@@ -2,12 +2,11 @@
 // (scene callback, new record, reload, selection) each under 2 ms; building
 // the style and surface menus once under 50 ms.
 #include "planets/CellEditHandlers.h"
+#include "platform/bundle/Bundle.h"
 #include "project/ExportReadiness.h"
 #include "tableView1/PlanetTableView.h"
 
 #include <QApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -15,20 +14,6 @@ namespace {
 constexpr int kPlanets = 10000;
 // A generous table in a large main window: eighteen rows in view.
 constexpr int kTableWidth = 1100, kTableHeight = 560;
-
-QImage swatch(int index, QSizeF size, double)
-{
-    QImage img(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, 0, size.height());
-    g.setInterpolationMode(QGradient::ComponentInterpolation);
-    g.setColorAt(0, QColor::fromHsv(index * 4 % 360, 200, 255));
-    g.setColorAt(0.5, QColor::fromHsv(index * 7 % 360, 150, 180));
-    g.setColorAt(1, QColor::fromHsv(index * 11 % 360, 255, 90));
-    p.fillRect(img.rect(), g);
-    return img;
-}
 
 struct Rig {
     PlanetList planets;
@@ -39,7 +24,6 @@ struct Rig {
     {
         for (int i = 0; i < kPlanets; ++i)
             planets << planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("Planet %1").arg(i));
-        table.setSwatchPainter(swatch);
         table.setHandlers(&handlers);
         table.setValidateExport([this] { readiness.validateExport(); });
         table.resize(kTableWidth, kTableHeight);
@@ -115,11 +99,21 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 void BM_BuildMenus(benchmark::State &state)
 {
     for (auto _ : state) {
-        styleMetalMenu1_03 style({}, swatch);
+        styleMetalMenu1_03 style({});
         surfaceMetalMenu1_04 surface({});
         benchmark::DoNotOptimize(style.count() + surface.count());
     }
 }
 BENCHMARK(BM_BuildMenus)->Unit(benchmark::kMillisecond);
+
+// What the surface menu's build costs most: decoding the 48 pictures at
+// thumbnail size, one after the other.
+void BM_DecodeThumbnailsSerially(benchmark::State &state)
+{
+    for (auto _ : state)
+        for (int i = 1; i <= 48; ++i)
+            benchmark::DoNotOptimize(bundle::image(surfaceMetalMenu1_04::surfaceName(i), QSize(64, 64)));
+}
+BENCHMARK(BM_DecodeThumbnailsSerially)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tableView1/CellMenus.h"
 
+#include "gradients/GradientLibrary.h"
+#include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/SystemLog.h"
 #include "tableView1/PlanetCellHandlers.h"
@@ -81,27 +83,28 @@ void CellMenu::appendItem(const QString &title, const QImage &image)
     m_items.appendRow(item);
 }
 
-styleMetalMenu1_03::styleMetalMenu1_03(HandlerLookup handlers, SwatchPainter painter, QObject *parent)
-    : CellMenu(std::move(handlers), parent), m_painter(std::move(painter))
+styleMetalMenu1_03::styleMetalMenu1_03(HandlerLookup handlers, QObject *parent) : CellMenu(std::move(handlers), parent)
 {
     awakeFromNib();
 }
 
-QImage styleMetalMenu1_03::makeGradientImage(int index, QSizeF size, double angle) const
+QImage styleMetalMenu1_03::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
 {
-    return m_painter ? m_painter(index, size, angle) : QImage();
+    return ::makeGradientImage(gradient, size, angle).bitmap();
 }
 
 void styleMetalMenu1_03::awakeFromNib()
 {
     m_items.clear();
+    gradientLibrary library;
     for (int i = 0; i <= kLastStyle; ++i) {
         if (i == 0) {
             appendItem(kSelectOne, {});
             continue;
         }
+        const Gradient gradient = library.getGradient(i);
         m_side = isRetina() ? 128 : 64;
-        appendItem(QString::number(i), makeGradientImage(i, QSizeF(m_side, m_side), 270));
+        appendItem(QString::number(i), makeGradientImage(&gradient, QSizeF(m_side, m_side), 270));
     }
 }
 

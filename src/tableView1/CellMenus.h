@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/image/Gradient.h"
+
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
@@ -53,17 +55,13 @@ protected:
 class styleMetalMenu1_03 : public CellMenu {
     Q_OBJECT
 public:
-    // Paints the swatch of style `index` on a new image of a point size at
-    // an angle; the gradient library serves it.
-    using SwatchPainter = std::function<QImage(int index, QSizeF size, double angle)>;
-    styleMetalMenu1_03(HandlerLookup handlers, SwatchPainter painter, QObject *parent = nullptr);
+    explicit styleMetalMenu1_03(HandlerLookup handlers, QObject *parent = nullptr);
     static constexpr int kLastStyle = 82;
+    // One gradient library serves all the swatches.
     void awakeFromNib();
     void performActionForItemAtIndex(int index) override;
-    QImage makeGradientImage(int index, QSizeF size, double angle) const;
-
-private:
-    SwatchPainter m_painter;
+    // The gradient painted across a new image of a point size at an angle.
+    static QImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
 };
 
 // "- Select one -" and the 48 surface images as thumbnails.

@@ -68,7 +68,7 @@ PlanetTableView::~PlanetTableView()
 styleMetalMenu1_03 &PlanetTableView::styleMenu()
 {
     if (!m_styleMenu)
-        m_styleMenu = std::make_unique<styleMetalMenu1_03>([this] { return m_handlers; }, m_swatchPainter);
+        m_styleMenu = std::make_unique<styleMetalMenu1_03>([this] { return m_handlers; });
     return *m_styleMenu;
 }
 

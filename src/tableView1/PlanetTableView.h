@@ -42,9 +42,6 @@ public:
     // Where the cell controls send their edits.
     void setHandlers(PlanetCellHandlers *handlers) { m_handlers = handlers; }
     PlanetCellHandlers *handlers() const { return m_handlers; }
-    // The style swatches come from the gradient library; set before the
-    // menus are first needed.
-    void setSwatchPainter(styleMetalMenu1_03::SwatchPainter painter) { m_swatchPainter = std::move(painter); }
     // The two shared menus, built on first use.
     styleMetalMenu1_03 &styleMenu();
     surfaceMetalMenu1_04 &surfaceMenu();
@@ -82,7 +79,6 @@ private:
     const PlanetList &m_planets;
     std::unique_ptr<PlanetTableModel> m_model;
     PlanetCellHandlers *m_handlers = nullptr;
-    styleMetalMenu1_03::SwatchPainter m_swatchPainter;
     std::unique_ptr<styleMetalMenu1_03> m_styleMenu;
     std::unique_ptr<surfaceMetalMenu1_04> m_surfaceMenu;
     QPointer<QWidget> m_allButton;

@@ -1,5 +1,6 @@
 #include "tableView1/TableRig.h"
 
+#include "gradients/GradientLibrary.h"
 #include "platform/log/SystemLog.h"
 
 #include <QColorDialog>
@@ -363,10 +364,13 @@ TEST(CellMenus, SquareBoxFit)
     EXPECT_TRUE(log.contains(QStringLiteral("Invalid Image")));
 }
 
-TEST(CellMenus, StyleMenuWithoutPainterStillHasItsItems)
+TEST(CellMenus, SwatchesAreTheLibrarysGradients)
 {
-    styleMetalMenu1_03 menu({}, {});
-    EXPECT_EQ(menu.count(), 83);
-    EXPECT_TRUE(menu.itemImage(5).isNull());
+    styleMetalMenu1_03 menu({});
     menu.performActionForItemAtIndex(3); // no handlers: nothing happens
+    gradientLibrary library;
+    for (int i : {1, 41, 82}) {
+        const Gradient g = library.getGradient(i);
+        EXPECT_EQ(menu.itemImage(i), styleMetalMenu1_03::makeGradientImage(&g, QSizeF(64, 64), 270)) << i;
+    }
 }

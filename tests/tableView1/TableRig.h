@@ -20,13 +20,6 @@
 
 namespace rig {
 
-inline QImage solidSwatch(int index, QSizeF size, double)
-{
-    QImage img(size.toSize(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(QColor::fromHsv((index * 37) % 360, 200, 220));
-    return img;
-}
-
 inline planetRecord planet(const QString &tsecs, const QString &state = QStringLiteral("1"))
 {
     return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs).with(planetRecord::State, state);
@@ -66,7 +59,6 @@ struct TableRig {
         layout->addWidget(table);
         layout->addWidget(&statusLabel1);
         statusLabel1.hide();
-        table->setSwatchPainter(solidSwatch);
         table->setHandlers(&handlers);
         table->setAllButton(&allButton1);
         table->setDeletionControls(&planetDelete, &deletePlanetButton1);
