@@ -124,8 +124,8 @@ void AppDelegate::loadInterface()
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
-    // Styles paint their gradients from the library, in the scene and in the
-    // style menu's swatches.
+    // Styles paint their gradients from the library in the scene; the style
+    // menu paints its swatches from the library itself.
     sceneview_->setGradientPainter([](qint64 style, double side) {
         return ::makeStyleImage(style, QSizeF(side, side), 270).bitmap();
     });
@@ -135,9 +135,6 @@ void AppDelegate::loadInterface()
     exportReadiness_->setControls(menus_->fileExport, mainWindow_->exportButton1);
     tableView1_ = new PlanetTableView(planetEditor_->planetArray());
     tableView1_->setObjectName(QStringLiteral("tableView1"));
-    tableView1_->setSwatchPainter([](int style, QSizeF size, double angle) {
-        return ::makeStyleImage(style, size, angle).bitmap();
-    });
     tableView1_->setAllButton(mainWindow_->allButton1);
     tableView1_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
     tableView1_->setValidateExport([this] { validateExport(); });
@@ -229,6 +226,8 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->checkboxArray.clear();
     menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
     planetEditor_->mutablePlanetArray().clear();
+    // The table counts its rows at launch too: export starts disabled.
+    tableView1_->reloadData();
 
     // 2.
     canEnterFull = true;

@@ -55,7 +55,11 @@ TEST(EditorMenus, SnapshotAroundTheCreationSheetAndTheNewAlert)
     ASSERT_TRUE(editor.createButton3()->isEnabled());
     QTest::keyClick(editor.nameField3(), Qt::Key_Return);
     ASSERT_EQ(editor.planetArray().size(), 1);
-    EXPECT_EQ(enabledStates(d), before);
+    // After the restore, Export follows the list: the new planet is shown.
+    QStringList withPlanet = before;
+    withPlanet[8] = withPlanet[16] = QStringLiteral("1"); // the Export item's two slots
+    EXPECT_EQ(enabledStates(d), withPlanet);
+    EXPECT_TRUE(d.menus().fileExport->isEnabled());
 
     // New asks first; its second button changes nothing but the restore.
     d.menus().fileNew->trigger();
@@ -77,6 +81,7 @@ TEST(EditorMenus, SnapshotAroundTheCreationSheetAndTheNewAlert)
     EXPECT_TRUE(editor.planetArray().isEmpty());
     EXPECT_TRUE(d.menus().fileNew->isEnabled());
     EXPECT_TRUE(d.menuArray().isEmpty());
+    EXPECT_FALSE(d.menus().fileExport->isEnabled());
 }
 
 TEST(EditorMenus, DeleteWithNoRowSelectedTakesNoSnapshot)
