@@ -5,6 +5,9 @@
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
+#include "shell/mainView.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QTabWidget>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -274,4 +278,29 @@ TEST(Launch, TheFullScreenItemRunsEachFullScreenHandlerOnce)
     item->trigger();
     QTRY_COMPARE(d.handlersRun.count("windowDidExitFullscreen"), 1);
     EXPECT_EQ(d.handlersRun.count("windowWillEnterFullscreen"), 1);
+}
+
+TEST(Launch, TheTitleBarAndTheSizeFieldsAsTheLaunchLeavesThem)
+{
+    WatchedDelegate d;
+    d.run();
+    const int W = d.window()->width();
+    mainWindowController &c = d.mainController();
+    ASSERT_TRUE(c.titleLabel0 && c.closeButton0 && c.minButton0 && c.maxButton0 && c.fullButton0);
+    // The label spans the window, 25 high, its bottom edge 28 below the top.
+    EXPECT_EQ(c.titleLabel0->geometry(), QRect(0, 28 - 25, W, 25));
+    EXPECT_EQ(c.titleLabel0->text(), "Orrery");
+    // The full-screen button 20 in from the right and 20 below the top, shown.
+    EXPECT_EQ(c.fullButton0->geometry(), QRect(W - 20, 20 - 14, 14, 14));
+    EXPECT_TRUE(c.fullButton0->isVisible());
+    EXPECT_EQ(c.closeButton0->geometry(), QRect(8, 20 - 16, 14, 16));
+    // The size fields show the document area less its rim, in whole numbers.
+    mainWindow *w = d.mainWindowView();
+    EXPECT_EQ(w->widthField1->text(), QString::number(w->topView1->width() - 2));
+    EXPECT_EQ(w->heightField1->text(), QString::number(w->topView1->height() - 2));
+    // Built once: a second build adds nothing.
+    const int children = w->mainview->children().size();
+    c.buildTitleBar("again");
+    EXPECT_EQ(w->mainview->children().size(), children);
+    EXPECT_EQ(c.titleLabel0->text(), "Orrery");
 }

@@ -1,6 +1,7 @@
-"""A first start makes the folder, shows the main window and the tour; Ctrl+W or
-Ctrl+Q in the main window ends the program with status 0, and a second start
-with a path handed over runs just as well."""
+"""A first start makes the folder and the settings, shows the main window with
+its drawn title bar and the tour; Ctrl+W, Ctrl+Q or the title bar's close
+button ends the program with status 0 and stores the frame, and a start with
+paths handed over runs just as well."""
 import os
 import time
 
@@ -17,7 +18,13 @@ def windows(s):
     return sorted(found, key=lambda t: -t[1] * t[2])
 
 
-def run_once(s, closing_keys, extra_args=()):
+def red(s, shot, x, y):
+    text = s.pixel(shot, x, y)
+    r, g, b = [float(v) for v in text[text.index("(") + 1:text.index(")")].split(",")[:3]]
+    return r > 150 and g < 120 and b < 120
+
+
+def run_once(s, closing, extra_args=()):
     s.start(extra_args)
     s.wait_window("Orrery")
     deadline = time.time() + 10
@@ -27,12 +34,18 @@ def run_once(s, closing_keys, extra_args=()):
     harness.check(len(shown) == 2, "expected the main window and the tour, saw %r" % (shown,))
     main_id, w, h = shown[0]
     harness.check(w >= 600 and h >= 400, "main window too small: %dx%d" % (w, h))
+    x, y, _, _ = s.geometry(main_id)
     time.sleep(0.5)
-    shot = s.screenshot(os.path.join(s.home, "launch-%s.png" % closing_keys.replace("+", "-")))
-    harness.check(os.path.getsize(shot) > 0, "empty screenshot")
-    s.key(main_id, closing_keys)
+    shot = s.screenshot(os.path.join(s.home, "launch-%s.png" % closing.replace("+", "-")))
+    # The drawn title bar: its red close button 8 points in, 4 down.
+    harness.check(red(s, shot, x + 15, y + 12), "no close button drawn at the window's top left")
+    if closing == "close button":
+        # The tour stands over the middle, not over the title bar.
+        s.click(x + 15, y + 12)
+    else:
+        s.key(main_id, closing)
     code = s.wait_exit()
-    harness.check(code == 0, "exit status %s after %s:\n%s" % (code, closing_keys, s.output()))
+    harness.check(code == 0, "exit status %s after %s:\n%s" % (code, closing, s.output()))
     return w, h
 
 
@@ -54,6 +67,7 @@ def main():
         # opened (the reader answers for itself), and the program runs on.
         pkg = os.path.join(s.home, "Documents", "one.qdx")
         run_once(s, "ctrl+q", [pkg, os.path.join(s.home, "Documents", "two.qdx")])
+        run_once(s, "close button")
     print("passed")
 
 
