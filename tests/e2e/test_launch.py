@@ -19,9 +19,22 @@ def windows(s):
 
 
 def red(s, shot, x, y):
+    # "srgb(r,g,b)", "srgba(...)" or, for a grey pixel, "gray(v)"
     text = s.pixel(shot, x, y)
-    r, g, b = [float(v) for v in text[text.index("(") + 1:text.index(")")].split(",")[:3]]
+    values = [float(v.strip("%")) for v in text[text.index("(") + 1:text.index(")")].split(",")]
+    r, g, b = values[:3] if len(values) >= 3 else values * 3
     return r > 150 and g < 120 and b < 120
+
+
+def title_bar_drawn(s, x, y, name, timeout=10):
+    """Waits until the close button shows red; the first frames may come late
+    on a busy machine."""
+    deadline = time.time() + timeout
+    while True:
+        shot = s.screenshot(os.path.join(s.home, name))
+        if red(s, shot, x + 15, y + 12) or time.time() > deadline:
+            return red(s, shot, x + 15, y + 12)
+        time.sleep(0.3)
 
 
 def run_once(s, closing, extra_args=()):
@@ -35,10 +48,9 @@ def run_once(s, closing, extra_args=()):
     main_id, w, h = shown[0]
     harness.check(w >= 600 and h >= 400, "main window too small: %dx%d" % (w, h))
     x, y, _, _ = s.geometry(main_id)
-    time.sleep(0.5)
-    shot = s.screenshot(os.path.join(s.home, "launch-%s.png" % closing.replace("+", "-")))
     # The drawn title bar: its red close button 8 points in, 4 down.
-    harness.check(red(s, shot, x + 15, y + 12), "no close button drawn at the window's top left")
+    harness.check(title_bar_drawn(s, x, y, "launch-%s.png" % closing.replace("+", "-").replace(" ", "-")),
+                  "no close button drawn at the window's top left")
     if closing == "close button":
         # The tour stands over the middle, not over the title bar.
         s.click(x + 15, y + 12)
