@@ -189,13 +189,21 @@ void PlanetTableView::openControls(int row)
     if (row < 0 || row >= rowCount())
         return;
     m_controlsRow = row;
+    QWidget *previous = this;
     for (int c = 0; c < ColumnCount; ++c) {
         const QModelIndex index = m_model->index(row, c);
         openPersistentEditor(index);
+        QWidget *control = indexWidget(index);
+        if (!control)
+            continue;
         // The view selects a new field's text; a field shows it unselected
         // until the user edits it.
-        if (auto *field = qobject_cast<QLineEdit *>(indexWidget(index)))
+        if (auto *field = qobject_cast<QLineEdit *>(control))
             field->deselect();
+        // The view puts each new control first after itself; Tab goes
+        // through the row from left to right instead.
+        QWidget::setTabOrder(previous, control);
+        previous = control;
     }
 }
 

@@ -133,21 +133,30 @@ def main():
         white = s.screenshot(os.path.join(s.home, "created.png"))
         harness.check(min(rgb(s, white, cx, cy)) > 240, "no white planet at the centre:\n" + s.output())
 
-        # Select the row, then give it style 5 and surface 3 (a cratered moon)
-        # from the pop-up lists.
+        # Select the row, then give it style 5 and surface 3 (a cratered moon):
+        # Tab goes from the name field through the check box to the style's
+        # pop-up button, whose arrow keys choose an item as they move.
         s.click(col["name"], row_y)
-        time.sleep(0.5)
-        for name, steps in (("style", 5), ("surface", 3)):
-            s.click(col[name], row_y)
-            time.sleep(0.6)
-            for _ in range(steps):
-                s.xdotool("key", "Down")
-                time.sleep(0.05)
-            s.xdotool("key", "Return")
-            time.sleep(0.8)
-        textured = s.screenshot(os.path.join(s.home, "textured.png"))
+        time.sleep(0.8)
+        s.xdotool("key", "Tab", "Tab")
+        time.sleep(0.3)
+        for _ in range(5):
+            s.xdotool("key", "Down")
+            time.sleep(0.1)
+        s.xdotool("key", "Tab")
+        time.sleep(0.3)
+        for _ in range(3):
+            s.xdotool("key", "Down")
+            time.sleep(0.1)
         # Over the disc the surface's pattern replaces the plain white ball.
-        changed = differing_pixels(white, textured, cx - 18, cy - 18, 36, 36)
+        changed = 0
+        deadline = time.time() + 8
+        while time.time() < deadline:
+            textured = s.screenshot(os.path.join(s.home, "textured.png"))
+            changed = differing_pixels(white, textured, cx - 18, cy - 18, 36, 36)
+            if changed > 60:
+                break
+            time.sleep(0.5)
         harness.check(changed > 60, "the planet shows no surface (%d pixels changed)\n%s" % (changed, s.output()))
 
         # Drag the planet right and up.

@@ -231,6 +231,14 @@ TEST(PlanetTable, TextCellsSendOnReturnOnly)
         f->setText(QString::number(i + 1));
         QTest::keyClick(f, Qt::Key_Enter); // the keypad's Enter is Return too
     }
+    // Tab goes through the row's controls from left to right.
+    QWidget *w = t.table->controlAt(0, Col::NameColumn);
+    for (int c = 1; c < Col::ColumnCount; ++c) {
+        w = w->nextInFocusChain();
+        while (w && !(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        EXPECT_EQ(w, t.table->controlAt(0, c)) << c;
+    }
     // Losing focus sends nothing.
     t.control<QLineEdit>(0, Col::XColumn)->setFocus();
     t.control<QLineEdit>(0, Col::YColumn)->setFocus();
