@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -32,6 +33,9 @@ PlanetEditor::PlanetEditor(PlanetEditorLinks links, QObject *parent)
     m_accessoryView3 = new QWidget(m_nibHolder.get());
     m_ui->setupUi(m_accessoryView3);
     m_accessoryView3->resize(kSheetWidth, kSheetHeight);
+    // The box's title may be coloured through the box's palette; the label
+    // inside keeps the ordinary text colour.
+    m_ui->nameLabel3->setForegroundRole(QPalette::ButtonText);
     connect(m_ui->createButton3, &QAbstractButton::clicked, this, &PlanetEditor::create3Clicked);
     connect(m_ui->cancelButton3, &QAbstractButton::clicked, this, &PlanetEditor::cancel3Clicked);
 }
