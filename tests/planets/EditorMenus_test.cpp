@@ -2,6 +2,8 @@
 // snapshot is taken before each sheet or alert and given back after it.
 #include "core/AppDelegate.h"
 #include "planets/PlanetEditor.h"
+#include "scene/sceneView.h"
+#include "tableView1/PlanetTableView.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
@@ -109,6 +111,50 @@ TEST(EditorMenus, NewFollowsThePreferenceSheetsLiveBox)
     EXPECT_EQ(openAlert(d.window()), nullptr);
     EXPECT_TRUE(d.menuArray().isEmpty()); // no snapshot taken
     EXPECT_EQ(d.planetEditor().popovers().xField4()->text(), "0.000000");
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorMenus, DeleteAsksFirstThenRemovesTheSelectedRowsPlanet)
+{
+    core::AppDelegate d;
+    d.start({});
+    planets::PlanetEditor &editor = d.planetEditor();
+    for (const char *name : {"Io", "Europa"}) {
+        d.menus().planetCreate->trigger();
+        QTest::keyClicks(editor.nameField3(), name);
+        QTest::keyClick(editor.nameField3(), Qt::Key_Return);
+    }
+    ASSERT_EQ(editor.planetArray().size(), 2);
+    d.tableView1()->selectRowIndexes(0);
+    ASSERT_EQ(d.tableView1()->selectedRow(), 0);
+    const QStringList before = enabledStates(d);
+
+    // Cancelled: nothing but the restore.
+    d.menus().planetDelete->trigger();
+    ui::Alert *box = openAlert(d.window());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->messageText().contains("Io"));
+    EXPECT_FALSE(d.menus().planetDelete->isEnabled());
+    QTest::mouseClick(box->buttonForReturn(1001), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.planetArray().size(), 2);
+    EXPECT_EQ(enabledStates(d), before);
+
+    // Confirmed: the selected row's planet goes, and its sphere with it.
+    const QString id = editor.planetArray().first().tsecs();
+    d.menus().planetDelete->trigger();
+    box = openAlert(d.window());
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->buttonForReturn(1000), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(editor.planetArray().size(), 1);
+    EXPECT_EQ(editor.planetArray().first().name(), "Europa");
+    EXPECT_TRUE(d.sceneview()->scene().rootNode()->childrenNamed("planet" + id).empty());
+    EXPECT_TRUE(d.menuArray().isEmpty());
+    EXPECT_TRUE(d.menus().fileNew->isEnabled());
 }
 
 } // namespace
