@@ -102,6 +102,25 @@ class Session:
             time.sleep(0.2)
         raise RuntimeError("no window named %r appeared:\n%s" % (name, self.output()))
 
+    def main_window(self, timeout=30):
+        """The largest visible window of the program, as (id, (x, y, w, h))."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("orrery exited early with %s:\n%s" % (self.proc.returncode, self.output()))
+            best = None
+            for wid in self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check=False).split():
+                try:
+                    geo = self.geometry(wid)
+                except RuntimeError:
+                    continue
+                if best is None or geo[2] * geo[3] > best[1][2] * best[1][3]:
+                    best = (wid, geo)
+            if best and best[1][2] >= 600:
+                return best
+            time.sleep(0.2)
+        raise RuntimeError("no main window:\n" + self.output())
+
     def geometry(self, wid):
         out = self.xdotool("getwindowgeometry", "--shell", wid)
         vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)

@@ -9,25 +9,6 @@ import time
 import harness
 
 
-def main_window(s, timeout=30):
-    """The largest visible window of the program."""
-    s.wait_window(".")
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        best = None
-        for wid in s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split():
-            try:
-                geo = s.geometry(wid)
-            except RuntimeError:
-                continue
-            if best is None or geo[2] * geo[3] > best[1][2] * best[1][3]:
-                best = (wid, geo)
-        if best and best[1][2] >= 600:
-            return best
-        time.sleep(0.2)
-    raise RuntimeError("no main window:\n" + s.output())
-
-
 def brightness(s, shot, x, y):
     # "srgb(255,255,255)" or "srgba(...)"
     text = s.pixel(shot, x, y)
@@ -58,7 +39,7 @@ def main():
     with harness.Session(args.orrery) as s:
         # A first start makes the settings; the second starts without the tour.
         s.start()
-        wid, _ = main_window(s)
+        wid, _ = s.main_window()
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "first start did not end cleanly:\n" + s.output())
         con = sqlite3.connect(os.path.join(s.app_folder(), "Data2.data"))
@@ -69,7 +50,7 @@ def main():
         harness.check(con_rows == [("1",)], "could not switch the tour off: %r" % (con_rows,))
 
         s.start()
-        wid, (x, y, w, h) = main_window(s)
+        wid, (x, y, w, h) = s.main_window()
         time.sleep(1.0)
         # The centre of the document area, where the scene shows the origin.
         cx, cy = x + w // 2, y + ABOVE_DOCUMENT + (h - EXTRA_HEIGHT) // 2

@@ -14,24 +14,6 @@ import time
 import harness
 
 
-def main_window(s, timeout=30):
-    """The largest visible window of the program."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        best = None
-        for wid in s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split():
-            try:
-                geo = s.geometry(wid)
-            except RuntimeError:
-                continue
-            if best is None or geo[2] * geo[3] > best[1][2] * best[1][3]:
-                best = (wid, geo)
-        if best and best[1][2] >= 600:
-            return best
-        time.sleep(0.2)
-    raise RuntimeError("no main window:\n" + s.output())
-
-
 def read_clipboard(display, timeout=5.0):
     """The CLIPBOARD selection's text, asked of its owner through Xlib."""
     x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -105,7 +87,7 @@ def main():
     with harness.Session(args.orrery) as s:
         # A first start makes the settings; the second starts without the tour.
         s.start()
-        wid, _ = main_window(s)
+        wid, _ = s.main_window()
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "first start did not end cleanly:\n" + s.output())
         con = sqlite3.connect(os.path.join(s.app_folder(), "Data2.data"))
@@ -114,7 +96,7 @@ def main():
         con.close()
 
         s.start()
-        wid, (x, y, w, h) = main_window(s)
+        wid, (x, y, w, h) = s.main_window()
         time.sleep(1.0)
         # The window is the document area plus (40, 262); the area starts
         # under the title band and the menu bar, the table under the area.
