@@ -304,3 +304,21 @@ TEST(Launch, TheTitleBarAndTheSizeFieldsAsTheLaunchLeavesThem)
     EXPECT_EQ(w->mainview->children().size(), children);
     EXPECT_EQ(c.titleLabel0->text(), "Orrery");
 }
+
+TEST(Launch, EachWindowEventRunsItsHandlerOnce)
+{
+    WatchedDelegate d;
+    d.run();
+    QWidget *w = d.window();
+    QTest::qWait(50);
+    d.handlersRun.clear();
+    w->move(w->pos() + QPoint(30, 20));
+    QTRY_COMPARE(d.handlersRun.count("windowDidMove"), 1);
+    w->resize(w->size() + QSize(40, 30));
+    QTRY_COMPARE(d.handlersRun.count("windowDidReize"), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(d.handlersRun.count("windowDidMove"), 1);
+    EXPECT_EQ(d.handlersRun.count("windowDidReize"), 1);
+    // The resize reached the size fields through the main window's handler.
+    EXPECT_EQ(d.mainWindowView()->widthField1->text(), QString::number(d.mainWindowView()->topView1->width() - 2));
+}
