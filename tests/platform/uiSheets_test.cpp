@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -186,6 +187,39 @@ TEST_F(SheetFixture, PopoverStandsAtThePreferredEdgeOrFlipsWhenThereIsNoRoom)
     ASSERT_TRUE(content);
     EXPECT_EQ(content->parent(), nullptr);
     delete content.data();
+}
+
+TEST_F(SheetFixture, PressOnItsOwnButtonClosesThePopoverAndPressesTheButton)
+{
+    auto *anchor = new QPushButton(QStringLiteral("Camera"), window.get());
+    anchor->setGeometry(20, 300, 80, 24);
+    anchor->show();
+    auto *other = new QPushButton(QStringLiteral("Other"), window.get());
+    other->setGeometry(300, 500, 80, 24);
+    other->show();
+    int anchorClicks = 0, otherClicks = 0;
+    QObject::connect(anchor, &QPushButton::clicked, [&] { ++anchorClicks; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+    ui::Popover pop;
+    pop.setContentView(new QLabel(QStringLiteral("fields")));
+
+    // Presses arrive at the popup, which holds the mouse while it shows.
+    auto pressAt = [&](QPushButton *b) {
+        const QPoint global = b->mapToGlobal(b->rect().center());
+        QMouseEvent press(QEvent::MouseButtonPress, pop.mapFromGlobal(global), global, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pop, &press);
+    };
+    pop.showRelativeTo(anchor, Qt::RightEdge);
+    pressAt(anchor);
+    EXPECT_FALSE(pop.isShown());
+    EXPECT_EQ(anchorClicks, 1);
+
+    pop.showRelativeTo(anchor, Qt::RightEdge);
+    pressAt(other);
+    EXPECT_FALSE(pop.isShown()) << "a press elsewhere closes it";
+    EXPECT_EQ(otherClicks, 0) << "and goes no further, as with any popup";
+    EXPECT_EQ(anchorClicks, 1);
 }
 
 TEST(FileDialogService, ScriptedServiceStandsInAndRestoresTheDefault)

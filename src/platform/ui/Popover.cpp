@@ -1,6 +1,8 @@
 #include "platform/ui/Popover.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -190,6 +192,19 @@ void Popover::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(110, 110, 116), 1));
     p.setBrush(palette().color(QPalette::Window).lighter(112));
     p.drawPath(path);
+}
+
+void Popover::mousePressEvent(QMouseEvent *e)
+{
+    auto *button = qobject_cast<QAbstractButton *>(m_anchor.data());
+    const QPoint global = e->globalPosition().toPoint();
+    if (!rect().contains(e->position().toPoint()) && button && button->isEnabled()
+        && QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).contains(global)) {
+        close();
+        button->click();
+        return;
+    }
+    QFrame::mousePressEvent(e);
 }
 
 void Popover::hideEvent(QHideEvent *e)

@@ -5,7 +5,9 @@
 
 // A popover: a Qt::Popup frame anchored to a control, with an arrow that
 // points at it. It holds a content view that its owner keeps. A click
-// outside closes it, as a transient popover would.
+// outside closes it, as a transient popover would; a click on its own
+// anchor button closes it and presses the button too, so that the button
+// that opened it also closes it (Qt would swallow that click).
 namespace ui {
 
 class Popover : public QFrame {
@@ -36,6 +38,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     void applyEdge(Qt::Edge edge);
