@@ -12,8 +12,8 @@ status=0
 log=$(mktemp)
 run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
 QT_QPA_PLATFORM=offscreen run ctest --output-on-failure -j "$jobs" -L unit || status=1
-run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j "$jobs" -L gl --no-tests=ignore || status=1
-run ctest --output-on-failure -j 4 -L e2e --no-tests=ignore || status=1
+run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 4 -L gl --no-tests=ignore || status=1
+run ctest --output-on-failure -j 1 -L e2e --no-tests=ignore || status=1
 if [ -x "$build/tests/fuzz/run-fuzz.sh" ]; then run "$build/tests/fuzz/run-fuzz.sh" || status=1; fi
 # One closing line over the three runs.
 read -r passed failed < <(awk '/tests passed, [0-9]+ tests? failed out of/ {

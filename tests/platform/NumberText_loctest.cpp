@@ -28,6 +28,11 @@ TEST(NumberText, FloatValueParsesStraightToSinglePrecision)
     EXPECT_TRUE(std::isinf(floatValue(QStringLiteral("1e39"))));
     EXPECT_LT(floatValue(QStringLiteral("-1e39")), 0.f);
     EXPECT_EQ(floatValue(QStringLiteral("1e-60")), 0.f);
+    // Underflow without an exponent is still tiny, and overflow with a negative exponent still huge.
+    EXPECT_EQ(floatValue(QStringLiteral("0.") + QString(60, QLatin1Char('0')) + QStringLiteral("1")), 0.f);
+    EXPECT_EQ(floatValue(QStringLiteral("-0.") + QString(60, QLatin1Char('0')) + QStringLiteral("1")), -0.f);
+    EXPECT_TRUE(std::isinf(floatValue(QStringLiteral("1") + QString(60, QLatin1Char('0')) + QStringLiteral("e-10"))));
+    EXPECT_TRUE(std::isinf(floatValue(QStringLiteral("1") + QString(42, QLatin1Char('0')))));
 }
 
 TEST(NumberText, NumberTextRule)

@@ -1,6 +1,7 @@
 #include "platform/text/NumberText.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -76,6 +77,54 @@ std::string leadingNumber(const QString &text)
     return out;
 }
 
+// The power of ten of the number's first significant digit ("0.001" -> -3,
+// "250" -> 2), telling an underflow from an overflow.
+long long decimalExponent(const std::string &s)
+{
+    long long explicitExp = 0;
+    const auto epos = s.find('e');
+    if (epos != std::string::npos) {
+        long long e = 0;
+        bool neg = false;
+        std::size_t i = epos + 1;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            neg = s[i++] == '-';
+        for (; i < s.size(); ++i)
+            e = std::min<long long>(e * 10 + (s[i] - '0'), 1LL << 40);
+        explicitExp = neg ? -e : e;
+    }
+    const std::string mantissa = s.substr(0, epos);
+    const auto point = mantissa.find('.');
+    const std::string intPart = mantissa.substr(0, point);
+    long long firstDigit = 0;
+    bool found = false;
+    long long intDigits = 0;
+    for (char c : intPart) {
+        if (c < '0' || c > '9')
+            continue;
+        if (!found && c != '0') {
+            found = true;
+            firstDigit = 0;
+        }
+        if (found)
+            ++intDigits;
+    }
+    if (found) {
+        firstDigit = intDigits - 1;
+    } else if (point != std::string::npos) {
+        long long k = 0;
+        for (std::size_t i = point + 1; i < mantissa.size(); ++i) {
+            ++k;
+            if (mantissa[i] != '0') {
+                found = true;
+                break;
+            }
+        }
+        firstDigit = found ? -k : 0;
+    }
+    return firstDigit + explicitExp;
+}
+
 template <typename T>
 T parseLeading(const QString &text)
 {
@@ -90,9 +139,7 @@ T parseLeading(const QString &text)
         // from_chars leaves the value untouched on overflow or underflow: tell them apart
         // by the exponent's sign and the mantissa's magnitude, as strtof would report.
         const bool negative = s[0] == '-';
-        const auto epos = s.find('e');
-        const bool tiny = epos != std::string::npos && s.find('-', epos) != std::string::npos;
-        if (tiny)
+        if (decimalExponent(s) < 0)
             return negative ? -T(0) : T(0);
         return negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     }
