@@ -101,8 +101,10 @@ void IntroductionWindow::setButtonText(const QColor &color, const QString &fontN
     font.setPixelSize(qMax(1, qRound(size)));
     button->setFont(font);
     QPalette pal = button->palette();
-    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
-        pal.setColor(role, color);
+    // The disabled look stays the palette's: a disabled button must read as one.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+            pal.setColor(group, role, color);
     button->setPalette(pal);
 }
 
