@@ -437,7 +437,7 @@ void AppDelegate::buildTitleBar()
 
 QList<QLineEdit *> AppDelegate::delegatedTextFields() const
 {
-    // In this order: nameField3, widthField1, heightField1 (WIRE(mainwin)),
+    // In this order: nameField3, widthField1, heightField1,
     // xField4, yField4, zField4, xfovField5, yfovField5, xField5, yField5, zField5.
     QList<QLineEdit *> fields = planetEditor_->delegatedTextFields();
     fields.insert(qMin(qsizetype(1), fields.size()), mainWindow_->heightField1);
