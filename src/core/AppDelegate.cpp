@@ -290,9 +290,6 @@ void AppDelegate::applicationWillFinishLaunching()
     // 17. The tour's first text, a format of the program's name.
     introductionWindow_->introductionLabel7->setText(
         bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
-    const QImage page1 = bundle::image(QStringLiteral("01_intro"));
-    if (!page1.isNull())
-        introductionWindow_->introView7->setPixmap(QPixmap::fromImage(page1));
 
     // 18.
     menus_->sceneColorTransparent->setChecked(true);

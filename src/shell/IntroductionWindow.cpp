@@ -33,6 +33,11 @@ IntroductionWindow::IntroductionWindow(QWidget *parent)
     named(introView7, "introView7");
     introView7->setAlignment(Qt::AlignCenter);
     introView7->setMinimumSize(560, 320);
+    // The window opens on page 1's picture; the launch sets only the badge
+    // and the text.
+    const QImage page1 = bundle::image(QStringLiteral("01_intro"));
+    if (!page1.isNull())
+        introView7->setPixmap(QPixmap::fromImage(page1));
     countView7 = new QLabel(this);
     named(countView7, "countView7");
     countView7->setFixedSize(32, 32);
