@@ -50,6 +50,7 @@ QStringList sceneSettingsList(const CompositionValues &v)
 QByteArray encodePlanetList(const PlanetList &planets)
 {
     keyedarchive::Archiver a;
+    a.reserve(planets.size() * 12 + 32);
     const auto &names = planetRecord::keys();
     std::vector<plist::Uid> keys;
     for (const QString &k : names)
@@ -215,7 +216,11 @@ std::optional<PlanetList> decodePlanetList(const QByteArray &data1, QString *rea
         std::array<QString, planetRecord::Color> texts;
         RGBColor color;
         for (int k = 0; k <= planetRecord::Color; ++k) {
-            const Object *v = record.find(names[size_t(k)]);
+            // Records written in the usual key order are read without a search.
+            const Object::Dictionary &entries = *record.dictionary();
+            const Object *v = size_t(k) < entries.size() && plist::sameText(entries[size_t(k)].first, names[size_t(k)])
+                                  ? &entries[size_t(k)].second
+                                  : record.find(names[size_t(k)]);
             if (!v) {
                 fail(reason, QStringLiteral("planet %1 has no \u201c%2\u201d").arg(r + 1).arg(names[size_t(k)]));
                 return std::nullopt;

@@ -187,10 +187,12 @@ private:
             int height = 0;
         };
         std::vector<Frame> stack;
+        m_parsed.assign(m_objectCount, Object{});
         auto push = [&](quint64 index) {
             Frame f{index, {}, 0, 1, 0};
             if (!object(index, &f.obj))
                 return false;
+            m_parsed[index] = f.obj;
             state[index] = Open;
             stack.push_back(f);
             return true;
@@ -205,10 +207,12 @@ private:
                 ++f.next;
                 if (child >= m_objectCount)
                     return fail(error, damaged);
-                if (isKey) {
+                if (isKey && state[child] == Unseen) {
                     Object k;
                     if (!object(child, &k) || (k.kind() != 0x5 && k.kind() != 0x6))
                         return fail(error, QStringLiteral("a dictionary key is not a string"));
+                } else if (isKey && (m_parsed[child].kind() != 0x5 && m_parsed[child].kind() != 0x6)) {
+                    return fail(error, QStringLiteral("a dictionary key is not a string"));
                 }
                 if (state[child] == Open)
                     return fail(error, QStringLiteral("the property list refers to itself in a cycle"));
@@ -263,8 +267,7 @@ private:
     // Runs after `walk`, so every object, reference and depth is known good.
     std::optional<Value> build(quint64 index, QString *error) const
     {
-        Object o;
-        object(index, &o);
+        const Object &o = m_parsed[index];
         const uchar *p = m_p + o.at;
         switch (o.kind()) {
         case 0x0:
@@ -302,13 +305,11 @@ private:
             entries.reserve(size_t(o.length));
             QSet<QString> seen;
             for (quint64 i = 0; i < o.length; ++i) {
-                Object k;
-                object(ref(o, i), &k);
-                QString key = string(k);
+                QString key = string(m_parsed[ref(o, i)]);
                 // Small dictionaries, nearly all of them, are searched in place.
                 bool twice;
                 if (o.length <= 16) {
-                    twice = std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == key; });
+                    twice = std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return sameText(e.first, key); });
                 } else {
                     twice = seen.contains(key);
                     seen.insert(key);
@@ -335,6 +336,7 @@ private:
     quint64 m_objectCount = 0;
     quint64 m_top = 0;
     quint64 m_tableAt = 0;
+    std::vector<Object> m_parsed; // every object the walk reached
 };
 
 // ---- writing ---------------------------------------------------------------
@@ -343,6 +345,8 @@ private:
 // UIDs are written once.
 class Writer {
 public:
+    explicit Writer(bool uniqueTexts) : m_uniqueTexts(uniqueTexts) {}
+
     std::optional<QByteArray> run(const Value &root, QString *error)
     {
         if (!add(root, 0)) {
@@ -366,7 +370,7 @@ private:
             return std::nullopt;
         switch (v.type()) {
         case Value::Type::String:
-            return unique(m_strings, *v.string(), {&v, nullptr});
+            return m_uniqueTexts ? unique(m_strings, *v.string(), {&v, nullptr}) : append({&v, nullptr});
         case Value::Type::Integer:
             return unique(m_integers, *v.integer(), {&v, nullptr});
         case Value::Type::Uid: {
@@ -596,6 +600,7 @@ private:
     size_t m_nextRecent = 0;
     QHash<int, quint64> m_booleans;
     int m_refSize = 1;
+    bool m_uniqueTexts = true;
     QByteArray m_out;
 };
 
@@ -606,9 +611,9 @@ std::optional<Value> read(const QByteArray &bytes, qint64 maxNodes, QString *err
     return Reader(bytes, maxNodes).run(error);
 }
 
-std::optional<QByteArray> write(const Value &root, QString *error)
+std::optional<QByteArray> write(const Value &root, QString *error, bool uniqueTexts)
 {
-    return Writer().run(root, error);
+    return Writer(uniqueTexts).run(root, error);
 }
 
 } // namespace plist::binary

@@ -10,6 +10,9 @@
 namespace plist::binary {
 
 std::optional<Value> read(const QByteArray &bytes, qint64 maxNodes, QString *error);
-std::optional<QByteArray> write(const Value &root, QString *error);
+// `uniqueTexts` false writes each string value where it stands (dictionary
+// keys are still shared): for a keyed archive, whose strings the archiver
+// has made unique already.
+std::optional<QByteArray> write(const Value &root, QString *error, bool uniqueTexts = true);
 
 } // namespace plist::binary

@@ -1,5 +1,7 @@
 #include "platform/plist/KeyedArchive.h"
 
+#include "platform/plist/BinaryPlist.h"
+
 #include <QSet>
 #include <algorithm>
 #include <charconv>
@@ -14,7 +16,7 @@ const Object *Object::find(const QString &key) const
 {
     if (const Dictionary *d = dictionary())
         for (const auto &entry : *d)
-            if (entry.first == key)
+            if (plist::sameText(entry.first, key))
                 return &entry.second;
     return nullptr;
 }
@@ -25,6 +27,7 @@ namespace {
 const QString kClass = QStringLiteral("$class");
 const QString kObjects = QStringLiteral("NS.objects");
 const QString kKeys = QStringLiteral("NS.keys");
+const QString kClassName = QStringLiteral("$classname");
 
 plist::Array uidArray(const std::vector<Uid> &uids)
 {
@@ -39,6 +42,12 @@ plist::Array uidArray(const std::vector<Uid> &uids)
 Archiver::Archiver()
 {
     m_objects.emplace_back(QStringLiteral("$null"));
+}
+
+void Archiver::reserve(qsizetype objects)
+{
+    m_objects.reserve(size_t(objects));
+    m_strings.reserve(objects);
 }
 
 Uid Archiver::add(Value value)
@@ -155,7 +164,7 @@ QByteArray Archiver::finish(Uid root)
     m_objects = plist::Array{Value(QStringLiteral("$null"))};
     m_strings.clear();
     m_classes.clear();
-    return plist::write(top, plist::Format::Binary).value_or(QByteArray());
+    return plist::binary::write(top, nullptr, false).value_or(QByteArray());
 }
 
 QByteArray archive(const Object &root)
@@ -217,28 +226,31 @@ public:
     explicit Unarchiver(const plist::Array &objects)
         : m_objects(objects), m_open(objects.size(), false), m_memo(objects.size()), m_memoized(objects.size(), false)
     {
-        // The work of decoding may not exceed what the archive itself holds;
-        // shared objects are fine, amplification through them is not.
-        m_budget = qint64(objects.size());
-        for (const Value &v : objects) {
-            for (const QString &k : {kObjects, kKeys})
-                if (const Value *list = v.find(k); list && list->array())
-                    m_budget += qint64(list->array()->size());
-        }
     }
 
-    // Every class entry must name a class we read, referenced or not.
-    bool checkClasses()
+    // One pass over the entries: every class entry must name a class we
+    // read, referenced or not; and the budget of decoding work is set to
+    // what the archive itself holds, so that shared objects are fine but
+    // amplification through them is not.
+    bool scan()
     {
+        m_budget = qint64(m_objects.size());
         for (const Value &v : m_objects) {
-            const Value *name = v.find(QStringLiteral("$classname"));
-            if (!name)
+            const plist::Dictionary *d = v.dictionary();
+            if (!d)
                 continue;
-            if (!name->string())
-                return fail(QStringLiteral("a class entry has no name"));
-            if (classKind(*name->string()) == ClassKind::Unknown)
-                return fail(QStringLiteral("it holds an object of class \"%1\", which Orrery does not read")
-                                .arg(name->string()->left(80)));
+            for (const auto &[key, value] : *d) {
+                if (plist::sameText(key, kObjects) || plist::sameText(key, kKeys)) {
+                    if (const plist::Array *list = value.array())
+                        m_budget += qint64(list->size());
+                } else if (plist::sameText(key, kClassName)) {
+                    if (!value.string())
+                        return fail(QStringLiteral("a class entry has no name"));
+                    if (classKind(*value.string()) == ClassKind::Unknown)
+                        return fail(QStringLiteral("it holds an object of class \"%1\", which Orrery does not read")
+                                        .arg(value.string()->left(80)));
+                }
+            }
         }
         return true;
     }
@@ -290,7 +302,7 @@ private:
         const Value *cls = entry.find(kClass);
         if (!cls || !cls->uid() || cls->uid()->value == 0 || cls->uid()->value >= m_objects.size())
             return ClassKind::Unknown;
-        const Value *className = m_objects[size_t(cls->uid()->value)].find(QStringLiteral("$classname"));
+        const Value *className = m_objects[size_t(cls->uid()->value)].find(kClassName);
         if (!className || !className->string())
             return ClassKind::Unknown;
         if (name)
@@ -358,7 +370,7 @@ private:
                 const QString &key = *k->string();
                 bool twice;
                 if (keys->size() <= 16) {
-                    twice = std::any_of(out.begin(), out.end(), [&](const auto &e) { return e.first == key; });
+                    twice = std::any_of(out.begin(), out.end(), [&](const auto &e) { return plist::sameText(e.first, key); });
                 } else {
                     twice = seen.contains(key);
                     seen.insert(key);
@@ -476,7 +488,7 @@ std::optional<Object> unarchive(const Value &archive, QString *error)
     if (!root)
         return fail(QStringLiteral("it has no root object"));
     Unarchiver u(list);
-    if (!u.checkClasses())
+    if (!u.scan())
         return fail(u.error);
     auto result = u.decode(*root, 0);
     if (!result)

@@ -50,6 +50,8 @@ private:
 class Archiver {
 public:
     Archiver();
+    // Room for about this many objects, for big archives.
+    void reserve(qsizetype objects);
 
     plist::Uid string(const QString &text);
     // An "NSArray" of objects already added.

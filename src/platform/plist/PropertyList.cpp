@@ -19,7 +19,7 @@ const Value *Value::find(const QString &key) const
     if (!d)
         return nullptr;
     for (const auto &entry : *d)
-        if (entry.first == key)
+        if (sameText(entry.first, key))
             return &entry.second;
     return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -81,6 +82,14 @@ private:
                  plist::Dictionary>
         m_v;
 };
+
+// Text equality for dictionary keys, which big archives compare millions of
+// times: the same shared text, or the same UTF-16 units.
+inline bool sameText(const QString &a, const QString &b)
+{
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * 2) == 0);
+}
 
 // Containers nested deeper than this are refused by `read` and `write`.
 inline constexpr int maxNesting = 32;
