@@ -1,6 +1,8 @@
 #include "scene/sceneView.h"
 
 #include "core/SharedHelpers.h"
+#include "gradients/GradientLibrary.h"
+#include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
 
@@ -21,12 +23,6 @@ constexpr int kMaxStyleSide = 4096;
 // Style textures kept for reuse (they are small next to the surfaces).
 constexpr int kStyleCacheLimit = 64;
 
-sceneView::GradientPainter &defaultPainter()
-{
-    static sceneView::GradientPainter painter;
-    return painter;
-}
-
 double textValue(const QString &text)
 {
     return double(numtext::floatValue(text));
@@ -39,7 +35,7 @@ QString nodeName(const QString &tsecs)
 
 } // namespace
 
-sceneView::sceneView(QWidget *parent) : SceneWidget(parent), m_gradientPainter(defaultPainter())
+sceneView::sceneView(QWidget *parent) : SceneWidget(parent)
 {
     awakeFromNib();
 }
@@ -179,34 +175,22 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     if (!std::isfinite(side) || side < 1.0)
         return {};
     const double capped = std::min(side, double(kMaxStyleSide));
-    const StyleKey key{styleIndex, int(capped)};
+    const StyleKey key{styleIndex, capped};
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    const QImage img = makeGradientImage(styleIndex, QSizeF(capped, capped), 270.0);
+    gradientLibrary library;
+    const Gradient gradient = library.getGradient(styleIndex);
+    const QImage img = makeGradientImage(&gradient, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit)
         m_styleTextures.clear();
     m_styleTextures.insert(key, img);
     return img;
 }
 
-QImage sceneView::makeGradientImage(qint64 styleIndex, QSizeF size, double angle) const
+PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
 {
-    Q_UNUSED(angle);
-    if (!m_gradientPainter)
-        return {};
-    return m_gradientPainter(styleIndex, size.width());
-}
-
-void sceneView::setGradientPainter(GradientPainter painter)
-{
-    m_gradientPainter = std::move(painter);
-    m_styleTextures.clear();
-}
-
-void sceneView::setDefaultGradientPainter(GradientPainter painter)
-{
-    defaultPainter() = std::move(painter);
+    return ::makeGradientImage(gradient, size, angle);
 }
 
 // --- light ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/image/Color.h"
+#include "platform/image/Gradient.h"
 #include "platform/image/PointImage.h"
 #include "platform/scene3d/SceneWidget.h"
 
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The three-dimensional view of the main window: one sphere node per
 // planet, named "planet" + its identifier, one camera and one omni light,
@@ -22,10 +22,6 @@
 class sceneView : public scene3d::SceneWidget {
     Q_OBJECT
 public:
-    // Paints a planet's style on a square texture: (style index, side in
-    // points) -> image; a null image leaves the diffuse white.
-    using GradientPainter = std::function<QImage(qint64 styleIndex, double side)>;
-
     explicit sceneView(QWidget *parent = nullptr);
     ~sceneView() override;
 
@@ -58,18 +54,12 @@ public:
     // Every occurrence of `search`, compared without regard to case, replaced;
     // the source itself when it or `search` is empty.
     static QString Replace(const QString &source, const QString &search, const QString &replacement);
-    // The style's gradient on a square of `size` at `angle` degrees, through
-    // the installed painter (only 270 degrees is painted by it).
-    QImage makeGradientImage(qint64 styleIndex, QSizeF size, double angle) const;
+    // A gradient painted across a new image of `size` at `angle` degrees.
+    static PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
     static bool fileExists(const QString &path);
     static PointImage createColorImage(QSizeF size, const RGBColor &color);
     // The largest picture of an image file, one point per pixel; null when unreadable.
     static QImage getImage(const QString &path);
-
-    // The gradient renderer; installed by the application (tests install their own).
-    void setGradientPainter(GradientPainter painter);
-    // The process-wide default painter used by new views.
-    static void setDefaultGradientPainter(GradientPainter painter);
 
     // Mouse handling, also reachable without events for the application's own use.
     void mouseDown(QPointF viewPoint);
@@ -107,13 +97,12 @@ private:
     bool m_canUpdatePlanet = false;
     scene3d::Node::Ptr m_currentNode;
 
-    GradientPainter m_gradientPainter;
     // One image object per surface, so its texture is uploaded once.
     QHash<qint64, QImage> m_surfaceImages;
-    // Recent style textures by (style, pixel side).
+    // Recent style textures by (style, side in points).
     struct StyleKey {
         qint64 style;
-        int side;
+        double side;
         friend bool operator==(const StyleKey &, const StyleKey &) = default;
     };
     friend size_t qHash(const StyleKey &k, size_t seed) { return qHashMulti(seed, k.style, k.side); }

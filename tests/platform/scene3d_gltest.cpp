@@ -51,56 +51,100 @@ TEST_F(Scene3dGL, ImagesWrapTheSphereRightWayUpAndUnmirrored)
     p.fillRect(0, 64, 128, 64, Qt::blue);
     p.fillRect(128, 64, 128, 64, Qt::yellow);
     p.end();
+    // A light at the eye lights the diffuse image from the front.
+    Node::Ptr light = Node::make();
+    light->setLight(OmniLight{"light", RGBColor::white()});
+    light->setPosition({0, 0, 500});
+    view.scene().rootNode()->addChild(light);
+    Node::Ptr s = sphere({0, 0, 0}, 100, nullptr);
+
+    for (bool asEmission : {true, false}) {
+        SCOPED_TRACE(asEmission ? "emission" : "diffuse");
+        auto m = std::make_shared<Material>();
+        if (asEmission) {
+            m->diffuse = Contents::color(RGBColor::black());
+            m->emission = Contents::image(img);
+        } else {
+            m->diffuse = Contents::image(img);
+        }
+        s->setMaterial(m);
+        const QImage pic = view.grabScene();
+        // Compared by hue: the diffuse image is shaded.
+        const auto is = [&](QPoint at, QColor c) {
+            const QColor got = pic.pixelColor(at);
+            const double k = std::max({got.red(), got.green(), got.blue()}) / 255.0;
+            return k > 0.5 && std::abs(got.red() - c.red() * k) < 10 && std::abs(got.green() - c.green() * k) < 10 &&
+                   std::abs(got.blue() - c.blue() * k) < 10;
+        };
+        // Seen from the front, the image's left half runs up to the middle of the face.
+        EXPECT_TRUE(is({120, 120}, Qt::red));
+        EXPECT_TRUE(is({180, 120}, Qt::green));
+        EXPECT_TRUE(is({120, 180}, Qt::blue));
+        EXPECT_TRUE(is({180, 180}, Qt::yellow));
+    }
+}
+
+TEST_F(Scene3dGL, SmoothImagesStaySmooth)
+{
+    // A ramp in both directions, continuous around the sphere.
+    QImage img(512, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double u = std::abs(x - 255.5) / 256.0;
+            img.setPixelColor(x, y, QColor(int(40 + 180 * u), int(40 + 180 * y / 255.0), 120));
+        }
     auto m = std::make_shared<Material>();
     m->diffuse = Contents::color(RGBColor::black());
     m->emission = Contents::image(img);
-    sphere({0, 0, 0}, 100, m);
-
-    const QImage pic = view.grabScene();
-    const auto is = [&](QPoint at, QColor c) {
-        const QColor got = pic.pixelColor(at);
-        return std::abs(got.red() - c.red()) < 8 && std::abs(got.green() - c.green()) < 8 &&
-               std::abs(got.blue() - c.blue()) < 8;
-    };
-    // Seen from the front, the image's left half runs up to the middle of the face.
-    EXPECT_TRUE(is({120, 120}, Qt::red));
-    EXPECT_TRUE(is({180, 120}, Qt::green));
-    EXPECT_TRUE(is({120, 180}, Qt::blue));
-    EXPECT_TRUE(is({180, 180}, Qt::yellow));
+    // Straight ahead (the middle of the image faces the eye) and far aside.
+    for (Vec3 at : {Vec3{0, 0, 0}, Vec3{330, 0, -600}}) {
+        Node::Ptr s = sphere(at, 100, m);
+        const QImage pic = view.grabScene();
+        int jumps = 0;
+        for (int y = 1; y < 299; ++y)
+            for (int x = 1; x < 299; ++x) {
+                const QColor c = pic.pixelColor(x, y), r = pic.pixelColor(x + 1, y), d = pic.pixelColor(x, y + 1);
+                if (c.alpha() < 255 || r.alpha() < 255 || d.alpha() < 255)
+                    continue;
+                const int dr = std::abs(c.red() - r.red()) + std::abs(c.green() - r.green());
+                const int dd = std::abs(c.red() - d.red()) + std::abs(c.green() - d.green());
+                jumps += (std::max(dr, dd) > 16) ? 1 : 0;
+            }
+        EXPECT_EQ(jumps, 0) << at.x;
+        s->removeFromParent();
+    }
 }
 
-TEST_F(Scene3dGL, WhatIsDrawnIsWhatTheHitTestFinds)
+// Every fully covered pixel shows the sphere that the hit test finds first
+// there; pixels where two spheres meet may mix. Inside the union of the
+// discs no pixel is see-through (the smoothed outlines blend over what lies
+// behind them).
+void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Node::Ptr, RGBColor>> &spheres)
 {
-    // Interpenetrating spheres of flat colours, the nearer surface wins.
-    const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    const Node::Ptr nodes[] = {sphere({0, 0, 0}, 50, flat(colours[0])), sphere({40, 10, 20}, 40, flat(colours[1])),
-                               sphere({-30, -35, 45}, 30, flat(colours[2]))};
-    Node::Ptr hidden = sphere({0, 0, 100}, 20, flat({1, 1, 1, 1}));
-    hidden->setHidden(true);
-
     const QImage pic = view.grabScene();
     int checked = 0;
     int mixed = 0;
-    for (int y = 60; y < 240; y += 3)
-        for (int x = 60; x < 240; x += 3) {
+    for (int y = 30; y < 270; y += 2)
+        for (int x = 30; x < 270; x += 2) {
+            const QPointF at(x + 0.5, y + 0.5);
+            const auto hits = view.hitTest(at);
             const QColor c = pic.pixelColor(x, y);
-            if (c.alpha() != 255)
-                continue; // the smoothed outline
-            const auto hits = view.hitTest(QPointF(x + 0.5, y + 0.5));
-            ASSERT_FALSE(hits.empty()) << x << "," << y;
-            int expected = -1;
-            for (int i = 0; i < 3; ++i)
-                if (hits.front().node == nodes[i])
-                    expected = i;
-            ASSERT_GE(expected, 0);
-            const QColor want = colours[expected].toQColor();
-            // Pixels on an outline or a crossing line may mix: there a point one
-            // pixel away finds another sphere first.
+            bool inside = !hits.empty();
+            for (QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
+                inside = inside && !view.hitTest(at + d * 1.5).empty();
+            if (inside)
+                ASSERT_EQ(c.alpha(), 255) << x << "," << y;
+            if (c.alpha() != 255 || hits.empty())
+                continue;
+            const auto found = std::find_if(spheres.begin(), spheres.end(),
+                                            [&](const auto &s) { return s.first == hits.front().node; });
+            ASSERT_NE(found, spheres.end());
+            const QColor want = found->second.toQColor();
             if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
                     std::abs(c.blue() - want.blue()) > 30) {
                 bool border = false;
                 for (QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
-                    const auto near = view.hitTest(QPointF(x + 0.5, y + 0.5) + d);
+                    const auto near = view.hitTest(at + d);
                     border = border || near.empty() || near.front().node != hits.front().node;
                 }
                 EXPECT_TRUE(border) << x << "," << y;
@@ -110,6 +154,33 @@ TEST_F(Scene3dGL, WhatIsDrawnIsWhatTheHitTestFinds)
         }
     EXPECT_GT(checked, 500);
     EXPECT_LT(mixed, checked / 30);
+}
+
+TEST_F(Scene3dGL, SpheresThatCutIntoEachOtherShowTheirCrossing)
+{
+    const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {
+        {sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
+        {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
+        {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
+    Node::Ptr hidden = sphere({0, 0, 100}, 20, flat({1, 1, 1, 1}));
+    hidden->setHidden(true);
+    expectPictureMatchesHits(view, spheres);
+}
+
+TEST_F(Scene3dGL, SeparateSpheresHideEachOtherInTheRightOrder)
+{
+    // A small sphere before the rim of a big one and further out than the
+    // big one's nearest point, and others of mixed sizes and depths; none
+    // touch.
+    const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {
+        {sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
+        {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
+        {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
+        {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
+        {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
+    expectPictureMatchesHits(view, spheres);
 }
 
 TEST_F(Scene3dGL, ReadBackIsTheViewSizeWithAlphaTopRowFirst)

@@ -1,5 +1,6 @@
 #include "scene/sceneView.h"
 
+#include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
 
@@ -99,14 +100,6 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
     for (const MaterialCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " surface " << c.surface << " r " << c.radius);
         sceneView v;
-        std::vector<std::pair<qint64, double>> painted;
-        v.setGradientPainter([&](qint64 style, double side) {
-            painted.emplace_back(style, side);
-            const int n = int(side);
-            QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::green);
-            return img;
-        });
         v.createPlanet2("7", kRed, c.style, c.surface, "1", "2", "3", c.radius);
         const Node::Ptr n = planet(v, "7");
         ASSERT_TRUE(n);
@@ -120,9 +113,12 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
             EXPECT_EQ(m.diffuse.colorValue(), kRed);
         } else if (c.gradientSide > 0) {
             ASSERT_TRUE(m.diffuse.isImage());
-            EXPECT_EQ(m.diffuse.imageValue().width(), c.gradientSide);
-            ASSERT_EQ(painted.size(), 1u);
-            EXPECT_EQ(painted[0].first, c.style);
+            EXPECT_EQ(m.diffuse.imageValue().size(), QSize(c.gradientSide, c.gradientSide));
+            if (c.gradientSide < 1000) {
+                // The style's gradient, top to bottom, on a square of side 2 pi r points.
+                const double side = 6.283185307179586 * numtext::floatValue(c.radius);
+                EXPECT_EQ(m.diffuse.imageValue(), makeStyleImage(c.style, QSizeF(side, side), 270).bitmap());
+            }
         } else {
             EXPECT_TRUE(m.diffuse.isColor());
             EXPECT_EQ(m.diffuse.colorValue(), RGBColor::white());
@@ -138,21 +134,12 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
 TEST(SceneView, SurfaceAndStyleImagesAreSharedBetweenPlanets)
 {
     sceneView v;
-    int paints = 0;
-    v.setGradientPainter([&](qint64, double side) {
-        ++paints;
-        const int n = int(side);
-            QImage img(n, n, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::blue);
-        return img;
-    });
     v.createPlanet2("1", kRed, 4, 2, "0", "0", "0", "24");
     v.createPlanet2("2", kRed, 4, 2, "9", "0", "0", "24");
     const auto a = planet(v, "1")->material();
     const auto b = planet(v, "2")->material();
     EXPECT_EQ(a->emission.imageValue().cacheKey(), b->emission.imageValue().cacheKey());
     EXPECT_EQ(a->diffuse.imageValue().cacheKey(), b->diffuse.imageValue().cacheKey());
-    EXPECT_EQ(paints, 1);
 }
 
 TEST(SceneView, UpdateReplacesEveryNodeOfTheIdentifierAndShowsIt)

@@ -13,14 +13,28 @@ namespace scene3d {
 
 namespace {
 
-const char *kVertexShader = R"(#version 330 core
-layout(location = 0) in vec2 aCorner;
+// One source, three programs. Each picture is drawn in two passes: the
+// fully covered insides (depth written), then the smoothed outlines
+// (uFringe), blended over what the first pass drew without writing depth,
+// so an outline never hides what lies behind it.
+// WRITE_DEPTH writes each fragment's true depth, which is right for spheres
+// that cut into one another but keeps the software rasteriser from
+// rejecting hidden fragments before shading them. ORDER_DEPTH gives each
+// sphere its place in the visibility order (per instance) as its depth,
+// which is exact for spheres that do not intersect, and lets hidden
+// fragments be rejected early. With neither, a fragment has the depth of
+// the quad (the outlines of intersecting spheres).
+const char *kShaderHeader = "#version 330 core\n";
+
+const char *kVertexShader = R"(
+layout(location = 0) in vec3 aCorner;  // direction in the facing plane; 0 centre, 1 outer, -1 inner ring
 layout(location = 1) in vec4 aSphere;   // centre relative to the eye, radius
-layout(location = 2) in vec4 aDiffuse;  // linear RGB
+layout(location = 2) in vec4 aDiffuse;  // linear RGB, visibility order in w
 layout(location = 3) in vec4 aEmission; // linear RGB
 uniform mat4 uProj;
 uniform float uPixel;                    // one pixel's size at one unit of depth
 out vec3 vPos;
+invariant gl_Position;
 flat out vec4 vSphere;
 flat out vec4 vDiffuse;
 flat out vec4 vEmission;
@@ -38,20 +52,26 @@ void main()
         gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
         return;
     }
-    // A quad through the centre, facing the eye, that holds the sphere's
-    // outline (the tangent cone's section) plus two pixels for the smoothing.
+    // An eight-sided polygon through the centre, facing the eye, around the
+    // sphere's outline (the tangent cone's section) with room for the
+    // smoothing; the outline pass draws only the ring along its edge.
     vec3 w = -c / d;
     vec3 up0 = abs(w.y) < 0.99 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
     vec3 right = normalize(cross(up0, w));
     vec3 up = cross(w, right);
-    float h = r * d / sqrt(d * d - r * r) + 2.0 * uPixel * d;
-    vec3 p = c + (aCorner.x * right + aCorner.y * up) * h;
+    float h = r * d / sqrt(d * d - r * r);
+    float px = uPixel * d;
+    float ring = aCorner.z > 0.5 ? (h + 2.0 * px) / 0.9238795 : aCorner.z < -0.5 ? max(h - 2.0 * px, 0.0) : 0.0;
+    vec3 p = c + (aCorner.x * right + aCorner.y * up) * ring;
     vPos = p;
     gl_Position = uProj * vec4(p, 1.0);
+#ifdef ORDER_DEPTH
+    gl_Position.z = (aDiffuse.w * 2.0 - 1.0) * gl_Position.w;
+#endif
 }
 )";
 
-const char *kFragmentShader = R"(#version 330 core
+const char *kFragmentShader = R"(
 in vec3 vPos;
 flat in vec4 vSphere;
 flat in vec4 vDiffuse;
@@ -62,6 +82,7 @@ uniform vec3 uLight;       // relative to the eye
 uniform vec3 uLightColor;  // linear RGB
 uniform bool uHasDiffuse;
 uniform bool uHasEmission;
+uniform bool uFringe;
 uniform sampler2D uDiffuseTexture;
 uniform sampler2D uEmissionTexture;
 out vec4 fragColor;
@@ -86,6 +107,8 @@ void main()
     float coverage = clamp(0.5 - (b - r) / footprint, 0.0, 1.0);
     if (coverage <= 0.0)
         discard;
+    if (uFringe == (coverage >= 1.0))
+        discard;
     vec3 hit = b < r ? dir * (tc - sqrt(r * r - b * b)) : closest;
     vec3 n = normalize(hit - c);
 
@@ -96,6 +119,8 @@ void main()
         float u1 = atan(n.x, n.z) / (2.0 * PI) + 0.5;
         float u2 = fract(u1 + 0.5) - 0.5; // the same texels with its seam in front
         float v = acos(clamp(n.y, -1.0, 1.0)) / PI;
+        // Each pixel takes the coordinate whose derivatives do not jump,
+        // and samples with those derivatives, so the seam leaves no trace.
         float ux1 = dFdx(u1), ux2 = dFdx(u2), uy1 = dFdy(u1), uy2 = dFdy(u2);
         bool first = abs(ux1) + abs(uy1) <= abs(ux2) + abs(uy2);
         vec2 uv = vec2(first ? u1 : u2, v);
@@ -111,9 +136,10 @@ void main()
     vec3 l = normalize(uLight - hit);
     vec3 colour = emission + diffuse * uLightColor * max(dot(n, l), 0.0);
     fragColor = vec4(toSrgb(colour) * coverage, coverage);
-
+#ifdef WRITE_DEPTH
     vec4 clip = uProj * vec4(hit, 1.0);
     gl_FragDepth = clamp(clip.z / clip.w * 0.5 + 0.5, 0.0, 1.0);
+#endif
 }
 )";
 
@@ -130,6 +156,13 @@ void linearColor(const RGBColor &c, float out[4])
     out[2] = toLinear(c.blue);
     out[3] = 1.f;
 }
+
+// Sides of the polygon that holds a sphere's outline (0.9238795 in the
+// vertex shader is cos(pi / 8)).
+constexpr int kSides = 8;
+
+// Spheres whose outline is smaller than this radius in pixels are drawn as quads.
+constexpr double kSmallSpherePixels = 24.0;
 
 // Budget for textures that no sphere shows at the moment.
 constexpr qint64 kSpareTextureBytes = qint64(512) << 20;
@@ -157,11 +190,90 @@ void collect(const Node &node, const Vec3 &parentWorld, std::vector<Collected> &
     });
 }
 
+// Whether two of the spheres cut into one another (touching does not
+// count). Centres are binned on a grid of cells as wide as the largest
+// diameter, so only neighbouring cells are compared; when that would take
+// too long (radii of very different sizes) the answer is yes, which only
+// costs speed.
+bool anyIntersect(const std::vector<Collected> &spheres)
+{
+    if (spheres.size() < 2)
+        return false;
+    double maxR = 0;
+    for (const Collected &s : spheres)
+        maxR = std::max(maxR, s.node->sphere()->radius);
+    const double cell = 2 * maxR;
+    if (!(cell > 0) || !std::isfinite(cell))
+        return true;
+    const auto cellOf = [&](double v) { return std::int64_t(std::floor(v / cell)); };
+    const auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return (quint64(x) * 73856093u) ^ (quint64(y) * 19349663u) ^ (quint64(z) * 83492791u);
+    };
+    QHash<quint64, std::vector<int>> grid;
+    grid.reserve(qsizetype(spheres.size()));
+    for (int i = 0; i < int(spheres.size()); ++i) {
+        const Vec3 &w = spheres[i].world;
+        if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
+            return true;
+        grid[key(cellOf(w.x), cellOf(w.y), cellOf(w.z))].push_back(i);
+    }
+    std::int64_t budget = std::int64_t(spheres.size()) * 64 + 4096;
+    for (int i = 0; i < int(spheres.size()); ++i) {
+        const Vec3 &a = spheres[i].world;
+        const double ra = spheres[i].node->sphere()->radius;
+        const std::int64_t cx = cellOf(a.x), cy = cellOf(a.y), cz = cellOf(a.z);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    auto it = grid.constFind(key(cx + dx, cy + dy, cz + dz));
+                    if (it == grid.constEnd())
+                        continue;
+                    for (int j : *it) {
+                        if (j <= i)
+                            continue;
+                        if (--budget < 0)
+                            return true;
+                        const Vec3 d = spheres[j].world - a;
+                        const double rr = ra + spheres[j].node->sphere()->radius;
+                        if (d.dot(d) < rr * rr)
+                            return true;
+                    }
+                }
+    }
+    return false;
+}
+
 } // namespace
 
 Renderer::Renderer() = default;
 
 Renderer::~Renderer() = default;
+
+bool Renderer::buildProgram(Program &p, const char *defines)
+{
+    const QByteArray header = QByteArray(kShaderHeader) + defines;
+    p.program = std::make_unique<QOpenGLShaderProgram>();
+    if (!p.program->addShaderFromSourceCode(QOpenGLShader::Vertex, header + kVertexShader) ||
+        !p.program->addShaderFromSourceCode(QOpenGLShader::Fragment, header + kFragmentShader) ||
+        !p.program->link()) {
+        qWarning("scene3d: shader build failed: %s", qPrintable(p.program->log()));
+        p.program.reset();
+        return false;
+    }
+    QOpenGLShaderProgram &g = *p.program;
+    p.proj = g.uniformLocation("uProj");
+    p.pixel = g.uniformLocation("uPixel");
+    p.light = g.uniformLocation("uLight");
+    p.lightColor = g.uniformLocation("uLightColor");
+    p.hasDiffuse = g.uniformLocation("uHasDiffuse");
+    p.hasEmission = g.uniformLocation("uHasEmission");
+    p.fringe = g.uniformLocation("uFringe");
+    g.bind();
+    g.setUniformValue("uDiffuseTexture", 0);
+    g.setUniformValue("uEmissionTexture", 1);
+    g.release();
+    return true;
+}
 
 bool Renderer::initialize()
 {
@@ -170,34 +282,39 @@ bool Renderer::initialize()
     if (!QOpenGLContext::currentContext())
         return false;
     initializeOpenGLFunctions();
-    m_program = std::make_unique<QOpenGLShaderProgram>();
-    if (!m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
-        !m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !m_program->link()) {
-        qWarning("scene3d: shader build failed: %s", qPrintable(m_program->log()));
-        m_program.reset();
+    if (!buildProgram(m_exact, "#define WRITE_DEPTH\n") || !buildProgram(m_exactOutline, "") ||
+        !buildProgram(m_ordered, "#define ORDER_DEPTH\n")) {
+        m_exact = {};
+        m_exactOutline = {};
+        m_ordered = {};
         return false;
     }
-    m_locProj = m_program->uniformLocation("uProj");
-    m_locPixel = m_program->uniformLocation("uPixel");
-    m_locLight = m_program->uniformLocation("uLight");
-    m_locLightColor = m_program->uniformLocation("uLightColor");
-    m_locHasDiffuse = m_program->uniformLocation("uHasDiffuse");
-    m_locHasEmission = m_program->uniformLocation("uHasEmission");
-    m_program->bind();
-    m_program->setUniformValue("uDiffuseTexture", 0);
-    m_program->setUniformValue("uEmissionTexture", 1);
-    m_program->release();
 
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTextureSize);
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
-    static const float corners[] = {-1.f, -1.f, 1.f, -1.f, -1.f, 1.f, 1.f, 1.f};
+    // The polygon as a fan (centre, then the outer ring closed), then the
+    // outline ring as a strip (inner and outer in turn, closed).
+    std::vector<float> corners;
+    corners.insert(corners.end(), {0.f, 0.f, 0.f});
+    for (int i = 0; i <= kSides; ++i) {
+        const double a = 2 * std::numbers::pi * (i % kSides) / kSides;
+        corners.insert(corners.end(), {float(std::cos(a)), float(std::sin(a)), 1.f});
+    }
+    for (int i = 0; i <= kSides; ++i) {
+        const double a = 2 * std::numbers::pi * (i % kSides) / kSides;
+        corners.insert(corners.end(), {float(std::cos(a)), float(std::sin(a)), -1.f});
+        corners.insert(corners.end(), {float(std::cos(a)), float(std::sin(a)), 1.f});
+    }
+    for (float c : {-1.f, 1.f})
+        for (float d : {-1.f, 1.f})
+            corners.insert(corners.end(), {d * float(std::numbers::sqrt2), c * float(std::numbers::sqrt2), 1.f});
     glGenBuffers(1, &m_quadBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(float)), corners.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     glGenBuffers(1, &m_instanceBuffer);
     for (GLuint a = 1; a <= 3; ++a) {
         glEnableVertexAttribArray(a);
@@ -223,7 +340,9 @@ void Renderer::release()
     glDeleteVertexArrays(1, &m_vao);
     m_instanceBuffer = m_quadBuffer = m_vao = 0;
     m_instanceCapacity = 0;
-    m_program.reset();
+    m_exact = {};
+    m_exactOutline = {};
+    m_ordered = {};
     m_ready = false;
 }
 
@@ -279,7 +398,7 @@ void Renderer::evictTextures()
     }
 }
 
-void Renderer::rebuild(const Scene &scene)
+void Renderer::rebuild(const Scene &scene, double focalPixels)
 {
     ++m_frame;
     std::vector<Collected> spheres;
@@ -305,12 +424,29 @@ void Renderer::rebuild(const Scene &scene)
         std::fill(m_lightColor, m_lightColor + 3, 0.f);
     }
 
+    // Nearest first in the visibility order, so hidden fragments fail the
+    // depth test before they are shaded.
+    const auto power = [&](const Collected &s) {
+        const Vec3 c = s.world - eye;
+        const double r = s.node->sphere()->radius;
+        return c.dot(c) - r * r;
+    };
+    std::vector<std::pair<double, const Collected *>> order;
+    order.reserve(spheres.size());
+    for (const Collected &s : spheres)
+        order.emplace_back(power(s), &s);
+    std::sort(order.begin(), order.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    m_intersecting = anyIntersect(spheres);
+
     // Spheres grouped by their pair of textures; untextured ones first.
     static const Material kDefault;
-    std::map<std::pair<GLuint, GLuint>, std::vector<Instance>> groups;
+    std::map<std::pair<GLuint, GLuint>, std::pair<std::vector<Instance>, std::vector<Instance>>> groups;
     m_nearestFront = INFINITY;
     m_farthestBack = 0;
-    for (const Collected &s : spheres) {
+    const double count = double(std::max<std::size_t>(order.size(), 1));
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        const Collected &s = *order[rank].second;
         const Material &m = s.node->material() ? *s.node->material() : kDefault;
         const double r = s.node->sphere()->radius;
         const Vec3 c = s.world - eye;
@@ -329,18 +465,25 @@ void Renderer::rebuild(const Scene &scene)
             emissionTex = textureFor(m.emission.imageValue());
         else if (m.emission.isColor())
             linearColor(m.emission.colorValue(), in.emission);
+        // The window depth of the sphere's place in the order.
+        in.diffuse[3] = float(0.001 + 0.998 * (double(rank) + 0.5) / count);
         const double depth = -c.z;
         m_nearestFront = std::min(m_nearestFront, depth - r);
         m_farthestBack = std::max(m_farthestBack, depth + r);
-        groups[{diffuseTex, emissionTex}].push_back(in);
+        // Outline radius in pixels, roughly: below it a quad costs less.
+        const bool small = focalPixels * r < kSmallSpherePixels * std::max(depth, 1e-9);
+        auto &g = groups[{diffuseTex, emissionTex}];
+        (small ? g.first : g.second).push_back(in);
     }
 
     m_instances.clear();
     m_instances.reserve(spheres.size());
     m_groups.clear();
-    for (auto &[key, list] : groups) {
-        m_groups.push_back({key.first, key.second, int(m_instances.size()), int(list.size())});
-        m_instances.insert(m_instances.end(), list.begin(), list.end());
+    for (auto &[key, lists] : groups) {
+        m_groups.push_back({key.first, key.second, int(m_instances.size()), int(lists.first.size()),
+                            int(lists.second.size())});
+        m_instances.insert(m_instances.end(), lists.first.begin(), lists.first.end());
+        m_instances.insert(m_instances.end(), lists.second.begin(), lists.second.end());
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
@@ -354,12 +497,21 @@ void Renderer::rebuild(const Scene &scene)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     evictTextures();
     m_builtGeneration = scene.generation();
+    m_builtFocal = focalPixels;
+}
+
+bool Renderer::hasDrawn(const Scene &scene, QSize pixelSize, GLuint fbo) const
+{
+    return m_ready && m_drawnGeneration == scene.generation() && m_drawnSize == pixelSize && m_drawnFbo == fbo;
 }
 
 void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fbo)
 {
     if (!m_ready)
         return;
+    m_drawnGeneration = flipY ? ~quint64(0) : scene.generation();
+    m_drawnSize = pixelSize;
+    m_drawnFbo = fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, pixelSize.width(), pixelSize.height());
     glDisable(GL_SCISSOR_TEST);
@@ -370,8 +522,14 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (pixelSize.isEmpty())
         return;
-    if (scene.generation() != m_builtGeneration)
-        rebuild(scene);
+    {
+        const Node::Ptr cameraNode = findCameraNode(scene.rootNode());
+        const double fov = cameraNode ? cameraNode->camera()->fieldOfView : 45.0;
+        const double shorterSide = std::min(pixelSize.width(), pixelSize.height());
+        const double focal = shorterSide / 2.0 / std::tan(std::clamp(fov, 1e-3, 179.0) * std::numbers::pi / 360.0);
+        if (scene.generation() != m_builtGeneration || focal != m_builtFocal)
+            rebuild(scene, focal);
+    }
     if (!m_hasCamera || m_instances.empty())
         return;
 
@@ -396,33 +554,79 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
 
-    m_program->bind();
-    m_program->setUniformValue(m_locProj, proj);
-    m_program->setUniformValue(m_locPixel, float(2.0 * t / shorter));
-    m_program->setUniformValue(m_locLight, m_light[0], m_light[1], m_light[2]);
-    m_program->setUniformValue(m_locLightColor, m_lightColor[0], m_lightColor[1], m_lightColor[2]);
+    for (Program *p : {&m_exact, &m_exactOutline, &m_ordered}) {
+        QOpenGLShaderProgram &g = *p->program;
+        g.bind();
+        g.setUniformValue(p->proj, proj);
+        g.setUniformValue(p->pixel, float(2.0 * t / shorter));
+        g.setUniformValue(p->light, m_light[0], m_light[1], m_light[2]);
+        g.setUniformValue(p->lightColor, m_lightColor[0], m_lightColor[1], m_lightColor[2]);
+    }
 
     glBindVertexArray(m_vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
-    for (const Group &g : m_groups) {
-        const auto base = reinterpret_cast<const char *>(std::uintptr_t(g.first) * sizeof(Instance));
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
-        m_program->setUniformValue(m_locHasDiffuse, g.diffuseTexture != 0);
-        m_program->setUniformValue(m_locHasEmission, g.emissionTexture != 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.diffuseTexture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.emissionTexture);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, g.count);
-    }
+    // Opaque insides first, nearest first; then the outlines over them.
+    glDisable(GL_BLEND);
+    drawGroups(m_intersecting ? m_exact : m_ordered, false);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    drawGroups(m_intersecting ? m_exactOutline : m_ordered, true);
+    glDepthMask(GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
-    m_program->release();
+    m_ordered.program->release();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::drawGroups(Program &p, bool fringe)
+{
+    QOpenGLShaderProgram &g = *p.program;
+    g.bind();
+    g.setUniformValue(p.fringe, fringe);
+    const int quadFirst = (kSides + 2) + 2 * (kSides + 1);
+    for (const Group &grp : m_groups) {
+        g.setUniformValue(p.hasDiffuse, grp.diffuseTexture != 0);
+        g.setUniformValue(p.hasEmission, grp.emissionTexture != 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, grp.diffuseTexture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, grp.emissionTexture);
+        for (int part = 0; part < 2; ++part) {
+            const int first = grp.first + (part == 0 ? 0 : grp.smallCount);
+            const int count = part == 0 ? grp.smallCount : grp.largeCount;
+            if (count == 0)
+                continue;
+            const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
+            if (part == 0)
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
+            else if (fringe)
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, kSides + 2, 2 * (kSides + 1), count);
+            else
+                glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, kSides + 2, count);
+        }
+    }
+}
+
+QImage Renderer::readPixels(GLuint fbo, QSize pixelSize, bool bottomRowFirst)
+{
+    QImage out(pixelSize, QImage::Format_RGBA8888_Premultiplied);
+    if (out.isNull())
+        return {};
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, pixelSize.width(), pixelSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, out.bits());
+    if (bottomRowFirst) {
+        const qsizetype row = out.bytesPerLine();
+        for (int top = 0, bottom = out.height() - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(out.scanLine(top), out.scanLine(top) + row, out.scanLine(bottom));
+    }
+    return out;
 }
 
 QImage Renderer::renderToImage(const Scene &scene, QSize pixelSize)
@@ -436,14 +640,7 @@ QImage Renderer::renderToImage(const Scene &scene, QSize pixelSize)
     if (!target.isValid())
         return {};
     render(scene, pixelSize, true, target.handle());
-    QImage out(pixelSize, QImage::Format_RGBA8888_Premultiplied);
-    if (out.isNull())
-        return {};
-    glBindFramebuffer(GL_FRAMEBUFFER, target.handle());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, pixelSize.width(), pixelSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, out.bits());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return out;
+    return readPixels(target.handle(), pixelSize, false);
 }
 
 } // namespace scene3d

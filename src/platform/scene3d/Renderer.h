@@ -13,8 +13,13 @@ namespace scene3d {
 
 // Draws a scene with OpenGL 3.3 core into the bound framebuffer. Every
 // sphere is one screen-facing quad whose fragments intersect the exact
-// sphere, so a sphere is round at any size and writes its true depth; the
-// spheres of one material pair are drawn in one instanced call. Edges are
+// sphere, so a sphere is round at any size; the spheres of one material
+// pair are drawn in one instanced call. Spheres that do not intersect are
+// ordered by the power of the eye (distance squared minus radius squared):
+// for disjoint spheres the nearer in that order always hides the other
+// (the eye lies on its side of their radical plane), so that order serves
+// as depth and hidden fragments are skipped early. When spheres cut into
+// one another every fragment writes its true depth instead. Edges are
 // smoothed from the distance to the outline. The colour is emission +
 // diffuse x light colour x max(N.L, 0), lit in linear light; the result is
 // premultiplied sRGB over a transparent background.
@@ -37,11 +42,18 @@ public:
     // Reads the scene into an image (premultiplied RGBA, top row first) by
     // drawing it into a framebuffer of its own.
     QImage renderToImage(const Scene &scene, QSize pixelSize);
+    // Whether the framebuffer `fbo` of `pixelSize` holds the scene as it
+    // is now, drawn by render() the right way up.
+    bool hasDrawn(const Scene &scene, QSize pixelSize, GLuint fbo) const;
+    // The pixels of a framebuffer (premultiplied RGBA), top row first.
+    QImage readPixels(GLuint fbo, QSize pixelSize, bool bottomRowFirst);
     // Frees the OpenGL objects (the context must be current).
     void release();
 
     // For tests and benchmarks.
     int uploadedTextureCount() const { return int(m_textures.size()); }
+    // Whether the last frame had spheres that cut into one another.
+    bool drewIntersections() const { return m_intersecting; }
 
 private:
     struct Instance {
@@ -50,11 +62,14 @@ private:
         float diffuse[4];
         float emission[4];
     };
+    // Instances of one texture pair: first the small spheres (drawn as
+    // quads, fewer triangles), then the large ones (polygons, fewer pixels).
     struct Group {
         GLuint diffuseTexture = 0;
         GLuint emissionTexture = 0;
         int first = 0;
-        int count = 0;
+        int smallCount = 0;
+        int largeCount = 0;
     };
     struct Texture {
         GLuint id = 0;
@@ -62,12 +77,21 @@ private:
         quint64 lastUsed = 0;
     };
 
-    void rebuild(const Scene &scene);
+    struct Program {
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        int proj = -1, pixel = -1, light = -1, lightColor = -1, hasDiffuse = -1, hasEmission = -1, fringe = -1;
+    };
+
+    bool buildProgram(Program &p, const char *defines);
+    void drawGroups(Program &p, bool fringe);
+    void rebuild(const Scene &scene, double focalPixels);
     GLuint textureFor(const QImage &image);
     void evictTextures();
 
     bool m_ready = false;
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    Program m_exact;        // true depth per fragment: for spheres that intersect
+    Program m_exactOutline; // their outlines, at the depth of their quads
+    Program m_ordered; // depth from the visibility order: for disjoint spheres
     GLuint m_vao = 0;
     GLuint m_quadBuffer = 0;
     GLuint m_instanceBuffer = 0;
@@ -75,27 +99,28 @@ private:
 
     // What the last rebuild saw.
     quint64 m_builtGeneration = ~quint64(0);
+    double m_builtFocal = 0;
     std::vector<Instance> m_instances;
     std::vector<Group> m_groups;
     double m_nearestFront = 0;
     double m_farthestBack = 0;
     bool m_hasCamera = false;
+    bool m_intersecting = false;
     double m_fov = 45.0;
     Camera m_camera;
     float m_light[3] = {0, 0, 0};
     float m_lightColor[3] = {0, 0, 0};
+
+    // What the last upright frame drew, and where.
+    quint64 m_drawnGeneration = ~quint64(0);
+    QSize m_drawnSize;
+    GLuint m_drawnFbo = 0;
 
     QHash<qint64, Texture> m_textures;
     qint64 m_textureBytes = 0;
     quint64 m_frame = 0;
     int m_maxTextureSize = 4096;
 
-    int m_locProj = -1;
-    int m_locPixel = -1;
-    int m_locLight = -1;
-    int m_locLightColor = -1;
-    int m_locHasDiffuse = -1;
-    int m_locHasEmission = -1;
 };
 
 } // namespace scene3d

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -143,6 +144,18 @@ void SceneWidget::setNeedsDisplay()
         m_surface->update();
 }
 
+void SceneWidget::drawNow()
+{
+    auto *surface = static_cast<Surface *>(m_surface);
+    if (!surface || !surface->isValid() || !surface->renderer().isInitialized())
+        return;
+    surface->makeCurrent();
+    surface->renderer().render(*m_scene, surface->size() * surface->devicePixelRatioF(), false,
+                               surface->defaultFramebufferObject());
+    surface->context()->functions()->glFinish();
+    surface->doneCurrent();
+}
+
 void SceneWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -190,7 +203,17 @@ QImage SceneWidget::grabScene()
     auto *surface = static_cast<Surface *>(m_surface);
     if (surface && surface->isValid() && surface->renderer().isInitialized()) {
         surface->makeCurrent();
-        picture = surface->renderer().renderToImage(*m_scene, size);
+        Renderer &renderer = surface->renderer();
+        // The picture on screen is read as it stands when it has the size
+        // asked for (it has unless the pixel ratio is fractional).
+        const GLuint fbo = surface->defaultFramebufferObject();
+        if (surface->size() * surface->devicePixelRatioF() == size) {
+            if (!renderer.hasDrawn(*m_scene, size, fbo))
+                renderer.render(*m_scene, size, false, fbo);
+            picture = renderer.readPixels(fbo, size, true);
+        } else {
+            picture = renderer.renderToImage(*m_scene, size);
+        }
         surface->doneCurrent();
     } else {
         OffscreenGL &gl = OffscreenGL::instance();

@@ -51,6 +51,8 @@ public:
     QOpenGLWidget *surface() const { return m_surface; }
 
     void setNeedsDisplay();
+    // Draws the picture on screen now and waits until it is drawn (benchmarks).
+    void drawNow();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
