@@ -179,13 +179,24 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    gradientLibrary library;
-    const Gradient gradient = library.getGradient(styleIndex);
-    const QImage img = makeGradientImage(&gradient, QSizeF(capped, capped), 270.0).bitmap();
+    QImage img;
+    if (m_gradientPainter) {
+        img = m_gradientPainter(styleIndex, capped);
+    } else {
+        gradientLibrary library;
+        const Gradient gradient = library.getGradient(styleIndex);
+        img = makeGradientImage(&gradient, QSizeF(capped, capped), 270.0).bitmap();
+    }
     if (m_styleTextures.size() >= kStyleCacheLimit)
         m_styleTextures.clear();
     m_styleTextures.insert(key, img);
     return img;
+}
+
+void sceneView::setGradientPainter(GradientPainter painter)
+{
+    m_gradientPainter = std::move(painter);
+    m_styleTextures.clear();
 }
 
 PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
