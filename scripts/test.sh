@@ -12,7 +12,8 @@ status=0
 log=$(mktemp)
 run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
 QT_QPA_PLATFORM=offscreen run ctest --output-on-failure -j "$jobs" -L unit || status=1
-run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 4 -L gl --no-tests=ignore || status=1
+# One at a time: the OpenGL tests share one X server, and window focus is the server's.
+run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl --no-tests=ignore || status=1
 run ctest --output-on-failure -j 1 -L e2e --no-tests=ignore || status=1
 if [ -x "$build/tests/fuzz/run-fuzz.sh" ]; then run "$build/tests/fuzz/run-fuzz.sh" || status=1; fi
 # One closing line over the three runs.
