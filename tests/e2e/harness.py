@@ -135,6 +135,29 @@ class Session:
                              capture_output=True, text=True, check=True).stdout
         return out.strip()
 
+    def rgb(self, path, x, y):
+        """The red, green and blue of one pixel of a screenshot, 0 to 255."""
+        text = self.pixel(path, x, y)
+        return [float(v) for v in text[text.index("(") + 1:text.index(")")].split(",")[:3]]
+
+    def start_without_tour(self):
+        """Starts once to make the settings, switches the tour off in them, and
+        starts again; returns the main window as main_window() does."""
+        self.start()
+        wid, _ = self.main_window()
+        self.key(wid, "ctrl+q")
+        check(self.wait_exit() == 0, "first start did not end cleanly:\n" + self.output())
+        con = sqlite3.connect(os.path.join(self.app_folder(), "Data2.data"))
+        try:
+            con.execute("UPDATE General SET value='1' WHERE field='Value02'")
+            con.commit()
+        finally:
+            con.close()
+        check(self.sqlite("Data2.data", "SELECT value FROM General WHERE field='Value02'") == [("1",)],
+              "could not switch the tour off")
+        self.start()
+        return self.main_window()
+
     def key(self, wid, *keys):
         self.xdotool("windowfocus", "--sync", wid, check=False)
         self.xdotool("key", "--clearmodifiers", *keys)

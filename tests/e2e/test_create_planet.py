@@ -3,17 +3,9 @@ key opens the creation sheet, a blank name cannot be created, a typed name
 and Return create the planet, and its sphere shows as a white disc at the
 centre of the scene."""
 import os
-import sqlite3
 import time
 
 import harness
-
-
-def brightness(s, shot, x, y):
-    # "srgb(255,255,255)" or "srgba(...)"
-    text = s.pixel(shot, x, y)
-    values = text[text.index("(") + 1:text.index(")")].split(",")
-    return [float(v) for v in values[:3]]
 
 
 def is_white(rgb):
@@ -24,7 +16,7 @@ def all_white(s, shot, cx, cy, reach=14, step=7):
     """Whether a small square around (cx, cy) is white all over. The
     checkerboard's 20-point squares leave grey in any square this big; the
     lit sphere is white near its centre (reach 6)."""
-    return all(is_white(brightness(s, shot, cx + dx, cy + dy))
+    return all(is_white(s.rgb(shot, cx + dx, cy + dy))
                for dx in range(-reach, reach + 1, step) for dy in range(-reach, reach + 1, step))
 
 
@@ -37,20 +29,7 @@ EXTRA_HEIGHT = 262
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
-        # A first start makes the settings; the second starts without the tour.
-        s.start()
-        wid, _ = s.main_window()
-        s.key(wid, "ctrl+q")
-        harness.check(s.wait_exit() == 0, "first start did not end cleanly:\n" + s.output())
-        con = sqlite3.connect(os.path.join(s.app_folder(), "Data2.data"))
-        con.execute("UPDATE General SET value='1' WHERE field='Value02'")
-        con.commit()
-        con.close()
-        con_rows = s.sqlite("Data2.data", "SELECT value FROM General WHERE field='Value02'")
-        harness.check(con_rows == [("1",)], "could not switch the tour off: %r" % (con_rows,))
-
-        s.start()
-        wid, (x, y, w, h) = s.main_window()
+        wid, (x, y, w, h) = s.start_without_tour()
         time.sleep(1.0)
         # The centre of the document area, where the scene shows the origin.
         cx, cy = x + w // 2, y + ABOVE_DOCUMENT + (h - EXTRA_HEIGHT) // 2

@@ -7,7 +7,6 @@ import ctypes
 import ctypes.util
 import os
 import re
-import sqlite3
 import subprocess
 import time
 
@@ -64,11 +63,6 @@ def read_clipboard(display, timeout=5.0):
         x.XCloseDisplay(d)
 
 
-def rgb(s, shot, px, py):
-    text = s.pixel(shot, px, py)
-    return [float(v) for v in text[text.index("(") + 1:text.index(")")].split(",")[:3]]
-
-
 def differing_pixels(a, b, left, top, width, height):
     """How many pixels of a rectangle differ by more than a few levels."""
     crop = "%dx%d+%d+%d" % (width, height, left, top)
@@ -85,18 +79,7 @@ def is_backdrop(c):
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
-        # A first start makes the settings; the second starts without the tour.
-        s.start()
-        wid, _ = s.main_window()
-        s.key(wid, "ctrl+q")
-        harness.check(s.wait_exit() == 0, "first start did not end cleanly:\n" + s.output())
-        con = sqlite3.connect(os.path.join(s.app_folder(), "Data2.data"))
-        con.execute("UPDATE General SET value='1' WHERE field='Value02'")
-        con.commit()
-        con.close()
-
-        s.start()
-        wid, (x, y, w, h) = s.main_window()
+        wid, (x, y, w, h) = s.start_without_tour()
         time.sleep(1.0)
         # The window is the document area plus (40, 262); the area starts
         # under the title band and the menu bar, the table under the area.
@@ -113,7 +96,7 @@ def main():
         s.xdotool("key", "Return")
         time.sleep(1.5)
         white = s.screenshot(os.path.join(s.home, "created.png"))
-        harness.check(min(rgb(s, white, cx, cy)) > 240, "no white planet at the centre:\n" + s.output())
+        harness.check(min(s.rgb(white, cx, cy)) > 240, "no white planet at the centre:\n" + s.output())
 
         # Select the row, then give it style 5 and surface 3 (a cratered moon):
         # Tab goes from the name field through the check box to the style's
@@ -147,8 +130,8 @@ def main():
         time.sleep(1.0)
         moved = s.screenshot(os.path.join(s.home, "moved.png"))
         # (The axes cross at the centre itself: look just beside it.)
-        harness.check(is_backdrop(rgb(s, moved, cx - 12, cy + 12)), "the planet did not leave the centre")
-        there = rgb(s, moved, cx + dx, cy + dy)
+        harness.check(is_backdrop(s.rgb(moved, cx - 12, cy + 12)), "the planet did not leave the centre")
+        there = s.rgb(moved, cx + dx, cy + dy)
         harness.check(not is_backdrop(there), "the planet is not under the pointer: %r" % (there,))
 
         # The row's texts, read through the clipboard.
