@@ -209,14 +209,50 @@ bool anyIntersect(const std::vector<Collected> &spheres)
     const auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
         return (quint64(x) * 73856093u) ^ (quint64(y) * 19349663u) ^ (quint64(z) * 83492791u);
     };
-    QHash<quint64, std::vector<int>> grid;
-    grid.reserve(qsizetype(spheres.size()));
+    // Spheres sorted by cell, and an open-addressed table from a cell to
+    // its run in that order: no allocation per cell.
+    struct Entry {
+        quint64 key;
+        int index;
+    };
+    std::vector<Entry> byCell(spheres.size());
     for (int i = 0; i < int(spheres.size()); ++i) {
         const Vec3 &w = spheres[i].world;
         if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z))
             return true;
-        grid[key(cellOf(w.x), cellOf(w.y), cellOf(w.z))].push_back(i);
+        byCell[i] = {key(cellOf(w.x), cellOf(w.y), cellOf(w.z)), i};
     }
+    std::sort(byCell.begin(), byCell.end(), [](const Entry &a, const Entry &b) {
+        return a.key < b.key || (a.key == b.key && a.index < b.index);
+    });
+    struct Slot {
+        quint64 key;
+        int begin = -1;
+        int end = -1;
+    };
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * byCell.size())
+        slotCount *= 2;
+    std::vector<Slot> table(slotCount);
+    const auto slotOf = [&](quint64 k) { return std::size_t((k * 0x9E3779B97F4A7C15ull) >> 20) & (slotCount - 1); };
+    for (int b = 0; b < int(byCell.size());) {
+        int e = b + 1;
+        while (e < int(byCell.size()) && byCell[e].key == byCell[b].key)
+            ++e;
+        std::size_t h = slotOf(byCell[b].key);
+        while (table[h].begin >= 0)
+            h = (h + 1) & (slotCount - 1);
+        table[h] = {byCell[b].key, b, e};
+        b = e;
+    }
+    const auto run = [&](quint64 k) -> const Slot * {
+        for (std::size_t h = slotOf(k);; h = (h + 1) & (slotCount - 1)) {
+            if (table[h].begin < 0)
+                return nullptr;
+            if (table[h].key == k)
+                return &table[h];
+        }
+    };
     std::int64_t budget = std::int64_t(spheres.size()) * 64 + 4096;
     for (int i = 0; i < int(spheres.size()); ++i) {
         const Vec3 &a = spheres[i].world;
@@ -225,10 +261,11 @@ bool anyIntersect(const std::vector<Collected> &spheres)
         for (std::int64_t dx = -1; dx <= 1; ++dx)
             for (std::int64_t dy = -1; dy <= 1; ++dy)
                 for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    auto it = grid.constFind(key(cx + dx, cy + dy, cz + dz));
-                    if (it == grid.constEnd())
+                    const Slot *slot = run(key(cx + dx, cy + dy, cz + dz));
+                    if (!slot)
                         continue;
-                    for (int j : *it) {
+                    for (int k = slot->begin; k < slot->end; ++k) {
+                        const int j = byCell[k].index;
                         if (j <= i)
                             continue;
                         if (--budget < 0)
@@ -307,9 +344,11 @@ bool Renderer::initialize()
         corners.insert(corners.end(), {float(std::cos(a)), float(std::sin(a)), -1.f});
         corners.insert(corners.end(), {float(std::cos(a)), float(std::sin(a)), 1.f});
     }
+    // The quad: its sides touch the circle the octagon's corners lie on.
+    const float side = float(std::cos(std::numbers::pi / kSides));
     for (float c : {-1.f, 1.f})
         for (float d : {-1.f, 1.f})
-            corners.insert(corners.end(), {d * float(std::numbers::sqrt2), c * float(std::numbers::sqrt2), 1.f});
+            corners.insert(corners.end(), {d * side, c * side, 1.f});
     glGenBuffers(1, &m_quadBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_quadBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(float)), corners.data(), GL_STATIC_DRAW);
