@@ -164,6 +164,9 @@ constexpr int kSides = 8;
 // Spheres whose outline is smaller than this radius in pixels are drawn as quads.
 constexpr double kSmallSpherePixels = 24.0;
 
+// Flushes per pass, so that shading overlaps vertex work.
+constexpr int kBatches = 2;
+
 // Budget for textures that no sphere shows at the moment.
 constexpr qint64 kSpareTextureBytes = qint64(512) << 20;
 
@@ -625,6 +628,10 @@ void Renderer::drawGroups(Program &p, bool fringe)
     g.bind();
     g.setUniformValue(p.fringe, fringe);
     const int quadFirst = (kSides + 2) + 2 * (kSides + 1);
+    // The software rasteriser shades a batch while the next one's vertices
+    // are processed: a flush hands over what is queued.
+    const int batch = std::max(int(m_instances.size() + kBatches - 1) / kBatches, 64);
+    int sinceFlush = 0;
     for (const Group &grp : m_groups) {
         g.setUniformValue(p.hasDiffuse, grp.diffuseTexture != 0);
         g.setUniformValue(p.hasEmission, grp.emissionTexture != 0);
@@ -633,20 +640,28 @@ void Renderer::drawGroups(Program &p, bool fringe)
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, grp.emissionTexture);
         for (int part = 0; part < 2; ++part) {
-            const int first = grp.first + (part == 0 ? 0 : grp.smallCount);
-            const int count = part == 0 ? grp.smallCount : grp.largeCount;
-            if (count == 0)
-                continue;
-            const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
-            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
-            if (part == 0)
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
-            else if (fringe)
-                glDrawArraysInstanced(GL_TRIANGLE_STRIP, kSides + 2, 2 * (kSides + 1), count);
-            else
-                glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, kSides + 2, count);
+            const int partFirst = grp.first + (part == 0 ? 0 : grp.smallCount);
+            const int partCount = part == 0 ? grp.smallCount : grp.largeCount;
+            for (int done = 0; done < partCount;) {
+                const int count = std::min(partCount - done, std::max(batch - sinceFlush, 1));
+                const int first = partFirst + done;
+                done += count;
+                const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
+                glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
+                glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
+                glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
+                if (part == 0)
+                    glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
+                else if (fringe)
+                    glDrawArraysInstanced(GL_TRIANGLE_STRIP, kSides + 2, 2 * (kSides + 1), count);
+                else
+                    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, kSides + 2, count);
+                sinceFlush += count;
+                if (sinceFlush >= batch) {
+                    glFlush();
+                    sinceFlush = 0;
+                }
+            }
         }
     }
 }
