@@ -132,8 +132,9 @@ void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Nod
             bool inside = !hits.empty();
             for (QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)})
                 inside = inside && !view.hitTest(at + d * 1.5).empty();
-            if (inside)
+            if (inside) {
                 ASSERT_EQ(c.alpha(), 255) << x << "," << y;
+            }
             if (c.alpha() != 255 || hits.empty())
                 continue;
             const auto found = std::find_if(spheres.begin(), spheres.end(),
@@ -181,6 +182,44 @@ TEST_F(Scene3dGL, SeparateSpheresHideEachOtherInTheRightOrder)
         {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
         {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
     expectPictureMatchesHits(view, spheres);
+}
+
+TEST_F(Scene3dGL, SpheresOfDifferentImagesHideEachOtherInTheRightOrderAndKeepTheirColours)
+{
+    // Spheres are drawn nearest first in runs of one image: here every
+    // sphere has an image of its own, and the images' order is not the
+    // spheres' depth order.
+    const RGBColor colours[] = {{0.8f, 0.25f, 0.1f, 1},
+                                {0.1f, 0.7f, 0.3f, 1},
+                                {0.2f, 0.3f, 0.9f, 1},
+                                {0.95f, 0.9f, 0.05f, 1},
+                                {0.5f, 0.5f, 0.5f, 1}};
+    const Vec3 places[] = {{0, 0, -100}, {88, 20, -30}, {-60, -50, 60}, {-40, 40, 150}, {20, -70, 20}};
+    const double radii[] = {100, 12, 25, 10, 15};
+    std::vector<std::pair<Node::Ptr, RGBColor>> spheres;
+    for (int i = 4; i >= 0; --i) {
+        QImage img(64, 32, QImage::Format_RGB32);
+        img.fill(colours[i].toQColor());
+        auto m = std::make_shared<Material>();
+        m->diffuse = Contents::color(RGBColor::black());
+        m->emission = Contents::image(img);
+        spheres.push_back({sphere(places[i], radii[i], m), colours[i]});
+    }
+    expectPictureMatchesHits(view, spheres);
+
+    // An image's colour comes out as it went in: decoding and encoding
+    // sRGB on the way lose no level worth seeing.
+    const QImage pic = view.grabScene();
+    for (const auto &[node, colour] : spheres) {
+        const Vec3 at = view.projectPoint(node->position());
+        const auto hits = view.hitTest(QPointF(at.x, at.y));
+        if (hits.empty() || hits.front().node != node)
+            continue;
+        const QColor got = pic.pixelColor(int(at.x), int(at.y)), want = colour.toQColor();
+        EXPECT_LE(std::abs(got.red() - want.red()), 1) << node->position().x;
+        EXPECT_LE(std::abs(got.green() - want.green()), 1) << node->position().x;
+        EXPECT_LE(std::abs(got.blue() - want.blue()), 1) << node->position().x;
+    }
 }
 
 TEST_F(Scene3dGL, ReadBackIsTheViewSizeWithAlphaTopRowFirst)

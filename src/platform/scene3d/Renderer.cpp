@@ -6,8 +6,8 @@
 #include <QOpenGLFramebufferObject>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
+#include <tuple>
 
 namespace scene3d {
 
@@ -85,13 +85,37 @@ uniform bool uHasEmission;
 uniform bool uFringe;
 uniform sampler2D uDiffuseTexture;
 uniform sampler2D uEmissionTexture;
+uniform vec2 uDiffuseSize;
+uniform vec2 uEmissionSize;
 out vec4 fragColor;
 const float PI = 3.14159265358979;
+
+// The mipmap level for a footprint, held at whole levels but near the
+// middle between two, where it moves to the next: one level is read
+// instead of two for most pixels, without a visible step.
+float level(vec2 gx, vec2 gy, vec2 size)
+{
+    float rho = max(dot(gx * size, gx * size), dot(gy * size, gy * size));
+    float lod = max(0.5 * log2(max(rho, 1e-12)), 0.0);
+    float f = fract(lod);
+    return floor(lod) + clamp((f - 0.4375) * 8.0, 0.0, 1.0);
+}
+
+// sRGB decoding and encoding, fitted: within 0.02 of a level of the exact
+// curves on 8 bits, without pow(), which the software rasteriser computes slowly.
+vec3 toLinear(vec3 c)
+{
+    vec3 p = 0.000916894 +
+             c * (0.032744016 + c * (0.519419270 + c * (0.667003553 + c * (-0.307150496 + c * 0.087177416))));
+    return mix(c / 12.92, p, step(0.04045, c));
+}
 
 vec3 toSrgb(vec3 c)
 {
     c = clamp(c, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 e = 0.642396972 * s1 + 0.712074611 * s2 - 0.336855044 * s3 - 0.017573779 * c;
+    return mix(c * 12.92, e, step(0.0031308, c));
 }
 
 void main()
@@ -120,17 +144,17 @@ void main()
         float u2 = fract(u1 + 0.5) - 0.5; // the same texels with its seam in front
         float v = acos(clamp(n.y, -1.0, 1.0)) / PI;
         // Each pixel takes the coordinate whose derivatives do not jump,
-        // and samples with those derivatives, so the seam leaves no trace.
+        // and picks its mipmap level from those, so the seam leaves no trace.
         float ux1 = dFdx(u1), ux2 = dFdx(u2), uy1 = dFdy(u1), uy2 = dFdy(u2);
         bool first = abs(ux1) + abs(uy1) <= abs(ux2) + abs(uy2);
         vec2 uv = vec2(first ? u1 : u2, v);
         vec2 gx = vec2(first ? ux1 : ux2, dFdx(v));
         vec2 gy = vec2(first ? uy1 : uy2, dFdy(v));
         if (uHasDiffuse)
-            diffuse = textureGrad(uDiffuseTexture, uv, gx, gy).rgb;
+            diffuse = toLinear(textureLod(uDiffuseTexture, uv, level(gx, gy, uDiffuseSize)).rgb);
         if (uHasEmission) {
-            vec4 e = textureGrad(uEmissionTexture, uv, gx, gy);
-            emission = e.rgb * e.a;
+            vec4 e = textureLod(uEmissionTexture, uv, level(gx, gy, uEmissionSize));
+            emission = toLinear(e.rgb) * e.a;
         }
     }
     vec3 l = normalize(uLight - hit);
@@ -163,6 +187,9 @@ constexpr int kSides = 8;
 
 // Spheres whose outline is smaller than this radius in pixels are drawn as quads.
 constexpr double kSmallSpherePixels = 24.0;
+
+// Most draw calls per pass that keep the nearest-first order.
+constexpr std::size_t kMaxRuns = 512;
 
 // Flushes per pass, so that shading overlaps vertex work.
 constexpr int kBatches = 2;
@@ -225,9 +252,8 @@ bool anyIntersect(const std::vector<Collected> &spheres)
             return true;
         byCell[i] = {key(cellOf(w.x), cellOf(w.y), cellOf(w.z)), i};
     }
-    std::sort(byCell.begin(), byCell.end(), [](const Entry &a, const Entry &b) {
-        return a.key < b.key || (a.key == b.key && a.index < b.index);
-    });
+    std::sort(byCell.begin(), byCell.end(),
+              [](const Entry &a, const Entry &b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
     struct Slot {
         quint64 key;
         int begin = -1;
@@ -294,8 +320,7 @@ bool Renderer::buildProgram(Program &p, const char *defines)
     const QByteArray header = QByteArray(kShaderHeader) + defines;
     p.program = std::make_unique<QOpenGLShaderProgram>();
     if (!p.program->addShaderFromSourceCode(QOpenGLShader::Vertex, header + kVertexShader) ||
-        !p.program->addShaderFromSourceCode(QOpenGLShader::Fragment, header + kFragmentShader) ||
-        !p.program->link()) {
+        !p.program->addShaderFromSourceCode(QOpenGLShader::Fragment, header + kFragmentShader) || !p.program->link()) {
         qWarning("scene3d: shader build failed: %s", qPrintable(p.program->log()));
         p.program.reset();
         return false;
@@ -308,6 +333,8 @@ bool Renderer::buildProgram(Program &p, const char *defines)
     p.hasDiffuse = g.uniformLocation("uHasDiffuse");
     p.hasEmission = g.uniformLocation("uHasEmission");
     p.fringe = g.uniformLocation("uFringe");
+    p.diffuseSize = g.uniformLocation("uDiffuseSize");
+    p.emissionSize = g.uniformLocation("uEmissionSize");
     g.bind();
     g.setUniformValue("uDiffuseTexture", 0);
     g.setUniformValue("uEmissionTexture", 1);
@@ -388,13 +415,13 @@ void Renderer::release()
     m_ready = false;
 }
 
-GLuint Renderer::textureFor(const QImage &image)
+const Renderer::Texture &Renderer::textureFor(const QImage &image)
 {
     const qint64 key = image.cacheKey();
     auto it = m_textures.find(key);
     if (it != m_textures.end()) {
         it->lastUsed = m_frame;
-        return it->id;
+        return *it;
     }
     QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.width() > m_maxTextureSize || rgba.height() > m_maxTextureSize)
@@ -406,7 +433,11 @@ GLuint Renderer::textureFor(const QImage &image)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, int(rgba.bytesPerLine() / 4));
     // Row 0 of the image is its top: texture coordinate 0 is the north pole.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+    // The texels stay sRGB bytes in a plain RGBA8 texture, filtered as they
+    // are and decoded once per pixel in the shader: the software
+    // rasteriser reads 8-bit textures on a fast path that sRGB textures
+    // miss, and the difference of filtering before decoding is invisible.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glGenerateMipmap(GL_TEXTURE_2D);
@@ -415,9 +446,8 @@ GLuint Renderer::textureFor(const QImage &image)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     const qint64 bytes = qint64(rgba.width()) * rgba.height() * 4 * 4 / 3;
-    m_textures.insert(key, Texture{id, bytes, m_frame});
     m_textureBytes += bytes;
-    return id;
+    return *m_textures.insert(key, Texture{id, rgba.size(), bytes, m_frame});
 }
 
 void Renderer::evictTextures()
@@ -477,35 +507,41 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
     order.reserve(spheres.size());
     for (const Collected &s : spheres)
         order.emplace_back(power(s), &s);
-    std::sort(order.begin(), order.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     m_intersecting = anyIntersect(spheres);
 
-    // Spheres grouped by their pair of textures; untextured ones first.
+    // Spheres in runs of one pair of textures and one shape, nearest first,
+    // so that the depth test rejects hidden fragments before they are
+    // shaded. Past kMaxRuns the calls would cost more than the overdraw:
+    // then each pair and shape is one run, still nearest first inside.
     static const Material kDefault;
-    std::map<std::pair<GLuint, GLuint>, std::pair<std::vector<Instance>, std::vector<Instance>>> groups;
     m_nearestFront = INFINITY;
     m_farthestBack = 0;
     const double count = double(std::max<std::size_t>(order.size(), 1));
+    std::vector<Keyed> keyed;
+    keyed.reserve(order.size());
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const Collected &s = *order[rank].second;
         const Material &m = s.node->material() ? *s.node->material() : kDefault;
         const double r = s.node->sphere()->radius;
         const Vec3 c = s.world - eye;
-        Instance in{};
+        Keyed k{};
+        Instance &in = k.instance;
         in.center[0] = float(c.x);
         in.center[1] = float(c.y);
         in.center[2] = float(c.z);
         in.radius = float(r);
-        GLuint diffuseTex = 0;
-        GLuint emissionTex = 0;
-        if (m.diffuse.isImage())
-            diffuseTex = textureFor(m.diffuse.imageValue());
-        else if (m.diffuse.isColor())
+        if (m.diffuse.isImage()) {
+            const Texture &t = textureFor(m.diffuse.imageValue());
+            k.diffuseTexture = t.id;
+            k.diffuseSize = t.size;
+        } else if (m.diffuse.isColor())
             linearColor(m.diffuse.colorValue(), in.diffuse);
-        if (m.emission.isImage())
-            emissionTex = textureFor(m.emission.imageValue());
-        else if (m.emission.isColor())
+        if (m.emission.isImage()) {
+            const Texture &t = textureFor(m.emission.imageValue());
+            k.emissionTexture = t.id;
+            k.emissionSize = t.size;
+        } else if (m.emission.isColor())
             linearColor(m.emission.colorValue(), in.emission);
         // The window depth of the sphere's place in the order.
         in.diffuse[3] = float(0.001 + 0.998 * (double(rank) + 0.5) / count);
@@ -513,19 +549,30 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
         m_nearestFront = std::min(m_nearestFront, depth - r);
         m_farthestBack = std::max(m_farthestBack, depth + r);
         // Outline radius in pixels, roughly: below it a quad costs less.
-        const bool small = focalPixels * r < kSmallSpherePixels * std::max(depth, 1e-9);
-        auto &g = groups[{diffuseTex, emissionTex}];
-        (small ? g.first : g.second).push_back(in);
+        k.small = focalPixels * r < kSmallSpherePixels * std::max(depth, 1e-9);
+        keyed.push_back(k);
     }
+    const auto sameRun = [](const Keyed &a, const Keyed &b) {
+        return a.diffuseTexture == b.diffuseTexture && a.emissionTexture == b.emissionTexture && a.small == b.small;
+    };
+    std::size_t runs = keyed.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < keyed.size() && runs <= kMaxRuns; ++i)
+        runs += !sameRun(keyed[i - 1], keyed[i]);
+    if (runs > kMaxRuns)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            return std::tie(a.diffuseTexture, a.emissionTexture, a.small) <
+                   std::tie(b.diffuseTexture, b.emissionTexture, b.small);
+        });
 
     m_instances.clear();
-    m_instances.reserve(spheres.size());
-    m_groups.clear();
-    for (auto &[key, lists] : groups) {
-        m_groups.push_back({key.first, key.second, int(m_instances.size()), int(lists.first.size()),
-                            int(lists.second.size())});
-        m_instances.insert(m_instances.end(), lists.first.begin(), lists.first.end());
-        m_instances.insert(m_instances.end(), lists.second.begin(), lists.second.end());
+    m_instances.reserve(keyed.size());
+    m_runs.clear();
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i == 0 || !sameRun(keyed[i - 1], keyed[i]))
+            m_runs.push_back({keyed[i].diffuseTexture, keyed[i].emissionTexture, keyed[i].diffuseSize,
+                              keyed[i].emissionSize, int(i), 0, keyed[i].small});
+        ++m_runs.back().count;
+        m_instances.push_back(keyed[i].instance);
     }
 
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
@@ -609,10 +656,10 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
     // Opaque insides first, nearest first; then the outlines over them.
     glDisable(GL_BLEND);
-    drawGroups(m_intersecting ? m_exact : m_ordered, false);
+    drawRuns(m_intersecting ? m_exact : m_ordered, false);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    drawGroups(m_intersecting ? m_exactOutline : m_ordered, true);
+    drawRuns(m_intersecting ? m_exactOutline : m_ordered, true);
     glDepthMask(GL_TRUE);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -622,7 +669,7 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glDisable(GL_DEPTH_TEST);
 }
 
-void Renderer::drawGroups(Program &p, bool fringe)
+void Renderer::drawRuns(Program &p, bool fringe)
 {
     QOpenGLShaderProgram &g = *p.program;
     g.bind();
@@ -632,35 +679,40 @@ void Renderer::drawGroups(Program &p, bool fringe)
     // are processed: a flush hands over what is queued.
     const int batch = std::max(int(m_instances.size() + kBatches - 1) / kBatches, 64);
     int sinceFlush = 0;
-    for (const Group &grp : m_groups) {
-        g.setUniformValue(p.hasDiffuse, grp.diffuseTexture != 0);
-        g.setUniformValue(p.hasEmission, grp.emissionTexture != 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, grp.diffuseTexture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, grp.emissionTexture);
-        for (int part = 0; part < 2; ++part) {
-            const int partFirst = grp.first + (part == 0 ? 0 : grp.smallCount);
-            const int partCount = part == 0 ? grp.smallCount : grp.largeCount;
-            for (int done = 0; done < partCount;) {
-                const int count = std::min(partCount - done, std::max(batch - sinceFlush, 1));
-                const int first = partFirst + done;
-                done += count;
-                const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
-                glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
-                glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
-                glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
-                if (part == 0)
-                    glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
-                else if (fringe)
-                    glDrawArraysInstanced(GL_TRIANGLE_STRIP, kSides + 2, 2 * (kSides + 1), count);
-                else
-                    glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, kSides + 2, count);
-                sinceFlush += count;
-                if (sinceFlush >= batch) {
-                    glFlush();
-                    sinceFlush = 0;
-                }
+    GLuint boundDiffuse = ~GLuint(0), boundEmission = ~GLuint(0);
+    for (const Run &run : m_runs) {
+        if (run.diffuseTexture != boundDiffuse) {
+            boundDiffuse = run.diffuseTexture;
+            g.setUniformValue(p.hasDiffuse, boundDiffuse != 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, boundDiffuse);
+            g.setUniformValue(p.diffuseSize, QSizeF(run.diffuseSize));
+        }
+        if (run.emissionTexture != boundEmission) {
+            boundEmission = run.emissionTexture;
+            g.setUniformValue(p.hasEmission, boundEmission != 0);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, boundEmission);
+            g.setUniformValue(p.emissionSize, QSizeF(run.emissionSize));
+        }
+        for (int done = 0; done < run.count;) {
+            const int count = std::min(run.count - done, std::max(batch - sinceFlush, 1));
+            const int first = run.first + done;
+            done += count;
+            const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
+            if (run.small)
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
+            else if (fringe)
+                glDrawArraysInstanced(GL_TRIANGLE_STRIP, kSides + 2, 2 * (kSides + 1), count);
+            else
+                glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, kSides + 2, count);
+            sinceFlush += count;
+            if (sinceFlush >= batch) {
+                glFlush();
+                sinceFlush = 0;
             }
         }
     }

@@ -12,9 +12,9 @@
 namespace scene3d {
 
 // Draws a scene with OpenGL 3.3 core into the bound framebuffer. Every
-// sphere is one screen-facing quad whose fragments intersect the exact
-// sphere, so a sphere is round at any size; the spheres of one material
-// pair are drawn in one instanced call. Spheres that do not intersect are
+// sphere is one screen-facing quad or polygon whose fragments intersect the
+// exact sphere, so a sphere is round at any size; spheres are drawn nearest
+// first, consecutive ones of one texture pair in one instanced call. Spheres that do not intersect are
 // ordered by the power of the eye (distance squared minus radius squared):
 // for disjoint spheres the nearer in that order always hides the other
 // (the eye lies on its side of their radical plane), so that order serves
@@ -62,36 +62,49 @@ private:
         float diffuse[4];
         float emission[4];
     };
-    // Instances of one texture pair: first the small spheres (drawn as
-    // quads, fewer triangles), then the large ones (polygons, fewer pixels).
-    struct Group {
+    // Consecutive instances of one texture pair and one shape: small
+    // spheres are drawn as quads (fewer triangles), large ones as polygons
+    // (fewer pixels).
+    struct Run {
         GLuint diffuseTexture = 0;
         GLuint emissionTexture = 0;
+        QSize diffuseSize;
+        QSize emissionSize;
         int first = 0;
-        int smallCount = 0;
-        int largeCount = 0;
+        int count = 0;
+        bool small = false;
+    };
+    struct Keyed {
+        Instance instance;
+        GLuint diffuseTexture = 0;
+        GLuint emissionTexture = 0;
+        QSize diffuseSize;
+        QSize emissionSize;
+        bool small = false;
     };
     struct Texture {
         GLuint id = 0;
+        QSize size;
         qint64 bytes = 0;
         quint64 lastUsed = 0;
     };
 
     struct Program {
         std::unique_ptr<QOpenGLShaderProgram> program;
-        int proj = -1, pixel = -1, light = -1, lightColor = -1, hasDiffuse = -1, hasEmission = -1, fringe = -1;
+        int proj = -1, pixel = -1, light = -1, lightColor = -1, hasDiffuse = -1, hasEmission = -1, fringe = -1,
+            diffuseSize = -1, emissionSize = -1;
     };
 
     bool buildProgram(Program &p, const char *defines);
-    void drawGroups(Program &p, bool fringe);
+    void drawRuns(Program &p, bool fringe);
     void rebuild(const Scene &scene, double focalPixels);
-    GLuint textureFor(const QImage &image);
+    const Texture &textureFor(const QImage &image);
     void evictTextures();
 
     bool m_ready = false;
     Program m_exact;        // true depth per fragment: for spheres that intersect
     Program m_exactOutline; // their outlines, at the depth of their quads
-    Program m_ordered; // depth from the visibility order: for disjoint spheres
+    Program m_ordered;      // depth from the visibility order: for disjoint spheres
     GLuint m_vao = 0;
     GLuint m_quadBuffer = 0;
     GLuint m_instanceBuffer = 0;
@@ -101,7 +114,7 @@ private:
     quint64 m_builtGeneration = ~quint64(0);
     double m_builtFocal = 0;
     std::vector<Instance> m_instances;
-    std::vector<Group> m_groups;
+    std::vector<Run> m_runs;
     double m_nearestFront = 0;
     double m_farthestBack = 0;
     bool m_hasCamera = false;
@@ -120,7 +133,6 @@ private:
     qint64 m_textureBytes = 0;
     quint64 m_frame = 0;
     int m_maxTextureSize = 4096;
-
 };
 
 } // namespace scene3d
