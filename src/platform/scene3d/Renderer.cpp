@@ -608,7 +608,11 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glClearDepthf(1.f);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The stencil is cleared with the depth it shares its buffer with
+    // (though unused), which makes the clear a plain fill.
+    glClearStencil(0);
+    glStencilMask(0xff);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (pixelSize.isEmpty())
         return;
     {
