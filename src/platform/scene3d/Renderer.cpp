@@ -531,18 +531,16 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
         in.center[1] = float(c.y);
         in.center[2] = float(c.z);
         in.radius = float(r);
-        if (m.diffuse.isImage()) {
-            const Texture &t = textureFor(m.diffuse.imageValue());
-            k.diffuseTexture = t.id;
-            k.diffuseSize = t.size;
-        } else if (m.diffuse.isColor())
-            linearColor(m.diffuse.colorValue(), in.diffuse);
-        if (m.emission.isImage()) {
-            const Texture &t = textureFor(m.emission.imageValue());
-            k.emissionTexture = t.id;
-            k.emissionSize = t.size;
-        } else if (m.emission.isColor())
-            linearColor(m.emission.colorValue(), in.emission);
+        const auto take = [&](const Contents &from, TextureRef &texture, float colour[4]) {
+            if (from.isImage()) {
+                const Texture &t = textureFor(from.imageValue());
+                texture = {t.id, t.size};
+            } else if (from.isColor()) {
+                linearColor(from.colorValue(), colour);
+            }
+        };
+        take(m.diffuse, k.diffuse, in.diffuse);
+        take(m.emission, k.emission, in.emission);
         // The window depth of the sphere's place in the order.
         in.diffuse[3] = float(0.001 + 0.998 * (double(rank) + 0.5) / count);
         const double depth = -c.z;
@@ -553,15 +551,14 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
         keyed.push_back(k);
     }
     const auto sameRun = [](const Keyed &a, const Keyed &b) {
-        return a.diffuseTexture == b.diffuseTexture && a.emissionTexture == b.emissionTexture && a.small == b.small;
+        return a.diffuse.id == b.diffuse.id && a.emission.id == b.emission.id && a.small == b.small;
     };
     std::size_t runs = keyed.empty() ? 0 : 1;
     for (std::size_t i = 1; i < keyed.size() && runs <= kMaxRuns; ++i)
         runs += !sameRun(keyed[i - 1], keyed[i]);
     if (runs > kMaxRuns)
         std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-            return std::tie(a.diffuseTexture, a.emissionTexture, a.small) <
-                   std::tie(b.diffuseTexture, b.emissionTexture, b.small);
+            return std::tie(a.diffuse.id, a.emission.id, a.small) < std::tie(b.diffuse.id, b.emission.id, b.small);
         });
 
     m_instances.clear();
@@ -569,8 +566,7 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
     m_runs.clear();
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         if (i == 0 || !sameRun(keyed[i - 1], keyed[i]))
-            m_runs.push_back({keyed[i].diffuseTexture, keyed[i].emissionTexture, keyed[i].diffuseSize,
-                              keyed[i].emissionSize, int(i), 0, keyed[i].small});
+            m_runs.push_back({keyed[i].diffuse, keyed[i].emission, int(i), 0, keyed[i].small});
         ++m_runs.back().count;
         m_instances.push_back(keyed[i].instance);
     }
@@ -683,22 +679,19 @@ void Renderer::drawRuns(Program &p, bool fringe)
     // are processed: a flush hands over what is queued.
     const int batch = std::max(int(m_instances.size() + kBatches - 1) / kBatches, 64);
     int sinceFlush = 0;
-    GLuint boundDiffuse = ~GLuint(0), boundEmission = ~GLuint(0);
+    GLuint bound[2] = {~GLuint(0), ~GLuint(0)};
+    const auto bind = [&](int unit, const TextureRef &t, int hasLocation, int sizeLocation) {
+        if (t.id == bound[unit])
+            return;
+        bound[unit] = t.id;
+        g.setUniformValue(hasLocation, t.id != 0);
+        g.setUniformValue(sizeLocation, QSizeF(t.size));
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+    };
     for (const Run &run : m_runs) {
-        if (run.diffuseTexture != boundDiffuse) {
-            boundDiffuse = run.diffuseTexture;
-            g.setUniformValue(p.hasDiffuse, boundDiffuse != 0);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, boundDiffuse);
-            g.setUniformValue(p.diffuseSize, QSizeF(run.diffuseSize));
-        }
-        if (run.emissionTexture != boundEmission) {
-            boundEmission = run.emissionTexture;
-            g.setUniformValue(p.hasEmission, boundEmission != 0);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, boundEmission);
-            g.setUniformValue(p.emissionSize, QSizeF(run.emissionSize));
-        }
+        bind(0, run.diffuse, p.hasDiffuse, p.diffuseSize);
+        bind(1, run.emission, p.hasEmission, p.emissionSize);
         for (int done = 0; done < run.count;) {
             const int count = std::min(run.count - done, std::max(batch - sinceFlush, 1));
             const int first = run.first + done;

@@ -65,21 +65,21 @@ private:
     // Consecutive instances of one texture pair and one shape: small
     // spheres are drawn as quads (fewer triangles), large ones as polygons
     // (fewer pixels).
+    struct TextureRef {
+        GLuint id = 0; // none
+        QSize size;
+    };
     struct Run {
-        GLuint diffuseTexture = 0;
-        GLuint emissionTexture = 0;
-        QSize diffuseSize;
-        QSize emissionSize;
+        TextureRef diffuse;
+        TextureRef emission;
         int first = 0;
         int count = 0;
         bool small = false;
     };
     struct Keyed {
         Instance instance;
-        GLuint diffuseTexture = 0;
-        GLuint emissionTexture = 0;
-        QSize diffuseSize;
-        QSize emissionSize;
+        TextureRef diffuse;
+        TextureRef emission;
         bool small = false;
     };
     struct Texture {
