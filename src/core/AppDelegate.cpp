@@ -111,9 +111,9 @@ void AppDelegate::loadInterface()
         links.validateExport = [this] { validateExport(); };
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
-        // The live value of an option is its box in the preference sheet.
-        links.deleteWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(3)->isChecked(); };
-        links.newSystemWithoutConfirmation = [this] { return accessoryView1p_->generalCheckbox(5)->isChecked(); };
+        // The store reads the live options from the preference sheet's boxes.
+        links.deleteWithoutConfirmation = [this] { return settings_->deleteWithoutConfirmation(); };
+        links.newSystemWithoutConfirmation = [this] { return settings_->newSystemWithoutConfirmation(); };
         links.setTitleLabel = [this](const QString &title) {
             if (QLabel *label = mainController_->titleLabel0)
                 label->setText(title);
