@@ -173,14 +173,15 @@ SettingsStore::~SettingsStore()
 // ---------------------------------------------------------------------------
 // Connection
 
-bool SettingsStore::open(const QString &path)
+bool SettingsStore::open(const QString &path, bool create)
 {
     close();
-    // Never SQLITE_OPEN_CREATE here: a reader or an update that finds no file
-    // must not leave an empty one behind, which would stop the next start from
-    // creating the file with its rows.
+    // Only create() may make the file: a reader or an update that finds no
+    // file must not leave an empty one behind, which would stop the next
+    // start from creating the file with its rows.
     const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &m_connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(name.constData(), &m_connection, flags, nullptr) != SQLITE_OK) {
         close();
         return false;
     }
@@ -205,15 +206,8 @@ void SettingsStore::create(const SettingsTable &table)
     const bool leftEmpty = isEmptyRegularFile(path);
     if (fileExists(path) && !leftEmpty)
         return;
-
-    close();
-    const QByteArray name = QFile::encodeName(path);
-    if (sqlite3_open_v2(name.constData(), &m_connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        close();
+    if (!open(path, true))
         return;
-    }
-    configure(m_connection);
 
     bool ok = exec(m_connection, "BEGIN") && exec(m_connection, table.createSql);
     if (ok) {

@@ -111,7 +111,7 @@ private:
     void create(const SettingsTable &table);
     bool read(const SettingsTable &table, QStringList &list);
     void update(const SettingsTable &table, const QString &value, const QString &field);
-    bool open(const QString &path);
+    bool open(const QString &path, bool create = false);
     void close();
     QString resolveFolder(int entry);
     void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
