@@ -310,9 +310,9 @@ void SettingsStore::populateDB2()
             box->setChecked(numtext::intValue(checkboxArray.at(k)) == 1);
 }
 
-QString SettingsStore::resolveFolder(int entry)
+QString SettingsStore::resolveFolder(int entry) const
 {
-    const QString stored = entry < preferenceArray.size() ? preferenceArray.at(entry) : QString();
+    const QString stored = preferenceArray.value(entry);
     if (!isUnset(stored) && fileExists(stored))
         return stored;
     return files::documentsFolder();
@@ -393,12 +393,12 @@ int SettingsStore::compressionFromText(const QString &value)
 
 QString SettingsStore::openFolder() const
 {
-    return const_cast<SettingsStore *>(this)->resolveFolder(0);
+    return resolveFolder(0);
 }
 
 QString SettingsStore::exportFolder() const
 {
-    return const_cast<SettingsStore *>(this)->resolveFolder(1);
+    return resolveFolder(1);
 }
 
 int SettingsStore::exportFormat() const

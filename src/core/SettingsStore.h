@@ -113,7 +113,7 @@ private:
     void update(const SettingsTable &table, const QString &value, const QString &field);
     bool open(const QString &path, bool create = false);
     void close();
-    QString resolveFolder(int entry);
+    QString resolveFolder(int entry) const;
     void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
     bool generalOption(int index) const;
 
