@@ -470,7 +470,7 @@ void Renderer::evictTextures()
     }
 }
 
-void Renderer::rebuild(const Scene &scene, double focalPixels)
+void Renderer::rebuild(const Scene &scene, QSize pixelSize)
 {
     ++m_frame;
     std::vector<Collected> spheres;
@@ -482,7 +482,8 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
     m_hasCamera = cameraNode != nullptr;
     const Vec3 eye = cameraNode ? cameraNode->worldPosition() : Vec3{};
     m_camera = cameraNode ? *cameraNode->camera() : Camera{};
-    m_fov = m_camera.fieldOfView;
+    // The picture's pixels stand for the view's points in the projection.
+    m_focal = Projector(QSizeF(pixelSize), eye, m_camera.fieldOfView).focalLength();
 
     if (light) {
         const Vec3 l = lightWorld - eye;
@@ -547,7 +548,7 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
         m_nearestFront = std::min(m_nearestFront, depth - r);
         m_farthestBack = std::max(m_farthestBack, depth + r);
         // Outline radius in pixels, roughly: below it a quad costs less.
-        k.small = focalPixels * r < kSmallSpherePixels * std::max(depth, 1e-9);
+        k.small = m_focal * r < kSmallSpherePixels * std::max(depth, 1e-9);
         keyed.push_back(k);
     }
     const auto sameRun = [](const Keyed &a, const Keyed &b) {
@@ -582,7 +583,7 @@ void Renderer::rebuild(const Scene &scene, double focalPixels)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     evictTextures();
     m_builtGeneration = scene.generation();
-    m_builtFocal = focalPixels;
+    m_builtSize = pixelSize;
 }
 
 bool Renderer::hasDrawn(const Scene &scene, QSize pixelSize, GLuint fbo) const
@@ -611,14 +612,8 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (pixelSize.isEmpty())
         return;
-    {
-        const Node::Ptr cameraNode = findCameraNode(scene.rootNode());
-        const double fov = cameraNode ? cameraNode->camera()->fieldOfView : 45.0;
-        const double shorterSide = std::min(pixelSize.width(), pixelSize.height());
-        const double focal = shorterSide / 2.0 / std::tan(std::clamp(fov, 1e-3, 179.0) * std::numbers::pi / 360.0);
-        if (scene.generation() != m_builtGeneration || focal != m_builtFocal)
-            rebuild(scene, focal);
-    }
+    if (scene.generation() != m_builtGeneration || pixelSize != m_builtSize)
+        rebuild(scene, pixelSize);
     if (!m_hasCamera || m_instances.empty())
         return;
 
@@ -629,11 +624,8 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
         zFar = std::max(m_farthestBack * 1.01, 1e-3);
         zNear = std::max(m_nearestFront * 0.5, zFar * 1e-6);
     }
-    const double shorter = std::min(pixelSize.width(), pixelSize.height());
-    const double t = std::tan(std::clamp(m_fov, 1e-3, 179.0) * std::numbers::pi / 360.0);
-    const double f = 1.0 / t;
-    const double sx = f * shorter / pixelSize.width();
-    const double sy = f * shorter / pixelSize.height() * (flipY ? -1.0 : 1.0);
+    const double sx = 2.0 * m_focal / pixelSize.width();
+    const double sy = 2.0 * m_focal / pixelSize.height() * (flipY ? -1.0 : 1.0);
     QMatrix4x4 proj(float(sx), 0, 0, 0, 0, float(sy), 0, 0, 0, 0, float((zFar + zNear) / (zNear - zFar)),
                     float(2 * zFar * zNear / (zNear - zFar)), 0, 0, -1, 0);
 
@@ -647,7 +639,7 @@ void Renderer::render(const Scene &scene, QSize pixelSize, bool flipY, GLuint fb
         QOpenGLShaderProgram &g = *p->program;
         g.bind();
         g.setUniformValue(p->proj, proj);
-        g.setUniformValue(p->pixel, float(2.0 * t / shorter));
+        g.setUniformValue(p->pixel, float(1.0 / m_focal));
         g.setUniformValue(p->light, m_light[0], m_light[1], m_light[2]);
         g.setUniformValue(p->lightColor, m_lightColor[0], m_lightColor[1], m_lightColor[2]);
     }

@@ -97,7 +97,7 @@ private:
 
     bool buildProgram(Program &p, const char *defines);
     void drawRuns(Program &p, bool fringe);
-    void rebuild(const Scene &scene, double focalPixels);
+    void rebuild(const Scene &scene, QSize pixelSize);
     const Texture &textureFor(const QImage &image);
     void evictTextures();
 
@@ -112,14 +112,14 @@ private:
 
     // What the last rebuild saw.
     quint64 m_builtGeneration = ~quint64(0);
-    double m_builtFocal = 0;
+    QSize m_builtSize;
     std::vector<Instance> m_instances;
     std::vector<Run> m_runs;
     double m_nearestFront = 0;
     double m_farthestBack = 0;
     bool m_hasCamera = false;
     bool m_intersecting = false;
-    double m_fov = 45.0;
+    double m_focal = 1.0; // pixels per unit at one unit of depth
     Camera m_camera;
     float m_light[3] = {0, 0, 0};
     float m_lightColor[3] = {0, 0, 0};
