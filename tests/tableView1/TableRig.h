@@ -3,9 +3,8 @@
 // A planet table wired as the program wires it, with a scene that records
 // what it is asked and stand-ins for the controls of the main window.
 
-#include "core/SharedHelpers.h"
 #include "planets/CellEditHandlers.h"
-#include "platform/text/NumberText.h"
+#include "planets/Validators.h"
 #include "project/ExportReadiness.h"
 #include "tableView1/CellControls.h"
 #include "tableView1/PlanetTableView.h"
@@ -25,17 +24,13 @@ inline planetRecord planet(const QString &tsecs, const QString &state = QStringL
     return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs).with(planetRecord::State, state);
 }
 
-// The value rules of the text columns, as the planet editor states them.
+// The value rules of the text columns, the editor's own.
 inline CellEditHandlers::Validators validators()
 {
     CellEditHandlers::Validators v;
-    v.validateAddText = [](const QString &t) { return !t.isEmpty() && !core::RemoveSpace(t).isEmpty(); };
-    v.validatePosNegFloat = [](const QString &t) {
-        return numtext::isNumberText(t) && std::isfinite(numtext::floatValue(t));
-    };
-    v.validatePosRadius = [](const QString &t) {
-        return numtext::isNumberText(t) && std::isfinite(numtext::floatValue(t)) && numtext::floatValue(t) >= 0.1f;
-    };
+    v.validateAddText = planets::validateAddText;
+    v.validatePosNegFloat = planets::validatePosNegFloat;
+    v.validatePosRadius = planets::validatePosRadius;
     return v;
 }
 
