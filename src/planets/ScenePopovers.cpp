@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
 
 namespace planets {
 
@@ -70,26 +72,31 @@ namespace {
 struct CameraField {
     QLineEdit *field;
     bool (*rule)(const QString &);
+    bool valid() const { return rule(field->text()); }
 };
+
+// The camera fields and their rules, in one place for the check and the colours.
+std::array<CameraField, 5> cameraFields(const ScenePopovers &p)
+{
+    return {{{p.xfovField5(), validateFov},
+             {p.yfovField5(), validateFov},
+             {p.xField5(), validatePosNegFloat},
+             {p.yField5(), validatePosNegFloat},
+             {p.zField5(), validatePosOnlyFloat}}};
+}
 
 } // namespace
 
 bool ScenePopovers::cameraFieldsValid() const
 {
-    return validateFov(xfovField5()->text()) && validateFov(yfovField5()->text()) &&
-           validatePosNegFloat(xField5()->text()) && validatePosNegFloat(yField5()->text()) &&
-           validatePosOnlyFloat(zField5()->text());
+    const auto fields = cameraFields(*this);
+    return std::all_of(fields.begin(), fields.end(), [](const CameraField &f) { return f.valid(); });
 }
 
 void ScenePopovers::recolorCameraFields()
 {
-    const CameraField fields[] = {
-        {xfovField5(), validateFov},         {yfovField5(), validateFov},
-        {xField5(), validatePosNegFloat},    {yField5(), validatePosNegFloat},
-        {zField5(), validatePosOnlyFloat},
-    };
-    for (const auto &f : fields)
-        setFieldTextColor(f.field, f.rule(f.field->text()));
+    for (const CameraField &f : cameraFields(*this))
+        setFieldTextColor(f.field, f.valid());
 }
 
 void ScenePopovers::applyCamera()
@@ -209,18 +216,13 @@ bool ScenePopovers::textDidChange(QObject *field)
         }
         return true;
     }
-    QLineEdit *camera[] = {xfovField5(), yfovField5(), xField5(), yField5(), zField5()};
-    if (std::find(std::begin(camera), std::end(camera), field) != std::end(camera)) {
-        if (cameraFieldsValid()) {
-            applyCamera();
-            for (QLineEdit *f : camera)
-                setFieldTextColor(f, true);
-        } else {
-            recolorCameraFields();
-        }
-        return true;
-    }
-    return false;
+    const auto camera = cameraFields(*this);
+    if (std::none_of(camera.begin(), camera.end(), [field](const CameraField &f) { return f.field == field; }))
+        return false;
+    if (cameraFieldsValid())
+        applyCamera();
+    recolorCameraFields();
+    return true;
 }
 
 } // namespace planets
