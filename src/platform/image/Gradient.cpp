@@ -12,13 +12,7 @@ namespace {
 
 using Stop = Gradient::Stop;
 
-double clampLocation(double location)
-{
-    if (std::isnan(location))
-        return 0.0;
-    return std::clamp(location, 0.0, 1.0);
-}
-
+// Locations and colour components alike: into 0..1, NaN as 0.
 double clamp01(double v)
 {
     if (std::isnan(v))
@@ -31,7 +25,7 @@ std::vector<Stop> paintingOrder(const std::vector<Stop> &stops)
 {
     std::vector<Stop> sorted = stops;
     for (Stop &s : sorted)
-        s.location = clampLocation(s.location);
+        s.location = clamp01(s.location);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Stop &a, const Stop &b) { return a.location < b.location; });
     return sorted;
@@ -142,8 +136,8 @@ void direction(double angleDegrees, double &dx, double &dy)
 Gradient::Stop Gradient::colorAt(double location) const
 {
     if (m_stops.empty())
-        return {0, 0, 0, 0, clampLocation(location)};
-    return evaluate(paintingOrder(m_stops), clampLocation(location));
+        return {0, 0, 0, 0, clamp01(location)};
+    return evaluate(paintingOrder(m_stops), clamp01(location));
 }
 
 void Gradient::paint(QImage &target, const QRect &area, double angleDegrees) const
