@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <locale.h>
+#include <string_view>
 
 namespace numtext {
 namespace {
@@ -81,48 +82,24 @@ std::string leadingNumber(const QString &text)
 // "250" -> 2), telling an underflow from an overflow.
 long long decimalExponent(const std::string &s)
 {
-    long long explicitExp = 0;
     const auto epos = s.find('e');
+    long long exponent = 0;
     if (epos != std::string::npos) {
-        long long e = 0;
-        bool neg = false;
         std::size_t i = epos + 1;
+        const bool negative = i < s.size() && s[i] == '-';
         if (i < s.size() && (s[i] == '-' || s[i] == '+'))
-            neg = s[i++] == '-';
+            ++i;
         for (; i < s.size(); ++i)
-            e = std::min<long long>(e * 10 + (s[i] - '0'), 1LL << 40);
-        explicitExp = neg ? -e : e;
+            exponent = std::min<long long>(exponent * 10 + (s[i] - '0'), 1LL << 40);
+        if (negative)
+            exponent = -exponent;
     }
-    const std::string mantissa = s.substr(0, epos);
-    const auto point = mantissa.find('.');
-    const std::string intPart = mantissa.substr(0, point);
-    long long firstDigit = 0;
-    bool found = false;
-    long long intDigits = 0;
-    for (char c : intPart) {
-        if (c < '0' || c > '9')
-            continue;
-        if (!found && c != '0') {
-            found = true;
-            firstDigit = 0;
-        }
-        if (found)
-            ++intDigits;
-    }
-    if (found) {
-        firstDigit = intDigits - 1;
-    } else if (point != std::string::npos) {
-        long long k = 0;
-        for (std::size_t i = point + 1; i < mantissa.size(); ++i) {
-            ++k;
-            if (mantissa[i] != '0') {
-                found = true;
-                break;
-            }
-        }
-        firstDigit = found ? -k : 0;
-    }
-    return firstDigit + explicitExp;
+    const std::string_view mantissa = std::string_view(s).substr(0, epos);
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return exponent;
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    return exponent + (first < point ? (long long)(point - first) - 1 : -(long long)(first - point));
 }
 
 template <typename T>
