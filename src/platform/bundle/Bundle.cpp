@@ -59,6 +59,24 @@ const QHash<QString, QString> &texts()
     return table;
 }
 
+// The named image from the first of its files (PNG, then JPEG) that `read`
+// decodes, in the premultiplied format; null when none does.
+template <typename Read>
+QImage readImage(const QString &name, Read read)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    for (const char *ext : {".png", ".jpg"}) {
+        const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
+        if (!QFile::exists(path))
+            continue;
+        const QImage img = read(path);
+        if (!img.isNull())
+            return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
 } // namespace
 
 QString infoValue(const QString &key)
@@ -110,37 +128,21 @@ QString fillFormat(const QString &format, const QStringList &args)
 
 QImage image(const QString &name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
-        return {};
-    for (const char *ext : {".png", ".jpg"}) {
-        const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
-        if (QFile::exists(path)) {
-            QImage img(path);
-            if (!img.isNull())
-                return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-    }
-    return {};
+    return readImage(name, [](const QString &path) { return QImage(path); });
 }
 
 QImage image(const QString &name, const QSize &box)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || box.isEmpty())
+    if (box.isEmpty())
         return {};
-    for (const char *ext : {".png", ".jpg"}) {
-        const QString path = kRoot + QStringLiteral("images/") + name + QLatin1String(ext);
-        if (QFile::exists(path)) {
-            QImageReader reader(path);
-            const QSize full = reader.size();
-            if (full.isEmpty())
-                continue;
-            reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-            const QImage img = reader.read();
-            if (!img.isNull())
-                return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        }
-    }
-    return {};
+    return readImage(name, [&box](const QString &path) {
+        QImageReader reader(path);
+        const QSize full = reader.size();
+        if (full.isEmpty())
+            return QImage();
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return reader.read();
+    });
 }
 
 bool hasImage(const QString &name)
