@@ -58,10 +58,7 @@ Popover::Popover(QWidget *parent) : QFrame(parent, Qt::Popup | Qt::FramelessWind
 Popover::~Popover()
 {
     // The content view belongs to its owner.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-    }
+    setContentView(nullptr);
 }
 
 void Popover::setContentView(QWidget *content)
