@@ -20,28 +20,20 @@ TrackingArea *TrackingArea::add(QWidget *view, TrackingOwner *owner, QVariantMap
 
 QList<TrackingArea *> TrackingArea::areasOf(const QWidget *view)
 {
-    QList<TrackingArea *> out;
     if (!view)
-        return out;
-    for (TrackingArea *a : view->findChildren<TrackingArea *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!a->m_removed)
-            out.append(a);
-    return out;
+        return {};
+    return view->findChildren<TrackingArea *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void TrackingArea::remove(TrackingArea *area)
 {
-    if (!area)
-        return;
-    area->m_removed = true;
-    if (area->m_view)
-        area->m_view->removeEventFilter(area);
+    // Deleting it takes it off the view's children and event filters.
     delete area;
 }
 
 bool TrackingArea::eventFilter(QObject *obj, QEvent *e)
 {
-    if (obj != m_view || m_removed || !m_owner)
+    if (obj != m_view || !m_owner)
         return false;
     if (e->type() == QEvent::Enter)
         m_owner->mouseEntered(*this);

@@ -40,7 +40,6 @@ private:
     QPointer<QWidget> m_view;
     TrackingOwner *m_owner;
     QVariantMap m_userInfo;
-    bool m_removed = false;
 };
 
 } // namespace ui
