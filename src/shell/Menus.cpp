@@ -251,36 +251,21 @@ Menus::Menus(const QString &appName)
         for (QAction *a : m->actions())
             a->setEnabled(false);
 
-    QObject::connect(editUndo, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->undo();
-    });
-    QObject::connect(editRedo, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->redo();
-    });
-    QObject::connect(editCut, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->cut();
-    });
-    QObject::connect(editCopy, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->copy();
-    });
-    // Line edits hold plain text, so both pastes paste the same.
-    for (QAction *paste : {editPaste, editPastematch})
-        QObject::connect(paste, &QAction::triggered, [] {
+    const auto toFocusedEdit = [](QAction *item, auto edit) {
+        QObject::connect(item, &QAction::triggered, [edit] {
             if (QLineEdit *e = focusedLineEdit())
-                e->paste();
+                (e->*edit)();
         });
-    QObject::connect(editDelete, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->del();
-    });
-    QObject::connect(editSelectall, &QAction::triggered, [] {
-        if (QLineEdit *e = focusedLineEdit())
-            e->selectAll();
-    });
+    };
+    toFocusedEdit(editUndo, &QLineEdit::undo);
+    toFocusedEdit(editRedo, &QLineEdit::redo);
+    toFocusedEdit(editCut, &QLineEdit::cut);
+    toFocusedEdit(editCopy, &QLineEdit::copy);
+    // Line edits hold plain text, so both pastes paste the same.
+    toFocusedEdit(editPaste, &QLineEdit::paste);
+    toFocusedEdit(editPastematch, &QLineEdit::paste);
+    toFocusedEdit(editDelete, &QLineEdit::del);
+    toFocusedEdit(editSelectall, &QLineEdit::selectAll);
     QObject::connect(editTransupper, &QAction::triggered,
                      [] { transformSelection([](const QString &t) { return t.toUpper(); }); });
     QObject::connect(editTranslower, &QAction::triggered,
