@@ -312,21 +312,22 @@ Menus::Menus(const QString &appName)
 
 Menus::~Menus() = default;
 
+QMenuBar *Menus::bar() const
+{
+    // Once released, the bar is found through a menu it holds.
+    return bar_ ? bar_.get() : (fileMenu ? qobject_cast<QMenuBar *>(fileMenu->parent()) : nullptr);
+}
+
 QMenu *Menus::menuNamed(const QString &outlet) const
 {
-    QMenuBar *bar = bar_ ? bar_.get() : (fileMenu ? qobject_cast<QMenuBar *>(fileMenu->parent()) : nullptr);
-    return bar ? bar->findChild<QMenu *>(outlet) : nullptr;
+    QMenuBar *b = bar();
+    return b ? b->findChild<QMenu *>(outlet) : nullptr;
 }
 
 QAction *Menus::actionNamed(const QString &outlet) const
 {
-    QMenuBar *bar = bar_ ? bar_.get() : (fileMenu ? qobject_cast<QMenuBar *>(fileMenu->parent()) : nullptr);
-    if (!bar)
-        return nullptr;
-    for (QAction *a : bar->findChildren<QAction *>())
-        if (a->objectName() == outlet)
-            return a;
-    return nullptr;
+    QMenuBar *b = bar();
+    return b ? b->findChild<QAction *>(outlet) : nullptr;
 }
 
 void Menus::makeNSMenu(const QString &appName)

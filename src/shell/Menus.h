@@ -92,6 +92,8 @@ public:
     QAction *helpUserguide = nullptr, *helpSupport = nullptr;
 
 private:
+    QMenuBar *bar() const;
+
     std::unique_ptr<QMenuBar> bar_;
 };
 
