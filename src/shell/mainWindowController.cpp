@@ -69,14 +69,10 @@ void mainWindowController::buildTitleBar(const QString &title)
     if (titleLabel0)
         return;
     mainView *view = m_window.mainview;
-    // Read afresh for each control, as the window stands now.
-    auto W = [this] { return double(m_window.width()); };
-    auto H = [this] { return double(m_window.height()); };
 
     titleLabel0 = new QLabel(title, view);
     titleLabel0->setObjectName(QStringLiteral("titleLabel0"));
     titleLabel0->setAccessibleName(QStringLiteral("titleLabel0"));
-    titleLabel0->setGeometry(fromBottomLeft(0, H() - 28, W(), 25, H()));
     titleLabel0->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     titleLabel0->setTextFormat(Qt::PlainText);
     titleLabel0->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -94,21 +90,19 @@ void mainWindowController::buildTitleBar(const QString &title)
         TitleBarButton *&button;
         const char *outlet;
         const char *accessible;
-        double x;
         const char *image;
         const char *sender;
         void (mainWindowController::*action)();
     };
     const Spec specs[] = {
-        {closeButton0, "closeButton0", "Close", 8, "close-active-color", "closebutton", &mainWindowController::closeWindowClicked},
-        {minButton0, "minButton0", "Minimise", 28, "minimize-active-color", "minbutton", &mainWindowController::minimizeWindowClicked},
-        {maxButton0, "maxButton0", "Zoom", 48, "zoom-active-color", "maxbutton", &mainWindowController::maximizeWindowClicked},
+        {closeButton0, "closeButton0", "Close", "close-active-color", "closebutton", &mainWindowController::closeWindowClicked},
+        {minButton0, "minButton0", "Minimise", "minimize-active-color", "minbutton", &mainWindowController::minimizeWindowClicked},
+        {maxButton0, "maxButton0", "Zoom", "zoom-active-color", "maxbutton", &mainWindowController::maximizeWindowClicked},
     };
     for (const Spec &s : specs) {
         s.button = new TitleBarButton(view);
         s.button->setObjectName(QLatin1String(s.outlet));
         s.button->setAccessibleName(QLatin1String(s.accessible));
-        s.button->setGeometry(fromBottomLeft(s.x, H() - 20, 14, 16, H()));
         s.button->setImage(bundle::image(QLatin1String(s.image)));
         connect(s.button, &QAbstractButton::clicked, this, s.action);
         s.button->show();
@@ -118,10 +112,11 @@ void mainWindowController::buildTitleBar(const QString &title)
     fullButton0 = new TitleBarButton(view);
     fullButton0->setObjectName(QStringLiteral("fullButton0"));
     fullButton0->setAccessibleName(QStringLiteral("Full screen"));
-    fullButton0->setGeometry(fromBottomLeft(W() - 20, H() - 20, 14, 14, H()));
     fullButton0->setImage(bundle::image(QStringLiteral("fullImage")));
     connect(fullButton0, &QAbstractButton::clicked, this, &mainWindowController::fullWindowClicked);
     fullButton0->show();
+    // As built, the label is a point taller than the relayout makes it.
+    placeTitleBar(25);
 
     if (!canEnterFull)
         fullButton0->hide();
@@ -132,15 +127,19 @@ void mainWindowController::layoutTitleBar()
 {
     if (!titleLabel0)
         return;
-    auto W = [this] { return double(m_window.width()); };
-    auto H = [this] { return double(m_window.height()); };
-    closeButton0->setGeometry(fromBottomLeft(8, H() - 20, 14, 16, H()));
-    minButton0->setGeometry(fromBottomLeft(28, H() - 20, 14, 16, H()));
-    maxButton0->setGeometry(fromBottomLeft(48, H() - 20, 14, 16, H()));
-    titleLabel0->setGeometry(fromBottomLeft(0, H() - 28, W(), 24, H()));
-    fullButton0->setGeometry(fromBottomLeft(W() - 20, H() - 20, 14, 14, H()));
+    placeTitleBar(24);
     // The content (the main view spans it) is redisplayed with its new picture.
     m_window.mainview->refreshMain();
+}
+
+void mainWindowController::placeTitleBar(double labelHeight)
+{
+    const double W = m_window.width(), H = m_window.height();
+    closeButton0->setGeometry(fromBottomLeft(8, H - 20, 14, 16, H));
+    minButton0->setGeometry(fromBottomLeft(28, H - 20, 14, 16, H));
+    maxButton0->setGeometry(fromBottomLeft(48, H - 20, 14, 16, H));
+    titleLabel0->setGeometry(fromBottomLeft(0, H - 28, W, labelHeight, H));
+    fullButton0->setGeometry(fromBottomLeft(W - 20, H - 20, 14, 14, H));
 }
 
 void mainWindowController::renewTitleTrackingArea()

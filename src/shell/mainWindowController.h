@@ -125,6 +125,8 @@ public:
 
 private:
     void hover(const ui::TrackingArea &area, bool inside);
+    // The frames of the title bar's controls for the window as it stands.
+    void placeTitleBar(double labelHeight);
     void setFieldRed(QLineEdit *field, bool red);
     void setTitleBarVisible(bool visible);
 
