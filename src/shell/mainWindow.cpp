@@ -7,6 +7,7 @@
 #include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"
 #include "shell/mainView.h"
+#include "shell/mainWindowController.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -108,7 +109,9 @@ mainWindow::mainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     // The main view paints every pixel of the window, so an alpha visual
     // (and its cost with OpenGL children) would buy nothing.
     setAttribute(Qt::WA_NoSystemBackground);
-    setMinimumSize(610 + 2 + kExtraWidth, 420 + 2 + kExtraHeight);
+    // The smallest window holds the smallest document the size fields accept.
+    setMinimumSize(mainWindowController::kMinWidth + 2 + kExtraWidth,
+                   mainWindowController::kMinHeight + 2 + kExtraHeight);
     resize(1000 + 2 + kExtraWidth, 600 + 2 + kExtraHeight);
 
     auto *outer = new QVBoxLayout(this);
