@@ -22,26 +22,6 @@ TABLES = {
 }
 
 
-def main_window(s, timeout=30):
-    """The largest visible window of the program: the main window (the tour is smaller)."""
-    s.wait_window(".")
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        ids = s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
-        best = None
-        for wid in ids:
-            try:
-                x, y, w, h = s.geometry(wid)
-            except RuntimeError:
-                continue
-            if w > 1 and h > 1 and (best is None or w * h > best[1][2] * best[1][3]):
-                best = (wid, (x, y, w, h))
-        if best and best[1][2] >= 600:
-            return best
-        time.sleep(0.2)
-    raise RuntimeError("no main window:\n" + s.output())
-
-
 def quit_and_wait(s, wid):
     s.key(wid, "ctrl+q")
     code = s.wait_exit()
@@ -55,7 +35,7 @@ def frame_rows(s):
 def first_start(orrery):
     with harness.Session(orrery) as s:
         s.start()
-        wid, (x, y, w, h) = main_window(s)
+        wid, (x, y, w, h) = s.main_window()
         folder = s.app_folder()
         for name, (table, create, keys) in TABLES.items():
             path = os.path.join(folder, name)
@@ -84,7 +64,7 @@ def first_start(orrery):
 def stored_frame_and_close(orrery):
     with harness.Session(orrery) as s:
         s.start()
-        wid, _ = main_window(s)
+        wid, _ = s.main_window()
         quit_and_wait(s, wid)
         con = sqlite3.connect(os.path.join(s.app_folder(), "Data0.data"))
         for field, value in (("Width0", "900"), ("Height0", "700"), ("Left0", "120"), ("Top0", "200")):
@@ -93,7 +73,7 @@ def stored_frame_and_close(orrery):
         con.close()
 
         s.start()
-        wid, (x, y, w, h) = main_window(s)
+        wid, (x, y, w, h) = s.main_window()
         harness.check((x, y, w, h) == (120, SCREEN_H - 200 - 700, 900, 700),
                       "stored frame not applied: %r" % ((x, y, w, h),))
         harness.check(frame_rows(s)["Left0"] == "120", "placing rewrote the frame")
@@ -130,7 +110,7 @@ def damaged_files(orrery):
                 before[name] = f.read()
 
         s.start()
-        wid, _ = main_window(s)
+        wid, _ = s.main_window()
         time.sleep(0.5)
         harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         # The defaults: the tour shows, since hideIntroductionAtLaunch reads as off.
