@@ -136,9 +136,11 @@ class Session:
         return out.strip()
 
     def rgb(self, path, x, y):
-        """The red, green and blue of one pixel of a screenshot, 0 to 255."""
+        """The red, green and blue of one pixel of a screenshot, 0 to 255. The
+        pixel reads "srgb(r,g,b)", "srgba(...)" or, in a grey picture, "gray(v)"."""
         text = self.pixel(path, x, y)
-        return [float(v) for v in text[text.index("(") + 1:text.index(")")].split(",")[:3]]
+        values = [float(v.strip().rstrip("%")) for v in text[text.index("(") + 1:text.index(")")].split(",")]
+        return tuple(values[:3]) if len(values) >= 3 else (values[0],) * 3
 
     def start_without_tour(self):
         """Starts once to make the settings, switches the tour off in them, and

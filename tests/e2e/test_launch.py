@@ -19,10 +19,7 @@ def windows(s):
 
 
 def red(s, shot, x, y):
-    # "srgb(r,g,b)", "srgba(...)" or, for a grey pixel, "gray(v)"
-    text = s.pixel(shot, x, y)
-    values = [float(v.strip("%")) for v in text[text.index("(") + 1:text.index(")")].split(",")]
-    r, g, b = values[:3] if len(values) >= 3 else values * 3
+    r, g, b = s.rgb(shot, x, y)
     return r > 150 and g < 120 and b < 120
 
 

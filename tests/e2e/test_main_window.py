@@ -24,14 +24,6 @@ def main_window(s):
     raise RuntimeError("no main window:\n%s" % s.output())
 
 
-def rgb(s, shot, x, y):
-    # "srgb(12,34,56)", "srgba(...)" or, for a grey picture, "gray(7)".
-    text = s.pixel(shot, x, y)
-    inner = text[text.index("(") + 1:text.index(")")]
-    values = [int(float(v.strip().rstrip("%"))) for v in inner.split(",")]
-    return tuple(values[:3]) if len(values) >= 3 else (values[0],) * 3
-
-
 def stored_frame(s):
     return dict(s.sqlite("Data0.data", "SELECT field, value FROM Windows"))
 
@@ -59,17 +51,17 @@ def main():
         s.xdotool("mousemove", "--sync", x + w // 2, y + 400)
         shot = os.path.join(s.home, "title.png")
         # The first picture may take a moment on a busy machine.
-        wait_for(lambda: rgb(s, s.screenshot(shot), x + w // 2 + 200, y + 18) != (0, 0, 0), timeout=15)
-        band = rgb(s, shot, x + w // 2 + 200, y + 18)
+        wait_for(lambda: s.rgb(s.screenshot(shot), x + w // 2 + 200, y + 18) != (0, 0, 0), timeout=15)
+        band = s.rgb(shot, x + w // 2 + 200, y + 18)
         harness.check(30 <= band[0] <= 90 and band[0] == band[2], "title band not grey: %r" % (band,))
-        close_before = rgb(s, shot, x + 15, y + 12)
+        close_before = s.rgb(shot, x + 15, y + 12)
         harness.check(close_before[0] > 200 and close_before[1] < 140, "close light not red: %r" % (close_before,))
-        zoom_before = rgb(s, shot, x + 55, y + 12)
+        zoom_before = s.rgb(shot, x + 55, y + 12)
         s.xdotool("mousemove", "--sync", x + 35, y + 12)
         shot = os.path.join(s.home, "hover.png")
-        wait_for(lambda: rgb(s, s.screenshot(shot), x + 15, y + 12) != close_before, timeout=10)
-        close_hover = rgb(s, shot, x + 15, y + 12)
-        zoom_hover = rgb(s, shot, x + 55, y + 12)
+        wait_for(lambda: s.rgb(s.screenshot(shot), x + 15, y + 12) != close_before, timeout=10)
+        close_hover = s.rgb(shot, x + 15, y + 12)
+        zoom_hover = s.rgb(shot, x + 55, y + 12)
         harness.check(close_hover != close_before and zoom_hover != zoom_before,
                       "hovering the minimise button left the lights as they were: %r %r" % (close_hover, zoom_hover))
 
