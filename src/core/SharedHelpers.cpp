@@ -143,10 +143,16 @@ QString RemoveSpace(const QString &text)
 
 PointImage createColorImage(QSizeF size, const RGBColor &color)
 {
-    PointImage img(size);
-    if (!img.isNull())
-        img.bitmap().fill(color.toQColor());
-    return img;
+    // Filled once with the colour (not cleared first): the main view makes
+    // one of these at the window's size on every relayout.
+    const QSize px = PointImage::pixelSizeFor(size);
+    QImage bitmap;
+    if (!px.isEmpty()) {
+        bitmap = QImage(px, QImage::Format_ARGB32_Premultiplied);
+        if (!bitmap.isNull())
+            bitmap.fill(color.toQColor());
+    }
+    return PointImage(std::move(bitmap), size);
 }
 
 std::uint64_t Totalsecs()

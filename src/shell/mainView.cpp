@@ -1,5 +1,6 @@
 #include "shell/mainView.h"
 
+#include "core/SharedHelpers.h"
 #include "gradients/GradientRenderer.h"
 
 #include <QMouseEvent>
@@ -63,13 +64,7 @@ void mainView::makeGradation()
 
 PointImage mainView::createColorImage(QSizeF size, const RGBColor &color)
 {
-    const QSize px = PointImage::pixelSizeFor(size);
-    QImage bitmap;
-    if (!px.isEmpty()) {
-        bitmap = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        bitmap.fill(color.toQColor());
-    }
-    return PointImage(std::move(bitmap), size);
+    return core::createColorImage(size, color);
 }
 
 PointImage mainView::createGradientImage(QSizeF size, double angle) const
