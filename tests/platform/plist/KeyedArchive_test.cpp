@@ -140,6 +140,18 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
         many += QByteArray(i ? ", " : "") + R"({"$uid": 4})";
     many += "]}, " + array + R"(, "x")";
 
+    // A dictionary whose last key repeats its first: small ones are searched
+    // in place, large ones hashed.
+    auto repeatedKey = [](int size) {
+        keyedarchive::Archiver a;
+        std::vector<plist::Uid> keys, values;
+        for (int i = 0; i < size; ++i) {
+            keys.push_back(a.string(QString::number(i + 1 == size ? 0 : i)));
+            values.push_back(a.string("v"));
+        }
+        return a.finish(a.dictionary(keys, values));
+    };
+
     struct Case {
         const char *what;
         QByteArray archive;
@@ -167,6 +179,8 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
          fixture(R"({"$class": {"$uid": 2}, "NS.keys": [{"$uid": 3}], "NS.objects": []}, )" CLASS("NSDictionary") R"(,
                     "k")"),
          "dictionary object is damaged"},
+        {"a key twice in a small dictionary", repeatedKey(3), "same key twice"},
+        {"a key twice in a large dictionary", repeatedKey(40), "same key twice"},
         {"an unknown colour space", rgb("0 0 1", 7), "unknown colour space"},
         {"too few components", rgb("0 1"), "wrong number of components"},
         {"a component that is not a number", rgb("0 nan 1"), "damaged components"},

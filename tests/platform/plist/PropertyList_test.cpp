@@ -2,6 +2,7 @@
 #include "platform/plist/PlistTool.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using plist::Value;
@@ -128,6 +129,41 @@ TEST(PropertyList, RefusesDamagedHostileAndOversizedInput)
     // Every truncation of a good file is refused without harm.
     for (int n = 0; n < good.size(); ++n)
         EXPECT_FALSE(plist::read(good.left(n))) << n;
+}
+
+TEST(PropertyList, RefusesADictionaryHoldingAKeyTwice)
+{
+    // Small dictionaries and large ones are checked apart; the repeat comes
+    // early, or after the first sixteen keys.
+    for (int size : {2, 15, 16, 17, 40}) {
+        for (int repeatAt : {1, size - 1}) {
+            plist::Dictionary d;
+            QByteArray xml = "<plist version=\"1.0\"><dict>";
+            for (int i = 0; i < size; ++i) {
+                const QString key = QString::number(i == repeatAt ? 0 : i);
+                d.emplace_back(key, Value(qint64(i)));
+                xml += "<key>" + key.toUtf8() + "</key><integer>" + QByteArray::number(i) + "</integer>";
+            }
+            xml += "</dict></plist>";
+            QString error;
+            EXPECT_FALSE(plist::read(*plist::write(Value(std::move(d)), plist::Format::Binary), &error))
+                << size << " " << repeatAt;
+            EXPECT_EQ(error, "a dictionary holds the same key twice") << size << " " << repeatAt;
+            // libplist keeps one value of a repeated XML key; either way no key comes back twice.
+            if (const auto v = plist::read(xml)) {
+                QStringList keys;
+                for (const auto &entry : *v->dictionary())
+                    keys << entry.first;
+                EXPECT_EQ(keys.removeDuplicates(), 0) << size << " " << repeatAt;
+            }
+        }
+        plist::Dictionary distinct;
+        for (int i = 0; i < size; ++i)
+            distinct.emplace_back(QString::number(i), Value(qint64(i)));
+        const Value v(std::move(distinct));
+        EXPECT_EQ(plist::read(*plist::write(v, plist::Format::Binary)), v) << size;
+        EXPECT_EQ(plist::read(*plist::write(v, plist::Format::Xml)), v) << size;
+    }
 }
 
 TEST(PropertyList, RefusesSharedContainersThatExpandBeyondTheLimit)
