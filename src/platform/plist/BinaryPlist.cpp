@@ -1,7 +1,6 @@
 #include "platform/plist/BinaryPlist.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -303,18 +302,10 @@ private:
         default: { // 0xD
             Dictionary entries;
             entries.reserve(size_t(o.length));
-            QSet<QString> seen;
+            RepeatedKeys keys;
             for (quint64 i = 0; i < o.length; ++i) {
                 QString key = string(m_parsed[ref(o, i)]);
-                // Small dictionaries, nearly all of them, are searched in place.
-                bool twice;
-                if (o.length <= 16) {
-                    twice = std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return sameText(e.first, key); });
-                } else {
-                    twice = seen.contains(key);
-                    seen.insert(key);
-                }
-                if (twice) {
+                if (keys.repeats(entries, key)) {
                     fail(error, QStringLiteral("a dictionary holds the same key twice"));
                     return std::nullopt;
                 }

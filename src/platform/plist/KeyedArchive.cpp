@@ -2,8 +2,6 @@
 
 #include "platform/plist/BinaryPlist.h"
 
-#include <QSet>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -360,22 +358,14 @@ private:
                 return failed(QStringLiteral("a dictionary object is damaged"));
             Object::Dictionary out;
             out.reserve(keys->size());
-            QSet<QString> seen;
+            plist::RepeatedKeys seen;
             for (size_t i = 0; i < keys->size(); ++i) {
                 auto k = decode((*keys)[i], depth + 1);
                 if (!k)
                     return std::nullopt;
                 if (!k->string())
                     return failed(QStringLiteral("a dictionary key is not a string"));
-                const QString &key = *k->string();
-                bool twice;
-                if (keys->size() <= 16) {
-                    twice = std::any_of(out.begin(), out.end(), [&](const auto &e) { return plist::sameText(e.first, key); });
-                } else {
-                    twice = seen.contains(key);
-                    seen.insert(key);
-                }
-                if (twice)
+                if (seen.repeats(out, *k->string()))
                     return failed(QStringLiteral("a dictionary holds the same key twice"));
                 auto v = decode((*values)[i], depth + 1);
                 if (!v)

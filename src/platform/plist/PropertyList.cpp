@@ -2,10 +2,8 @@
 
 #include "platform/plist/BinaryPlist.h"
 
-#include <QSet>
 #include <plist/plist.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -206,7 +204,7 @@ std::optional<Value> fromNode(plist_t node, int depth, QString *error)
     case PLIST_DICT: {
         Dictionary entries;
         entries.reserve(plist_dict_get_size(node));
-        QSet<QString> seen;
+        RepeatedKeys keys;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         for (;;) {
@@ -224,18 +222,7 @@ std::optional<Value> fromNode(plist_t node, int depth, QString *error)
                 setError(error, QStringLiteral("a text holds a character that XML cannot hold"));
                 return std::nullopt;
             }
-            // Small dictionaries (nearly all of them) are searched in place.
-            bool twice = false;
-            if (entries.size() < 16) {
-                twice = std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.first == k; });
-            } else {
-                if (seen.isEmpty())
-                    for (const auto &e : entries)
-                        seen.insert(e.first);
-                twice = seen.contains(k);
-                seen.insert(k);
-            }
-            if (twice) {
+            if (keys.repeats(entries, k)) {
                 std::free(it);
                 setError(error, QStringLiteral("a dictionary holds the same key twice"));
                 return std::nullopt;

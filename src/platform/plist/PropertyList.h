@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -90,6 +92,28 @@ inline bool sameText(const QString &a, const QString &b)
     return a.size() == b.size() &&
            (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * 2) == 0);
 }
+
+// Finds a repeated key while a dictionary is read entry by entry: `entries`
+// are those kept so far. Small dictionaries, nearly all of them, are
+// searched in place; larger ones are hashed.
+class RepeatedKeys {
+public:
+    template <typename Entries>
+    bool repeats(const Entries &entries, const QString &key)
+    {
+        if (entries.size() < 16)
+            return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return sameText(e.first, key); });
+        if (m_seen.isEmpty())
+            for (const auto &e : entries)
+                m_seen.insert(e.first);
+        const qsizetype before = m_seen.size();
+        m_seen.insert(key);
+        return m_seen.size() == before;
+    }
+
+private:
+    QSet<QString> m_seen;
+};
 
 // Containers nested deeper than this are refused by `read` and `write`.
 inline constexpr int maxNesting = 32;
