@@ -1,5 +1,6 @@
 #include "project/ProjectFormat.h"
 
+#include "planets/Validators.h"
 #include "platform/files/Files.h"
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PropertyList.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 
 namespace project {
 
@@ -102,15 +102,6 @@ bool fail(QString *reason, const QString &text)
     return false;
 }
 
-// A number text whose single-precision value is finite.
-bool finiteNumber(const QString &text, float *value)
-{
-    if (!numtext::isNumberText(text))
-        return false;
-    *value = numtext::floatValue(text);
-    return std::isfinite(*value);
-}
-
 } // namespace
 
 QString ReadError::message() const
@@ -165,19 +156,25 @@ void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
         if (backdrop == QString::number(n))
             out->backdropIndex = n;
 
-    DecodedPackage::Camera c;
-    const bool cameraValid = finiteNumber(e.value(3), &c.fovX) && c.fovX >= 30.f && c.fovX <= 90.f &&
-                             finiteNumber(e.value(4), &c.fovY) && c.fovY >= 30.f && c.fovY <= 90.f &&
-                             finiteNumber(e.value(5), &c.x) && finiteNumber(e.value(6), &c.y) &&
-                             finiteNumber(e.value(7), &c.z) && c.z > 0.f;
-    c.orthographic = e.value(8) == QLatin1String("1");
-    c.autoDepthRange = e.value(9) == QLatin1String("1");
-    out->camera = cameraValid ? std::optional(c) : std::nullopt;
+    // The camera and light popovers' own rules.
+    out->camera.reset();
+    if (planets::validateFov(e.value(3)) && planets::validateFov(e.value(4)) &&
+        planets::validatePosNegFloat(e.value(5)) && planets::validatePosNegFloat(e.value(6)) &&
+        planets::validatePosOnlyFloat(e.value(7))) {
+        DecodedPackage::Camera c;
+        c.fovX = numtext::floatValue(e.value(3));
+        c.fovY = numtext::floatValue(e.value(4));
+        c.x = numtext::floatValue(e.value(5));
+        c.y = numtext::floatValue(e.value(6));
+        c.z = numtext::floatValue(e.value(7));
+        c.orthographic = e.value(8) == QLatin1String("1");
+        c.autoDepthRange = e.value(9) == QLatin1String("1");
+        out->camera = c;
+    }
 
     for (int i = 0; i < 3; ++i) {
         out->lightTexts[size_t(i)] = e.value(10 + i);
-        float unused = 0;
-        out->lightValid[size_t(i)] = finiteNumber(out->lightTexts[size_t(i)], &unused);
+        out->lightValid[size_t(i)] = planets::validatePosNegFloat(out->lightTexts[size_t(i)]);
     }
 }
 
