@@ -7,7 +7,7 @@ build=${ORRERY_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh" || exit 1
 "$root/scripts/build.sh" || exit 1
 cd "$build" || exit 1
-jobs=$(nproc)
+jobs=${ORRERY_JOBS:-$(nproc)}
 status=0
 log=$(mktemp)
 run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
