@@ -3,8 +3,8 @@
 #include "scene/sceneView.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -96,14 +96,24 @@ void BM_Frame800x600(benchmark::State &state)
 {
     frames(state, QSize(800, 600), Layout::Apart);
 }
-BENCHMARK(BM_Frame800x600)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Frame800x600)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Planets heaped into one another: every fragment computes its own depth.
 void BM_Frame800x600Heaped(benchmark::State &state)
 {
     frames(state, QSize(800, 600), Layout::Spread);
 }
-BENCHMARK(BM_Frame800x600Heaped)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Frame800x600Heaped)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_Frame2518x1150Textured(benchmark::State &state)
 {

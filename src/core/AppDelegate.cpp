@@ -1,39 +1,39 @@
 #include "core/AppDelegate.h"
 
+#include "Background/GradientBackgroundView.h"
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
-#include "planets/PlanetEditor.h"
-#include "planets/SceneViewScene.h"
-#include "scene/sceneView.h"
-#include "scene/screenView.h"
-#include "Background/GradientBackgroundView.h"
 #include "gradients/GradientRenderer.h"
 #include "planets/CellEditHandlers.h"
+#include "planets/PlanetEditor.h"
+#include "planets/SceneViewScene.h"
 #include "planets/Validators.h"
-#include "project/ExportReadiness.h"
-#include "tableView1/PlanetTableView.h"
-#include "shell/mainView.h"
-#include "shell/mainWindow.h"
-#include "shell/mainWindowController.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
+#include "project/ExportReadiness.h"
+#include "scene/sceneView.h"
+#include "scene/screenView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
+#include "shell/mainView.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
+#include "tableView1/PlanetTableView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMessageBox>
-#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -45,9 +45,7 @@
 
 namespace core {
 
-
-AppDelegate::AppDelegate(QObject *parent)
-    : QObject(parent)
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
     loadInterface();
 }
@@ -126,9 +124,8 @@ void AppDelegate::loadInterface()
     }
     // Styles paint their gradients from the library in the scene; the style
     // menu paints its swatches from the library itself.
-    sceneview_->setGradientPainter([](qint64 style, double side) {
-        return ::makeStyleImage(style, QSizeF(side, side), 270).bitmap();
-    });
+    sceneview_->setGradientPainter(
+        [](qint64 style, double side) { return ::makeStyleImage(style, QSizeF(side, side), 270).bitmap(); });
     // The planet table between the document area and the main panel, its
     // nine column handlers, and the export readiness that follows the list.
     exportReadiness_ = std::make_unique<ExportReadiness>(planetEditor_->planetArray());
@@ -149,9 +146,9 @@ void AppDelegate::loadInterface()
         rules.validateAddText = planets::validateAddText;
         rules.validatePosNegFloat = planets::validatePosNegFloat;
         rules.validatePosRadius = planets::validatePosRadius;
-        cellHandlers_ = std::make_unique<CellEditHandlers>(planetEditor_->mutablePlanetArray(), *tableView1_,
-                                                           std::move(scene), std::move(rules),
-                                                           [this] { validateExport(); });
+        cellHandlers_ =
+            std::make_unique<CellEditHandlers>(planetEditor_->mutablePlanetArray(), *tableView1_, std::move(scene),
+                                               std::move(rules), [this] { validateExport(); });
         planets::PlanetEditor *editor = planetEditor_.get();
         cellHandlers_->setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
         cellHandlers_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
@@ -189,8 +186,7 @@ void AppDelegate::loadInterface()
     }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
-    QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this,
-                     &AppDelegate::dontshow7Clicked);
+    QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
 
     connectMenuActions();
 }
@@ -263,8 +259,7 @@ void AppDelegate::applicationWillFinishLaunching()
         const qreal regular = QFontInfo(system).pixelSize();
         shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
                                                  introductionWindow_->noshowButton7);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
-                                                 mainWindow_->deletePlanetButton1);
+        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->deletePlanetButton1);
         shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
     }
     // 12. The title of titlebox3 in blue.
@@ -450,8 +445,9 @@ void AppDelegate::becomeDelegates()
         if (!field)
             continue;
         QObject::connect(field, &QLineEdit::textEdited, this, [this, field] { controlTextDidChange(field); });
-        QObject::connect(field, &QLineEdit::returnPressed, this,
-                         [this, field] { controlTextViewDoCommandBySelector(field, QStringLiteral("insertNewline:")); });
+        QObject::connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            controlTextViewDoCommandBySelector(field, QStringLiteral("insertNewline:"));
+        });
     }
 }
 
@@ -520,12 +516,30 @@ void AppDelegate::windowDidExitFullscreen()
 }
 
 // The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove() { frames_->gradationDidMove(); }
-void AppDelegate::gradationDidEndLiveResize() { frames_->gradationDidEndLiveResize(); }
-void AppDelegate::gradationWillClose() { frames_->gradationWillClose(); }
-void AppDelegate::searchDidMove() { frames_->searchDidMove(); }
-void AppDelegate::searchDidEndLiveResize() { frames_->searchDidEndLiveResize(); }
-void AppDelegate::searchWillClose() { frames_->searchWillClose(); }
+void AppDelegate::gradationDidMove()
+{
+    frames_->gradationDidMove();
+}
+void AppDelegate::gradationDidEndLiveResize()
+{
+    frames_->gradationDidEndLiveResize();
+}
+void AppDelegate::gradationWillClose()
+{
+    frames_->gradationWillClose();
+}
+void AppDelegate::searchDidMove()
+{
+    frames_->searchDidMove();
+}
+void AppDelegate::searchDidEndLiveResize()
+{
+    frames_->searchDidEndLiveResize();
+}
+void AppDelegate::searchWillClose()
+{
+    frames_->searchWillClose();
+}
 
 // --- menu actions -----------------------------------------------------------
 
@@ -605,8 +619,9 @@ void AppDelegate::supportHelp() {}
 void AppDelegate::pageSetup() {}
 void AppDelegate::aboutApp()
 {
-    QMessageBox::about(window(), menus_->appAbout->text(),
-                       QStringLiteral("%1 %2").arg(appName, bundle::infoValue(QStringLiteral("CFBundleShortVersionString"))));
+    QMessageBox::about(
+        window(), menus_->appAbout->text(),
+        QStringLiteral("%1 %2").arg(appName, bundle::infoValue(QStringLiteral("CFBundleShortVersionString"))));
 }
 
 void AppDelegate::hideApp()

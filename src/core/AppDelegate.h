@@ -51,8 +51,7 @@ class WindowFrameStore;
 //   d.start(paths);           // awakeFromNib(), applicationWillFinishLaunching(),
 //                             // then the hand-over of `paths` is queued
 //   app.exec();               // the hand-over arrives; closing the main window quits
-class AppDelegate : public QObject
-{
+class AppDelegate : public QObject {
     Q_OBJECT
 public:
     explicit AppDelegate(QObject *parent = nullptr);

@@ -47,8 +47,14 @@ QStringList valueKeys(int count)
     return keys;
 }
 
-QStringList preferenceKeys() { return valueKeys(SettingsStore::kPreferenceRows); }
-QStringList generalKeys() { return valueKeys(SettingsStore::kGeneralRows); }
+QStringList preferenceKeys()
+{
+    return valueKeys(SettingsStore::kPreferenceRows);
+}
+QStringList generalKeys()
+{
+    return valueKeys(SettingsStore::kGeneralRows);
+}
 
 const char *const kUnsetValue = "0";
 
@@ -218,8 +224,8 @@ void SettingsStore::create(const SettingsTable &table)
         for (const QString &key : table.keys()) {
             if (!ok)
                 break;
-            ok = insert.bindText(1, key) && insert.bindText(2, unset) && sqlite3_step(insert.get()) == SQLITE_DONE
-                && sqlite3_reset(insert.get()) == SQLITE_OK;
+            ok = insert.bindText(1, key) && insert.bindText(2, unset) && sqlite3_step(insert.get()) == SQLITE_DONE &&
+                 sqlite3_reset(insert.get()) == SQLITE_OK;
         }
     }
     ok = ok && exec(m_connection, "COMMIT");
@@ -232,9 +238,18 @@ void SettingsStore::create(const SettingsTable &table)
         removeDatabaseFile(path);
 }
 
-void SettingsStore::openCreateDB0() { create(*windowsTable()); }
-void SettingsStore::openCreateDB1() { create(*preferencesTable()); }
-void SettingsStore::openCreateDB2() { create(*generalTable()); }
+void SettingsStore::openCreateDB0()
+{
+    create(*windowsTable());
+}
+void SettingsStore::openCreateDB1()
+{
+    create(*preferencesTable());
+}
+void SettingsStore::openCreateDB2()
+{
+    create(*generalTable());
+}
 
 // ---------------------------------------------------------------------------
 // Read procedure
@@ -351,9 +366,18 @@ void SettingsStore::update(const SettingsTable &table, const QString &value, con
     close();
 }
 
-void SettingsStore::saveData0(const QString &value, const QString &field) { update(*windowsTable(), value, field); }
-void SettingsStore::saveData1(const QString &value, const QString &field) { update(*preferencesTable(), value, field); }
-void SettingsStore::saveData2(const QString &value, const QString &field) { update(*generalTable(), value, field); }
+void SettingsStore::saveData0(const QString &value, const QString &field)
+{
+    update(*windowsTable(), value, field);
+}
+void SettingsStore::saveData1(const QString &value, const QString &field)
+{
+    update(*preferencesTable(), value, field);
+}
+void SettingsStore::saveData2(const QString &value, const QString &field)
+{
+    update(*generalTable(), value, field);
+}
 
 void SettingsStore::editData1(qint64 index, const QString &text)
 {

@@ -80,10 +80,10 @@ public:
     void editData2(qint64 index, const QString &text);
 
     // The preferences as their readers use them, from preferenceArray.
-    QString openFolder() const;        // the resolved folder
-    QString exportFolder() const;      // the resolved folder
-    int exportFormat() const;          // 0 (none: PNG preselected) .. 6
-    int compressionPercent() const;    // 1 .. 100, 85 when unset
+    QString openFolder() const;     // the resolved folder
+    QString exportFolder() const;   // the resolved folder
+    int exportFormat() const;       // 0 (none: PNG preselected) .. 6
+    int compressionPercent() const; // 1 .. 100, 85 when unset
 
     // The general options: the live states of their check boxes.
     bool centerWindowAtLaunch() const { return generalOption(0); }

@@ -30,12 +30,30 @@ QString filePathA(const QString &appName)
     return files::applicationSupportFolder() + QLatin1Char('/') + appName;
 }
 
-QString filePath0(const QString &appName) { return inAppFolder(appName, "Data0.data"); }
-QString filePath1(const QString &appName) { return inAppFolder(appName, "Data1.data"); }
-QString filePath2(const QString &appName) { return inAppFolder(appName, "Data2.data"); }
-QString filePath3(const QString &appName) { return inAppFolder(appName, "Data3.data"); }
-QString filePath5(const QString &appName) { return inAppFolder(appName, "package"); }
-QString filePathB(const QString &appName) { return inAppFolder(appName, "Presets"); }
+QString filePath0(const QString &appName)
+{
+    return inAppFolder(appName, "Data0.data");
+}
+QString filePath1(const QString &appName)
+{
+    return inAppFolder(appName, "Data1.data");
+}
+QString filePath2(const QString &appName)
+{
+    return inAppFolder(appName, "Data2.data");
+}
+QString filePath3(const QString &appName)
+{
+    return inAppFolder(appName, "Data3.data");
+}
+QString filePath5(const QString &appName)
+{
+    return inAppFolder(appName, "package");
+}
+QString filePathB(const QString &appName)
+{
+    return inAppFolder(appName, "Presets");
+}
 
 QUrl applicationDataDirectory()
 {

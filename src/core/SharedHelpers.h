@@ -14,13 +14,13 @@
 // Paths are built afresh from the application name on every call.
 namespace core {
 
-QString filePathA(const QString &appName);  // the application folder
-QString filePath0(const QString &appName);  // Data0.data: Windows
-QString filePath1(const QString &appName);  // Data1.data: Preferences
-QString filePath2(const QString &appName);  // Data2.data: General
-QString filePath3(const QString &appName);  // Data3.data: unused
-QString filePath5(const QString &appName);  // package: the project writer's staging folder
-QString filePathB(const QString &appName);  // Presets: unused
+QString filePathA(const QString &appName); // the application folder
+QString filePath0(const QString &appName); // Data0.data: Windows
+QString filePath1(const QString &appName); // Data1.data: Preferences
+QString filePath2(const QString &appName); // Data2.data: General
+QString filePath3(const QString &appName); // Data3.data: unused
+QString filePath5(const QString &appName); // package: the project writer's staging folder
+QString filePathB(const QString &appName); // Presets: unused
 // The per-user data folder with the bundle identifier appended; an empty
 // URL when there is no such folder.
 QUrl applicationDataDirectory();

@@ -91,9 +91,18 @@ void WindowFrameStore::saveFrame(QWidget *window, int set)
         m_store.saveData0(coordinateText(values[i]), QLatin1String(kRowNames[i]) + QString::number(set));
 }
 
-void WindowFrameStore::saveWindowFrame() { saveFrame(m_window, 0); }
-void WindowFrameStore::gradationSaveFrame() { saveFrame(m_gradationWindow, 1); }
-void WindowFrameStore::searchSaveFrame() { saveFrame(m_searchWindow, 2); }
+void WindowFrameStore::saveWindowFrame()
+{
+    saveFrame(m_window, 0);
+}
+void WindowFrameStore::gradationSaveFrame()
+{
+    saveFrame(m_gradationWindow, 1);
+}
+void WindowFrameStore::searchSaveFrame()
+{
+    saveFrame(m_searchWindow, 2);
+}
 
 // ---------------------------------------------------------------------------
 // Placing the main window at start-up
@@ -130,8 +139,8 @@ void WindowFrameStore::centre()
     // origin of the screen coordinates.
     const QSizeF screen = getScreensize(false);
     const QSizeF size = m_window->frameGeometry().size();
-    const QRectF centred((screen.width() - size.width()) * 0.5, (screen.height() - size.height()) * 0.5,
-                         size.width(), size.height());
+    const QRectF centred((screen.width() - size.width()) * 0.5, (screen.height() - size.height()) * 0.5, size.width(),
+                         size.height());
     applyFrame(keepTitleBarOnScreen(ui::geometryFromFrame(centred, primaryBottom()), availableScreens()));
 }
 
@@ -183,8 +192,8 @@ QRectF WindowFrameStore::keepTitleBarOnScreen(const QRectF &frame, const QList<Q
     const QRectF &s = *target;
     QRectF moved = frame;
     const double x = frame.width() <= s.width() ? std::clamp(frame.x(), s.left(), s.right() - frame.width()) : s.left();
-    const double y = frame.height() <= s.height() ? std::clamp(frame.y(), s.top(), s.bottom() - frame.height())
-                                                   : s.top();
+    const double y =
+        frame.height() <= s.height() ? std::clamp(frame.y(), s.top(), s.bottom() - frame.height()) : s.top();
     moved.moveTo(x, y);
     return moved;
 }

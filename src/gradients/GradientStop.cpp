@@ -24,9 +24,7 @@ Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
 {
     // Single-precision quotients, widened: 158 / 255 differs from the
     // double quotient in the seventh decimal, 255 / 255 is exactly 1.
-    auto channel = [](const QString &text, float divisor) {
-        return double(float(numtext::intValue(text)) / divisor);
-    };
+    auto channel = [](const QString &text, float divisor) { return double(float(numtext::intValue(text)) / divisor); };
     std::vector<Gradient::Stop> out;
     out.reserve(size_t(stops.size()));
     for (const gradientStop &stop : stops) {

@@ -106,9 +106,8 @@ void CellEditHandlers::textChange1_08(const QString &text)
 void CellEditHandlers::stateChange1_02(int state)
 {
     planetRecord edited;
-    if (!replaceSelected([&](const planetRecord &old) {
-            return edited = old.with(planetRecord::State, QString::number(state));
-        }))
+    if (!replaceSelected(
+            [&](const planetRecord &old) { return edited = old.with(planetRecord::State, QString::number(state)); }))
         return;
     if (m_scene.updateStatus)
         m_scene.updateStatus(edited.tsecs(), state);

@@ -19,8 +19,7 @@ public:
                               const QString &radius) = 0;
     virtual void deletePlanet(const QString &tsecs) = 0;
     virtual void updateStatus(const QString &tsecs, int state) = 0;
-    virtual void updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho,
-                              bool adjustZ) = 0;
+    virtual void updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ) = 0;
     // Seven texts: fov x, fov y ("%0.1f"), x, y, z ("%f"), ortho, depth range ("1"/"0").
     virtual QStringList getCameraSettings() = 0;
     virtual void updateLight(const QString &x, const QString &y, const QString &z) = 0;

@@ -49,17 +49,32 @@ PlanetEditor::~PlanetEditor()
     delete m_planetAddView.data();
 }
 
-QWidget *PlanetEditor::accessoryView3() const { return m_accessoryView3; }
-QGroupBox *PlanetEditor::titlebox3() const { return m_ui->titlebox3; }
-QLineEdit *PlanetEditor::nameField3() const { return m_ui->nameField3; }
-QPushButton *PlanetEditor::createButton3() const { return m_ui->createButton3; }
-QPushButton *PlanetEditor::cancelButton3() const { return m_ui->cancelButton3; }
+QWidget *PlanetEditor::accessoryView3() const
+{
+    return m_accessoryView3;
+}
+QGroupBox *PlanetEditor::titlebox3() const
+{
+    return m_ui->titlebox3;
+}
+QLineEdit *PlanetEditor::nameField3() const
+{
+    return m_ui->nameField3;
+}
+QPushButton *PlanetEditor::createButton3() const
+{
+    return m_ui->createButton3;
+}
+QPushButton *PlanetEditor::cancelButton3() const
+{
+    return m_ui->cancelButton3;
+}
 
 QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
 {
     ScenePopovers &p = *m_popovers;
-    return {m_ui->nameField3, p.xField4(),  p.yField4(), p.zField4(), p.xfovField5(),
-            p.yfovField5(),   p.xField5(),  p.yField5(), p.zField5()};
+    return {m_ui->nameField3, p.xField4(), p.yField4(), p.zField4(), p.xfovField5(),
+            p.yfovField5(),   p.xField5(), p.yField5(), p.zField5()};
 }
 
 void PlanetEditor::replacePlanet(qsizetype index, const planetRecord &record)
@@ -260,8 +275,9 @@ void PlanetEditor::createNewSystem1()
         emptySystem(false);
         return;
     }
-    askFirst("createNewSystemYes", "createNewSystemCancel", bundle::localizedString(QStringLiteral("createNewSystemMsg")),
-             "createNewSystemInformative", &PlanetEditor::endOfAlertContextInfo30);
+    askFirst("createNewSystemYes", "createNewSystemCancel",
+             bundle::localizedString(QStringLiteral("createNewSystemMsg")), "createNewSystemInformative",
+             &PlanetEditor::endOfAlertContextInfo30);
 }
 
 void PlanetEditor::endOfAlertContextInfo30(int result)

@@ -14,7 +14,9 @@ class QAbstractButton;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-namespace Ui { class PlanetCreationView; }
+namespace Ui {
+class PlanetCreationView;
+}
 
 namespace planets {
 
@@ -31,7 +33,7 @@ struct PlanetEditorLinks {
     std::function<void()> saveMenuStatus;
     std::function<void()> loadMenuStatus;
     std::function<void()> validateExport;
-    std::function<bool()> deleteWithoutConfirmation;   // generalCheckbox03p
+    std::function<bool()> deleteWithoutConfirmation;    // generalCheckbox03p
     std::function<bool()> newSystemWithoutConfirmation; // generalCheckbox05p
     std::function<void(const QString &)> setTitleLabel; // titleLabel0
     QString appName;

@@ -3,11 +3,11 @@
 const std::array<QString, planetRecord::KeyCount> &planetRecord::keys()
 {
     static const std::array<QString, KeyCount> k = {
-        QStringLiteral("tsecs"),  QStringLiteral("name"),   QStringLiteral("state"),
+        QStringLiteral("tsecs"),      QStringLiteral("name"),         QStringLiteral("state"),
         QStringLiteral("styleindex"), QStringLiteral("surfaceindex"), QStringLiteral("xvalue"),
-        QStringLiteral("yvalue"), QStringLiteral("zvalue"), QStringLiteral("radius"),
-        QStringLiteral("color"),  QStringLiteral("value1"), QStringLiteral("value2"),
-        QStringLiteral("value3"), QStringLiteral("value4"), QStringLiteral("value5"),
+        QStringLiteral("yvalue"),     QStringLiteral("zvalue"),       QStringLiteral("radius"),
+        QStringLiteral("color"),      QStringLiteral("value1"),       QStringLiteral("value2"),
+        QStringLiteral("value3"),     QStringLiteral("value4"),       QStringLiteral("value5"),
     };
     return k;
 }

@@ -11,8 +11,22 @@
 class planetRecord {
 public:
     enum Key {
-        Tsecs, Name, State, StyleIndex, SurfaceIndex, XValue, YValue, ZValue, Radius, Color,
-        Value1, Value2, Value3, Value4, Value5, KeyCount
+        Tsecs,
+        Name,
+        State,
+        StyleIndex,
+        SurfaceIndex,
+        XValue,
+        YValue,
+        ZValue,
+        Radius,
+        Color,
+        Value1,
+        Value2,
+        Value3,
+        Value4,
+        Value5,
+        KeyCount
     };
     // The keys in their fixed order, as stored in project packages.
     static const std::array<QString, KeyCount> &keys();
@@ -21,8 +35,8 @@ public:
 
     planetRecord() = default;
     // A record with the ten first values; "value1" to "value5" are "0".
-    planetRecord(QString tsecs, QString name, QString state, QString styleindex, QString surfaceindex,
-                 QString xvalue, QString yvalue, QString zvalue, QString radius, RGBColor color);
+    planetRecord(QString tsecs, QString name, QString state, QString styleindex, QString surfaceindex, QString xvalue,
+                 QString yvalue, QString zvalue, QString radius, RGBColor color);
     // A new planet: shown, no style, no surface, at the origin, radius 24, blue.
     static planetRecord newPlanet(const QString &tsecs, const QString &name);
 

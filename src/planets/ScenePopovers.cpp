@@ -46,19 +46,58 @@ ScenePopovers::~ScenePopovers()
     m_popOver4.reset();
 }
 
-QLineEdit *ScenePopovers::xfovField5() const { return m_ui5->xfovField5; }
-QLineEdit *ScenePopovers::yfovField5() const { return m_ui5->yfovField5; }
-QLineEdit *ScenePopovers::xField5() const { return m_ui5->xField5; }
-QLineEdit *ScenePopovers::yField5() const { return m_ui5->yField5; }
-QLineEdit *ScenePopovers::zField5() const { return m_ui5->zField5; }
-QCheckBox *ScenePopovers::orthoButton5() const { return m_ui5->orthoButton5; }
-QCheckBox *ScenePopovers::adjustZButton5() const { return m_ui5->adjustZButton5; }
-QPushButton *ScenePopovers::defaultButton5() const { return m_ui5->defaultButton5; }
-QLineEdit *ScenePopovers::xField4() const { return m_ui4->xField4; }
-QLineEdit *ScenePopovers::yField4() const { return m_ui4->yField4; }
-QLineEdit *ScenePopovers::zField4() const { return m_ui4->zField4; }
-ColorWell *ScenePopovers::colorWell4() const { return m_ui4->colorWell4; }
-QPushButton *ScenePopovers::defaultButton4() const { return m_ui4->defaultButton4; }
+QLineEdit *ScenePopovers::xfovField5() const
+{
+    return m_ui5->xfovField5;
+}
+QLineEdit *ScenePopovers::yfovField5() const
+{
+    return m_ui5->yfovField5;
+}
+QLineEdit *ScenePopovers::xField5() const
+{
+    return m_ui5->xField5;
+}
+QLineEdit *ScenePopovers::yField5() const
+{
+    return m_ui5->yField5;
+}
+QLineEdit *ScenePopovers::zField5() const
+{
+    return m_ui5->zField5;
+}
+QCheckBox *ScenePopovers::orthoButton5() const
+{
+    return m_ui5->orthoButton5;
+}
+QCheckBox *ScenePopovers::adjustZButton5() const
+{
+    return m_ui5->adjustZButton5;
+}
+QPushButton *ScenePopovers::defaultButton5() const
+{
+    return m_ui5->defaultButton5;
+}
+QLineEdit *ScenePopovers::xField4() const
+{
+    return m_ui4->xField4;
+}
+QLineEdit *ScenePopovers::yField4() const
+{
+    return m_ui4->yField4;
+}
+QLineEdit *ScenePopovers::zField4() const
+{
+    return m_ui4->zField4;
+}
+ColorWell *ScenePopovers::colorWell4() const
+{
+    return m_ui4->colorWell4;
+}
+QPushButton *ScenePopovers::defaultButton4() const
+{
+    return m_ui4->defaultButton4;
+}
 
 void ScenePopovers::setFieldTextColor(QLineEdit *field, bool valid)
 {

@@ -10,11 +10,13 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ColorWell;
-namespace ui { class Popover; }
+namespace ui {
+class Popover;
+}
 namespace Ui {
 class CameraPopoverView;
 class LightPopoverView;
-}
+} // namespace Ui
 
 namespace planets {
 

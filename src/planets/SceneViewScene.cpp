@@ -10,20 +10,35 @@ void SceneViewScene::createPlanet(const QString &tsecs, const QString &x, const 
     m_view.createPlanet(tsecs, x, y, z, radius);
 }
 
-void SceneViewScene::deletePlanet(const QString &tsecs) { m_view.deletePlanet(tsecs); }
+void SceneViewScene::deletePlanet(const QString &tsecs)
+{
+    m_view.deletePlanet(tsecs);
+}
 
-void SceneViewScene::updateStatus(const QString &tsecs, int state) { m_view.updateStatus(tsecs, state); }
+void SceneViewScene::updateStatus(const QString &tsecs, int state)
+{
+    m_view.updateStatus(tsecs, state);
+}
 
 void SceneViewScene::updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ)
 {
     m_view.updateCamera(xfov, yfov, x, y, z, ortho, adjustZ);
 }
 
-QStringList SceneViewScene::getCameraSettings() { return m_view.getCameraSettings(); }
+QStringList SceneViewScene::getCameraSettings()
+{
+    return m_view.getCameraSettings();
+}
 
-void SceneViewScene::updateLight(const QString &x, const QString &y, const QString &z) { m_view.updateLight(x, y, z); }
+void SceneViewScene::updateLight(const QString &x, const QString &y, const QString &z)
+{
+    m_view.updateLight(x, y, z);
+}
 
-void SceneViewScene::updateLightColor(const RGBColor &color) { m_view.updateLightColor(color); }
+void SceneViewScene::updateLightColor(const RGBColor &color)
+{
+    m_view.updateLightColor(color);
+}
 
 std::array<double, 3> SceneViewScene::getLightPosition()
 {

@@ -14,11 +14,11 @@ namespace planets {
 bool validateCreatePlanet(const QString &text);
 bool validateAddText(const QString &text);
 
-bool validatePosNegFloat(const QString &text);   // any number: coordinates, camera x, y
-bool validatePosOnlyFloat(const QString &text);  // greater than 0: camera z
-bool validatePosRadius(const QString &text);     // at least 0.1f: radius
-bool validateFov(const QString &text);           // 30 to 90 inclusive: fields of view
-bool validateOneZeroFloat(const QString &text);  // 0 to 1 inclusive
-bool validatePosNegFloat2(const QString &text);  // -360 to 360 inclusive
+bool validatePosNegFloat(const QString &text);  // any number: coordinates, camera x, y
+bool validatePosOnlyFloat(const QString &text); // greater than 0: camera z
+bool validatePosRadius(const QString &text);    // at least 0.1f: radius
+bool validateFov(const QString &text);          // 30 to 90 inclusive: fields of view
+bool validateOneZeroFloat(const QString &text); // 0 to 1 inclusive
+bool validatePosNegFloat2(const QString &text); // -360 to 360 inclusive
 
 } // namespace planets

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // Export is offered exactly while at least one planet is shown: the File
 // menu's Export item and the main window's export button follow the list.
 class ExportReadiness {

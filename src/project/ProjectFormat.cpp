@@ -60,8 +60,7 @@ QByteArray encodePlanetList(const PlanetList &planets)
     std::vector<plist::Uid> values(planetRecord::KeyCount);
     for (const planetRecord &p : planets) {
         for (int k = 0; k < planetRecord::KeyCount; ++k)
-            values[size_t(k)] = k == planetRecord::Color ? a.color(p.color())
-                                                           : a.string(p.text(planetRecord::Key(k)));
+            values[size_t(k)] = k == planetRecord::Color ? a.color(p.color()) : a.string(p.text(planetRecord::Key(k)));
         records.push_back(a.dictionary(keys, values));
     }
     return a.finish(a.array(records));

@@ -63,8 +63,7 @@ void sceneView::awakeFromNib()
 
 // --- camera ---------------------------------------------------------------
 
-void sceneView::updateCamera(double fovX, double fovY, double x, double y, double z, bool orthographic,
-                             bool autoZRange)
+void sceneView::updateCamera(double fovX, double fovY, double x, double y, double z, bool orthographic, bool autoZRange)
 {
     m_cameraNode->setPosition({x, y, z});
     m_cameraFov[0] = fovX;
@@ -276,9 +275,8 @@ void sceneView::mouseDragged(QPointF p)
     const Vec3 old = m_currentNode->position();
     m_currentNode->setPosition({w.x - m_startVector.x, w.y - m_startVector.y, old.z});
     const Vec3 now = m_currentNode->position();
-    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()),
-                           numtext::formatFloat(float(now.x)), numtext::formatFloat(float(now.y)),
-                           numtext::formatFloat(float(now.z)));
+    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), numtext::formatFloat(float(now.x)),
+                           numtext::formatFloat(float(now.y)), numtext::formatFloat(float(now.z)));
 }
 
 void sceneView::mouseUp()

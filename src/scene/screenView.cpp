@@ -77,8 +77,8 @@ void screenView::changeBackColor(qint64 backdropIndex)
         // Made at the screen's density so that the squares' edges stay sharp.
         const QSizeF size = getScreenSize();
         const qreal dpr = devicePixelRatioF();
-        const PointImage board = getCheckboard(kSquare * dpr, size.width() * dpr, size.height() * dpr,
-                                               grey(0.99f), grey(0.75f));
+        const PointImage board =
+            getCheckboard(kSquare * dpr, size.width() * dpr, size.height() * dpr, grey(0.99f), grey(0.75f));
         m_myImage = PointImage(board.bitmap(), size);
     }
     update();
@@ -138,8 +138,8 @@ PointImage screenView::getCheckboard(double square, double width, double height,
     return img;
 }
 
-screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName,
-                                                          double fontSize, const RGBColor &color)
+screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName, double fontSize,
+                                                          const RGBColor &color)
 {
     QFont font(fontName);
     font.setPixelSize(std::max(1, int(std::lround(fontSize))));

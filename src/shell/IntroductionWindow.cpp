@@ -13,8 +13,7 @@
 
 namespace shell {
 
-IntroductionWindow::IntroductionWindow(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+IntroductionWindow::IntroductionWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("introductionWindow"));
     setAccessibleName(QStringLiteral("introductionWindow"));

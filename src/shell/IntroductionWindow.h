@@ -14,16 +14,15 @@ namespace shell {
 
 // The introduction tour's window: a picture, a text, the round page badge
 // and the do-not-show box. Not modal; the main window works while it shows.
-class IntroductionWindow : public QWidget
-{
+class IntroductionWindow : public QWidget {
     Q_OBJECT
 public:
     explicit IntroductionWindow(QWidget *parent = nullptr);
 
-    QLabel *introView7 = nullptr;          // the page picture
-    QLabel *countView7 = nullptr;          // the page badge
-    QLabel *introductionLabel7 = nullptr;  // the page text
-    QCheckBox *noshowButton7 = nullptr;    // do not show at start-up
+    QLabel *introView7 = nullptr;         // the page picture
+    QLabel *countView7 = nullptr;         // the page badge
+    QLabel *introductionLabel7 = nullptr; // the page text
+    QCheckBox *noshowButton7 = nullptr;   // do not show at start-up
 
     // A 32 x 32 square of `color` with `text` in white in the bundle font at
     // 18 points, centred and raised by 1 point.

@@ -7,11 +7,16 @@
 namespace shell {
 
 MenuStatus::MenuStatus(const Menus &m)
-    : slots_{m.appPreferences, m.helpSupport,   m.helpUserguide,  m.fileNew,
-             m.fileOpen,       m.fileClose,     m.fileSave,       m.fileSaveAs,
-             m.fileExport,     m.planetCreate,  m.planetDelete,   m.sceneHideaxes,
-             m.sceneColors,    m.sceneColorTransparent, m.sceneColorWhite, m.sceneColorBlack,
-             m.fileExport,     m.sceneColorDNB, m.sceneColorDDNB, m.sceneColorDDDNB}
+    : slots_{m.appPreferences,  m.helpSupport,
+             m.helpUserguide,   m.fileNew,
+             m.fileOpen,        m.fileClose,
+             m.fileSave,        m.fileSaveAs,
+             m.fileExport,      m.planetCreate,
+             m.planetDelete,    m.sceneHideaxes,
+             m.sceneColors,     m.sceneColorTransparent,
+             m.sceneColorWhite, m.sceneColorBlack,
+             m.fileExport,      m.sceneColorDNB,
+             m.sceneColorDDNB,  m.sceneColorDDDNB}
 {
 }
 

@@ -15,8 +15,7 @@ class Menus;
 // enabled state of 19 items (Export twice, 20 texts) and disables them;
 // loadMenuStatus gives each its recorded state back once. Check marks are
 // neither recorded nor changed. Lives in memory only.
-class MenuStatus
-{
+class MenuStatus {
 public:
     explicit MenuStatus(const Menus &menus);
 

@@ -127,8 +127,7 @@ const QList<Menus::Row> &Menus::rows()
     return table;
 }
 
-Menus::Menus(const QString &appName)
-    : bar_(std::make_unique<QMenuBar>())
+Menus::Menus(const QString &appName) : bar_(std::make_unique<QMenuBar>())
 {
     bar_->setObjectName(QStringLiteral("menuBar"));
     bar_->setAccessibleName(QStringLiteral("menuBar"));
@@ -306,8 +305,8 @@ Menus::Menus(const QString &appName)
     // to set, so undo Qt's toggle before the action's handler runs.
     for (QAction *a : bar_->findChildren<QAction *>())
         if (a->isCheckable())
-            QObject::connect(a, &QAction::triggered, a, [a](bool checked) { a->setChecked(!checked); },
-                             Qt::DirectConnection);
+            QObject::connect(
+                a, &QAction::triggered, a, [a](bool checked) { a->setChecked(!checked); }, Qt::DirectConnection);
 }
 
 Menus::~Menus() = default;
@@ -343,8 +342,8 @@ void Menus::makeNSMenu(const QString &appName)
             a->setText(text);
     }
     if (windowFullscreen)
-        windowFullscreen->setText(bundle::localizedString(QStringLiteral("makeMenuWindowFullscreen"))
-                                  + QStringLiteral("\tF11"));
+        windowFullscreen->setText(bundle::localizedString(QStringLiteral("makeMenuWindowFullscreen")) +
+                                  QStringLiteral("\tF11"));
 }
 
 QAction *Menus::addWindowsItem(QWidget *window, const QString &title)

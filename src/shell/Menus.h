@@ -17,8 +17,7 @@ namespace shell {
 // the rest of the code reaches is a non-owning outlet here; the menu bar owns
 // them. Enabled states and check marks are set by code only: nothing here
 // validates items on its own.
-class Menus
-{
+class Menus {
 public:
     // `appName` titles the application menu; the texts of the other menus and
     // items come later, from makeNSMenu.
@@ -55,22 +54,21 @@ public:
     QMenu *appMenu = nullptr;
 
     // Menus.
-    QMenu *fileMenu = nullptr, *editMenu = nullptr, *planetMenu = nullptr, *sceneMenu = nullptr,
-          *windowMenu = nullptr, *helpMenu = nullptr;
+    QMenu *fileMenu = nullptr, *editMenu = nullptr, *planetMenu = nullptr, *sceneMenu = nullptr, *windowMenu = nullptr,
+          *helpMenu = nullptr;
 
     // Application menu.
     QAction *appAbout = nullptr, *appHideapp = nullptr, *appQuit = nullptr, *appPreferences = nullptr,
             *appServices = nullptr, *appHideothers = nullptr, *appShowall = nullptr;
     // File menu.
-    QAction *fileNew = nullptr, *fileOpen = nullptr, *fileClose = nullptr, *fileSave = nullptr,
-            *fileSaveAs = nullptr, *fileExport = nullptr, *filePrintsetup = nullptr, *filePrint = nullptr;
+    QAction *fileNew = nullptr, *fileOpen = nullptr, *fileClose = nullptr, *fileSave = nullptr, *fileSaveAs = nullptr,
+            *fileExport = nullptr, *filePrintsetup = nullptr, *filePrint = nullptr;
     // Edit menu and its five groups.
-    QAction *editUndo = nullptr, *editRedo = nullptr, *editCut = nullptr, *editCopy = nullptr,
-            *editPaste = nullptr, *editPastematch = nullptr, *editDelete = nullptr, *editSelectall = nullptr,
-            *editFind = nullptr, *editSpelling = nullptr, *editSubstitute = nullptr, *editTransform = nullptr,
-            *editSpeech = nullptr;
-    QAction *editFindfind = nullptr, *editFindreplace = nullptr, *editFindnext = nullptr,
-            *editFindprev = nullptr, *editFinduseselect = nullptr, *editFindjump = nullptr;
+    QAction *editUndo = nullptr, *editRedo = nullptr, *editCut = nullptr, *editCopy = nullptr, *editPaste = nullptr,
+            *editPastematch = nullptr, *editDelete = nullptr, *editSelectall = nullptr, *editFind = nullptr,
+            *editSpelling = nullptr, *editSubstitute = nullptr, *editTransform = nullptr, *editSpeech = nullptr;
+    QAction *editFindfind = nullptr, *editFindreplace = nullptr, *editFindnext = nullptr, *editFindprev = nullptr,
+            *editFinduseselect = nullptr, *editFindjump = nullptr;
     QAction *editSpellshow = nullptr, *editSpellcheckdoc = nullptr, *editSpellcheckspell = nullptr,
             *editSpellcheckgrammar = nullptr, *editSpellcorrect = nullptr;
     QAction *editSubstshow = nullptr, *editSubstsmartcopy = nullptr, *editSubstsmartquotes = nullptr,
@@ -86,8 +84,8 @@ public:
     QAction *planetCreate = nullptr, *planetDelete = nullptr;
     // Scene menu; sceneColors holds the six backdrop items.
     QAction *sceneHideaxes = nullptr, *sceneColors = nullptr, *sceneColorTransparent = nullptr,
-            *sceneColorWhite = nullptr, *sceneColorBlack = nullptr, *sceneColorDNB = nullptr,
-            *sceneColorDDNB = nullptr, *sceneColorDDDNB = nullptr;
+            *sceneColorWhite = nullptr, *sceneColorBlack = nullptr, *sceneColorDNB = nullptr, *sceneColorDDNB = nullptr,
+            *sceneColorDDDNB = nullptr;
     // Help menu.
     QAction *helpUserguide = nullptr, *helpSupport = nullptr;
 

@@ -11,7 +11,10 @@ PreferencesView::PreferencesView(QWidget *parent) : QWidget(parent), m_ui(std::m
 
 PreferencesView::~PreferencesView() = default;
 
-QTabWidget *PreferencesView::tabView1p() const { return m_ui->tabView1p; }
+QTabWidget *PreferencesView::tabView1p() const
+{
+    return m_ui->tabView1p;
+}
 
 QCheckBox *PreferencesView::generalCheckbox(int number) const
 {
@@ -23,25 +26,82 @@ QCheckBox *PreferencesView::generalCheckbox(int number) const
     return number >= 1 && number <= 12 ? boxes[number - 1] : nullptr;
 }
 
-QGroupBox *PreferencesView::openBox1p() const { return m_ui->openBox1p; }
-QLabel *PreferencesView::boxLabel1p() const { return m_ui->boxLabel1p; }
-QLineEdit *PreferencesView::openField1p() const { return m_ui->openField1p; }
-QComboBox *PreferencesView::systempopup1p() const { return m_ui->systempopup1p; }
-QPushButton *PreferencesView::defaultButton1p() const { return m_ui->defaultButton1p; }
-QGroupBox *PreferencesView::exportBox1p() const { return m_ui->exportBox1p; }
-QLabel *PreferencesView::boxLabel2p() const { return m_ui->boxLabel2p; }
-QLineEdit *PreferencesView::destField2p() const { return m_ui->destField2p; }
-QComboBox *PreferencesView::systempopup2p() const { return m_ui->systempopup2p; }
-QPushButton *PreferencesView::defaultButton2p() const { return m_ui->defaultButton2p; }
-QGroupBox *PreferencesView::exportingBox1p() const { return m_ui->exportingBox1p; }
-QLabel *PreferencesView::exportingLabel1p() const { return m_ui->exportingLabel1p; }
-QLabel *PreferencesView::exportingLabel2p() const { return m_ui->exportingLabel2p; }
-QComboBox *PreferencesView::exportPopup1p() const { return m_ui->exportPopup1p; }
-QSlider *PreferencesView::compressSlider2p() const { return m_ui->compressSlider2p; }
-QLabel *PreferencesView::compressLabel2p() const { return m_ui->compressLabel2p; }
-QPushButton *PreferencesView::closeButton1p() const { return m_ui->closeButton1p; }
-QPushButton *PreferencesView::saveButton1p() const { return m_ui->saveButton1p; }
-QLabel *PreferencesView::somechangesLabel1() const { return m_ui->somechangesLabel1; }
+QGroupBox *PreferencesView::openBox1p() const
+{
+    return m_ui->openBox1p;
+}
+QLabel *PreferencesView::boxLabel1p() const
+{
+    return m_ui->boxLabel1p;
+}
+QLineEdit *PreferencesView::openField1p() const
+{
+    return m_ui->openField1p;
+}
+QComboBox *PreferencesView::systempopup1p() const
+{
+    return m_ui->systempopup1p;
+}
+QPushButton *PreferencesView::defaultButton1p() const
+{
+    return m_ui->defaultButton1p;
+}
+QGroupBox *PreferencesView::exportBox1p() const
+{
+    return m_ui->exportBox1p;
+}
+QLabel *PreferencesView::boxLabel2p() const
+{
+    return m_ui->boxLabel2p;
+}
+QLineEdit *PreferencesView::destField2p() const
+{
+    return m_ui->destField2p;
+}
+QComboBox *PreferencesView::systempopup2p() const
+{
+    return m_ui->systempopup2p;
+}
+QPushButton *PreferencesView::defaultButton2p() const
+{
+    return m_ui->defaultButton2p;
+}
+QGroupBox *PreferencesView::exportingBox1p() const
+{
+    return m_ui->exportingBox1p;
+}
+QLabel *PreferencesView::exportingLabel1p() const
+{
+    return m_ui->exportingLabel1p;
+}
+QLabel *PreferencesView::exportingLabel2p() const
+{
+    return m_ui->exportingLabel2p;
+}
+QComboBox *PreferencesView::exportPopup1p() const
+{
+    return m_ui->exportPopup1p;
+}
+QSlider *PreferencesView::compressSlider2p() const
+{
+    return m_ui->compressSlider2p;
+}
+QLabel *PreferencesView::compressLabel2p() const
+{
+    return m_ui->compressLabel2p;
+}
+QPushButton *PreferencesView::closeButton1p() const
+{
+    return m_ui->closeButton1p;
+}
+QPushButton *PreferencesView::saveButton1p() const
+{
+    return m_ui->saveButton1p;
+}
+QLabel *PreferencesView::somechangesLabel1() const
+{
+    return m_ui->somechangesLabel1;
+}
 
 core::PreferenceControls PreferencesView::settingsControls() const
 {
@@ -67,7 +127,8 @@ void PreferencesView::setControlTexts()
     for (int n = 1; n <= 12; ++n)
         generalCheckbox(n)->setText(bundle::localizedString(QStringLiteral("controlPreferencesGeneral%1").arg(n)));
     for (int tab = 0; tab < 3; ++tab)
-        m_ui->tabView1p->setTabText(tab, bundle::localizedString(QStringLiteral("controlPreferencesTabName%1").arg(tab)));
+        m_ui->tabView1p->setTabText(tab,
+                                    bundle::localizedString(QStringLiteral("controlPreferencesTabName%1").arg(tab)));
     m_ui->openBox1p->setTitle(text("controlPreferencesOpenfolderTitle"));
     m_ui->boxLabel1p->setText(text("controlPreferencesOpenfolderLabel"));
     m_ui->defaultButton1p->setText(text("controlPreferencesOpenfolderDefault"));

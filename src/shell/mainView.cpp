@@ -36,12 +36,8 @@ void mainView::makeGradation()
 
     // The band's stops, kept as the texts they are ("0.0f" reads as 0).
     static const char *const kStops[6][4] = {
-        {"0", "0", "0", "0.0f"},
-        {"239", "239", "239", "0.016870"},
-        {"100", "100", "100", "0.030503"},
-        {"71", "71", "71", "0.490000"},
-        {"53", "53", "53", "0.499470"},
-        {"41", "41", "41", "1.000000"},
+        {"0", "0", "0", "0.0f"},        {"239", "239", "239", "0.016870"}, {"100", "100", "100", "0.030503"},
+        {"71", "71", "71", "0.490000"}, {"53", "53", "53", "0.499470"},    {"41", "41", "41", "1.000000"},
     };
     m_colorArray.clear();
     for (const auto &stop : kStops) {
@@ -59,7 +55,9 @@ void mainView::makeGradation()
     // Black under an opaque band: every pixel is opaque, so the same bytes
     // serve as an RGB32 image, which paints without blending.
     const QImage &bits = m_myImage->bitmap();
-    m_opaque = bits.isNull() ? QImage() : QImage(bits.constBits(), bits.width(), bits.height(), bits.bytesPerLine(), QImage::Format_RGB32);
+    m_opaque = bits.isNull()
+                   ? QImage()
+                   : QImage(bits.constBits(), bits.width(), bits.height(), bits.bytesPerLine(), QImage::Format_RGB32);
 }
 
 PointImage mainView::createColorImage(QSizeF size, const RGBColor &color)

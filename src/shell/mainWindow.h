@@ -65,11 +65,11 @@ public:
     QLineEdit *heightField1 = nullptr;
     QPushButton *createPlanetButton1 = nullptr;
     QPushButton *deletePlanetButton1 = nullptr;
-    QPushButton *allButton1 = nullptr;     // checkable: on while all are shown
+    QPushButton *allButton1 = nullptr; // checkable: on while all are shown
     QPushButton *exportButton1 = nullptr;
-    QPushButton *showButton1 = nullptr;    // the light popover's button
-    QPushButton *showButton1b = nullptr;   // the camera popover's button
-    QLabel *statusLabel1 = nullptr;        // hidden until a refused cell edit
+    QPushButton *showButton1 = nullptr;  // the light popover's button
+    QPushButton *showButton1b = nullptr; // the camera popover's button
+    QLabel *statusLabel1 = nullptr;      // hidden until a refused cell edit
 
     // The menu bar goes under the drawn title bar; the window shows it.
     void setMenuBar(QMenuBar *menuBar);

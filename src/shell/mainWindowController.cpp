@@ -58,9 +58,7 @@ void TitleBarButton::paintEvent(QPaintEvent *)
     p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), m_image);
 }
 
-mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window)
-{
-}
+mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window) {}
 
 mainWindowController::~mainWindowController() = default;
 
@@ -95,9 +93,12 @@ void mainWindowController::buildTitleBar(const QString &title)
         void (mainWindowController::*action)();
     };
     const Spec specs[] = {
-        {closeButton0, "closeButton0", "Close", "close-active-color", "closebutton", &mainWindowController::closeWindowClicked},
-        {minButton0, "minButton0", "Minimise", "minimize-active-color", "minbutton", &mainWindowController::minimizeWindowClicked},
-        {maxButton0, "maxButton0", "Zoom", "zoom-active-color", "maxbutton", &mainWindowController::maximizeWindowClicked},
+        {closeButton0, "closeButton0", "Close", "close-active-color", "closebutton",
+         &mainWindowController::closeWindowClicked},
+        {minButton0, "minButton0", "Minimise", "minimize-active-color", "minbutton",
+         &mainWindowController::minimizeWindowClicked},
+        {maxButton0, "maxButton0", "Zoom", "zoom-active-color", "maxbutton",
+         &mainWindowController::maximizeWindowClicked},
     };
     for (const Spec &s : specs) {
         s.button = new TitleBarButton(view);
@@ -187,8 +188,8 @@ void mainWindowController::hover(const ui::TrackingArea &area, bool inside)
     const QString sender = area.userInfo().value(kSender).toString();
     if (sender == QLatin1String("titleLabel")) {
         m_window.setMovableByWindowBackground(inside);
-    } else if (sender == QLatin1String("closebutton") || sender == QLatin1String("minbutton")
-               || sender == QLatin1String("maxbutton")) {
+    } else if (sender == QLatin1String("closebutton") || sender == QLatin1String("minbutton") ||
+               sender == QLatin1String("maxbutton")) {
         // Whichever of the three, all three change together.
         const QString state = inside ? QStringLiteral("-rollover-color") : QStringLiteral("-active-color");
         closeButton0->setImage(bundle::image(QStringLiteral("close") + state));

@@ -55,8 +55,10 @@ void checkButtonStyle1_02::drawImage(QPainter &painter, const QRectF &frame, boo
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(frame.adjusted(2, 2, -2, -2), enabled ? QColor(Qt::white) : QColor::fromRgbF(1 / 3., 1 / 3., 1 / 3.));
-    painter.fillRect(frame.adjusted(4, 4, -4, -4), highlighted ? QColor::fromRgbF(0.3, 0.3, 0.3) : QColor::fromRgbF(0.6, 0.6, 0.6));
+    painter.fillRect(frame.adjusted(2, 2, -2, -2),
+                     enabled ? QColor(Qt::white) : QColor::fromRgbF(1 / 3., 1 / 3., 1 / 3.));
+    painter.fillRect(frame.adjusted(4, 4, -4, -4),
+                     highlighted ? QColor::fromRgbF(0.3, 0.3, 0.3) : QColor::fromRgbF(0.6, 0.6, 0.6));
     if (on)
         painter.fillRect(frame.adjusted(6, 6, -6, -6), QColor::fromRgbF(0, 200 / 255., 0));
     painter.restore();
@@ -72,7 +74,10 @@ checkButton1_02::checkButton1_02(QWidget *parent) : QAbstractButton(parent)
     });
 }
 
-QSize checkButton1_02::sizeHint() const { return {24, 24}; }
+QSize checkButton1_02::sizeHint() const
+{
+    return {24, 24};
+}
 
 void checkButton1_02::paintEvent(QPaintEvent *)
 {
@@ -92,7 +97,10 @@ colorWell1_09::colorWell1_09(QWidget *parent) : QAbstractButton(parent), m_color
     connect(this, &QAbstractButton::clicked, this, &colorWell1_09::openPanel);
 }
 
-QSize colorWell1_09::sizeHint() const { return {44, 22}; }
+QSize colorWell1_09::sizeHint() const
+{
+    return {44, 22};
+}
 
 void colorWell1_09::setColor(const QColor &color)
 {
@@ -236,7 +244,10 @@ void CellPopupButton::paintEvent(QPaintEvent *)
     p.drawPolyline(QPolygonF{c + QPointF(-3.5, -1.5), c + QPointF(0, 2), c + QPointF(3.5, -1.5)});
 }
 
-bool CellPopupButton::isDown() const { return view() && view()->isVisible(); }
+bool CellPopupButton::isDown() const
+{
+    return view() && view()->isVisible();
+}
 
 styleMetalPopupButton1_03::styleMetalPopupButton1_03(CellMenu *menu, QWidget *parent) : CellPopupButton(menu, parent)
 {

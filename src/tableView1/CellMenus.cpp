@@ -40,8 +40,7 @@ QImage imageResize(const QImage &image, double side)
     const qreal scale = CellMenu::largestScale();
     const QSize pixels(std::max(1, int(std::lround(points.width() * scale))),
                        std::max(1, int(std::lround(points.height() * scale))));
-    QImage out = image.size() == pixels ? image
-                                        : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out = image.size() == pixels ? image : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     out.setDevicePixelRatio(scale);
     return out;
 }
@@ -50,9 +49,18 @@ QImage imageResize(const QImage &image, double side)
 
 CellMenu::CellMenu(HandlerLookup handlers, QObject *parent) : QObject(parent), m_handlers(std::move(handlers)) {}
 
-QImage CellMenu::imageResize32(const QImage &image) { return imageResize(image, 32); }
-QImage CellMenu::imageResize64(const QImage &image) { return imageResize(image, 64); }
-QImage CellMenu::imageResize128(const QImage &image) { return imageResize(image, 128); }
+QImage CellMenu::imageResize32(const QImage &image)
+{
+    return imageResize(image, 32);
+}
+QImage CellMenu::imageResize64(const QImage &image)
+{
+    return imageResize(image, 64);
+}
+QImage CellMenu::imageResize128(const QImage &image)
+{
+    return imageResize(image, 128);
+}
 
 qreal CellMenu::largestScale()
 {
@@ -64,7 +72,10 @@ qreal CellMenu::largestScale()
     return scale;
 }
 
-bool CellMenu::isRetina() { return largestScale() > 1.0f; }
+bool CellMenu::isRetina()
+{
+    return largestScale() > 1.0f;
+}
 
 QImage CellMenu::itemImage(int index) const
 {

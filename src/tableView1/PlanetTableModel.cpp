@@ -15,8 +15,14 @@ PlanetTableModel::PlanetTableModel(const PlanetList &planets, QObject *parent)
 {
 }
 
-int PlanetTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_count; }
-int PlanetTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : Col::ColumnCount; }
+int PlanetTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+int PlanetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Col::ColumnCount;
+}
 
 const planetRecord *PlanetTableModel::record(int row) const
 {
@@ -175,7 +181,8 @@ void PlanetCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     case Col::StyleColumn:
     case Col::SurfaceColumn: {
         const int item = index.data().toInt();
-        const int last = column == Col::StyleColumn ? styleMetalMenu1_03::kLastStyle : surfaceMetalMenu1_04::kLastSurface;
+        const int last =
+            column == Col::StyleColumn ? styleMetalMenu1_03::kLastStyle : surfaceMetalMenu1_04::kLastSurface;
         QRect textRect = rect.adjusted(6, 0, -4, 0);
         QString text;
         if (item == 0) {
@@ -210,16 +217,35 @@ QWidget *PlanetCellDelegate::createEditor(QWidget *parent, const QStyleOptionVie
 {
     QWidget *w = nullptr;
     switch (index.column()) {
-    case Col::NameColumn: w = new textField1_01(parent); break;
-    case Col::StateColumn: w = new checkButton1_02(parent); break;
-    case Col::StyleColumn: w = new styleMetalPopupButton1_03(&m_table->styleMenu(), parent); break;
-    case Col::SurfaceColumn: w = new surfaceMetalPopupButton1_04(&m_table->surfaceMenu(), parent); break;
-    case Col::XColumn: w = new textField1_05(parent); break;
-    case Col::YColumn: w = new textField1_06(parent); break;
-    case Col::ZColumn: w = new textField1_07(parent); break;
-    case Col::RadiusColumn: w = new textField1_08(parent); break;
-    case Col::ColorColumn: w = new colorWell1_09(parent); break;
-    default: return nullptr;
+    case Col::NameColumn:
+        w = new textField1_01(parent);
+        break;
+    case Col::StateColumn:
+        w = new checkButton1_02(parent);
+        break;
+    case Col::StyleColumn:
+        w = new styleMetalPopupButton1_03(&m_table->styleMenu(), parent);
+        break;
+    case Col::SurfaceColumn:
+        w = new surfaceMetalPopupButton1_04(&m_table->surfaceMenu(), parent);
+        break;
+    case Col::XColumn:
+        w = new textField1_05(parent);
+        break;
+    case Col::YColumn:
+        w = new textField1_06(parent);
+        break;
+    case Col::ZColumn:
+        w = new textField1_07(parent);
+        break;
+    case Col::RadiusColumn:
+        w = new textField1_08(parent);
+        break;
+    case Col::ColorColumn:
+        w = new colorWell1_09(parent);
+        break;
+    default:
+        return nullptr;
     }
     const auto &info = Col::columns()[index.column()];
     w->setObjectName(info.identifier);

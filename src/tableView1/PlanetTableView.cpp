@@ -86,7 +86,10 @@ void PlanetTableView::setDeletionControls(QAction *planetDelete, QWidget *delete
     planetDeletionSelection();
 }
 
-int PlanetTableView::rowCount() const { return m_model->rowCount(); }
+int PlanetTableView::rowCount() const
+{
+    return m_model->rowCount();
+}
 
 int PlanetTableView::numberOfRowsInTableView()
 {

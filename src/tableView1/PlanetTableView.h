@@ -13,7 +13,6 @@
 class PlanetCellHandlers;
 class PlanetTableModel;
 
-
 // The planet table: one row per record of the planet list, in list order,
 // nine columns. Every row is painted from its record; only the selected row
 // holds live controls, so a table of ten thousand planets costs no more
@@ -22,7 +21,15 @@ class PlanetTableView : public QTableView {
     Q_OBJECT
 public:
     enum Column {
-        NameColumn, StateColumn, StyleColumn, SurfaceColumn, XColumn, YColumn, ZColumn, RadiusColumn, ColorColumn,
+        NameColumn,
+        StateColumn,
+        StyleColumn,
+        SurfaceColumn,
+        XColumn,
+        YColumn,
+        ZColumn,
+        RadiusColumn,
+        ColorColumn,
         ColumnCount
     };
     struct ColumnInfo {

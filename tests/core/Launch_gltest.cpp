@@ -14,11 +14,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QTabWidget>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,8 +27,7 @@ using core::AppDelegate;
 namespace {
 
 // Records what the launch does and when, through the operations it calls.
-class WatchedDelegate : public AppDelegate
-{
+class WatchedDelegate : public AppDelegate {
 public:
     struct Opened {
         QString path;
@@ -48,14 +47,42 @@ public:
     }
     void note(const char *name) { handlersRun << QString::fromLatin1(name) + (inStart ? "@launch" : ""); }
     void windowDidMove() override { note("windowDidMove"); }
-    void windowWillResize() override { note("windowWillResize"); AppDelegate::windowWillResize(); }
-    void windowDidEndLiveResize() override { note("windowDidEndLiveResize"); AppDelegate::windowDidEndLiveResize(); }
-    void windowDidReize() override { note("windowDidReize"); AppDelegate::windowDidReize(); }
-    void windowWillClose() override { note("windowWillClose"); AppDelegate::windowWillClose(); }
+    void windowWillResize() override
+    {
+        note("windowWillResize");
+        AppDelegate::windowWillResize();
+    }
+    void windowDidEndLiveResize() override
+    {
+        note("windowDidEndLiveResize");
+        AppDelegate::windowDidEndLiveResize();
+    }
+    void windowDidReize() override
+    {
+        note("windowDidReize");
+        AppDelegate::windowDidReize();
+    }
+    void windowWillClose() override
+    {
+        note("windowWillClose");
+        AppDelegate::windowWillClose();
+    }
     void windowDidBecomeKey() override { note("windowDidBecomeKey"); }
-    void windowWillEnterFullscreen() override { note("windowWillEnterFullscreen"); AppDelegate::windowWillEnterFullscreen(); }
-    void windowDidEnterFullscreen() override { note("windowDidEnterFullscreen"); AppDelegate::windowDidEnterFullscreen(); }
-    void windowDidExitFullscreen() override { note("windowDidExitFullscreen"); AppDelegate::windowDidExitFullscreen(); }
+    void windowWillEnterFullscreen() override
+    {
+        note("windowWillEnterFullscreen");
+        AppDelegate::windowWillEnterFullscreen();
+    }
+    void windowDidEnterFullscreen() override
+    {
+        note("windowDidEnterFullscreen");
+        AppDelegate::windowDidEnterFullscreen();
+    }
+    void windowDidExitFullscreen() override
+    {
+        note("windowDidExitFullscreen");
+        AppDelegate::windowDidExitFullscreen();
+    }
 
     // What the window looked like, and what was read, when it was first shown.
     struct AtShow {
@@ -125,8 +152,8 @@ TEST(Launch, TheStoredFrameIsAppliedBeforeTheWindowShowsAndSavedOnClose)
         first.window()->close(); // saves the frame
         placed = first.window()->geometry();
     }
-    const auto rows = settingsdb::query(testenv::appFolder() + "/Data0.data",
-                                        "SELECT value FROM Windows WHERE field = 'Width0'");
+    const auto rows =
+        settingsdb::query(testenv::appFolder() + "/Data0.data", "SELECT value FROM Windows WHERE field = 'Width0'");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0], "900");
 
@@ -185,7 +212,7 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     EXPECT_EQ(tour->noshowButton7->text(), bundle::localizedString("controlIntroductionDont"));
     const QImage badge = tour->countView7->pixmap().toImage();
     ASSERT_EQ(badge.size(), QSize(32, 32));
-    EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0);  // rounded off
+    EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0); // rounded off
     EXPECT_EQ(badge.pixelColor(4, 16).rgb(), QColor(255, 128, 0).rgb());
     bool white = false;
     for (int x = 10; x < 22 && !white; ++x)

@@ -31,8 +31,8 @@ QStringList valueKeys(int count)
     return keys;
 }
 
-const QStringList kWindowKeys = {"Width0", "Height0", "Left0", "Top0", "Width1", "Height1",
-                                 "Left1",  "Top1",    "Width2", "Height2", "Left2", "Top2"};
+const QStringList kWindowKeys = {"Width0", "Height0", "Left0",  "Top0",    "Width1", "Height1",
+                                 "Left1",  "Top1",    "Width2", "Height2", "Left2",  "Top2"};
 
 QString documents()
 {
@@ -68,8 +68,8 @@ TEST_F(SettingsFixture, FirstStartCreatesEachFileWithItsTableAndDefaultRows)
         const char *sql;
         QStringList keys;
     } expected[] = {
-        {0, "Windows",
-         "CREATE TABLE Windows (ID INTEGER PRIMARY KEY AUTOINCREMENT, field text, value text)", kWindowKeys},
+        {0, "Windows", "CREATE TABLE Windows (ID INTEGER PRIMARY KEY AUTOINCREMENT, field text, value text)",
+         kWindowKeys},
         {1, "Preferences", "CREATE TABLE Preferences (ID INTEGER PRIMARY KEY AUTOINCREMENT,field text,value text)",
          valueKeys(99)},
         {2, "General", "CREATE TABLE General (ID INTEGER PRIMARY KEY AUTOINCREMENT,field text,value text)",
@@ -77,13 +77,14 @@ TEST_F(SettingsFixture, FirstStartCreatesEachFileWithItsTableAndDefaultRows)
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);
-        const auto schema = query(path(e.file), QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name='%1'")
-                                                    .arg(QLatin1String(e.table)));
+        const auto schema =
+            query(path(e.file),
+                  QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name='%1'").arg(QLatin1String(e.table)));
         ASSERT_EQ(schema.size(), 1);
         EXPECT_EQ(schema[0][1], QLatin1String(e.sql));
 
-        const auto rows = query(path(e.file), QStringLiteral("SELECT ID, field, value FROM %1 ORDER BY rowid")
-                                                  .arg(QLatin1String(e.table)));
+        const auto rows = query(
+            path(e.file), QStringLiteral("SELECT ID, field, value FROM %1 ORDER BY rowid").arg(QLatin1String(e.table)));
         ASSERT_EQ(rows.size(), e.keys.size());
         for (int i = 0; i < rows.size(); ++i)
             EXPECT_EQ(rows[i], (QStringList{QString::number(i + 1), e.keys[i], "0"}));
@@ -107,8 +108,8 @@ TEST_F(SettingsFixture, FirstStartCreatesEachFileWithItsTableAndDefaultRows)
               (QStringList{"Documents", bundle::localizedString("controlPreferencesExportOther")}));
     EXPECT_EQ(view->systempopup1p()->currentIndex(), 0);
     EXPECT_EQ(comboItems(view->exportPopup1p()),
-              (QStringList{bundle::localizedString("controlPreferencesExportingSelection"), "BMP", "GIF",
-                           "JPEG", "JPEG 2000", "PNG", "TIFF"}));
+              (QStringList{bundle::localizedString("controlPreferencesExportingSelection"), "BMP", "GIF", "JPEG",
+                           "JPEG 2000", "PNG", "TIFF"}));
     EXPECT_EQ(view->exportPopup1p()->currentIndex(), 0);
     EXPECT_EQ(view->compressSlider2p()->value(), 85);
     EXPECT_EQ(view->compressLabel2p()->text(), "85%");
@@ -186,7 +187,7 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
     struct Case {
         const char *name;
         std::function<void(const QString &path, const QString &table)> make;
-        bool readable; // the select itself succeeds
+        bool readable;                        // the select itself succeeds
         int failedUpdates = readable ? 0 : 3; // logged; a file that cannot be opened logs nothing
     } cases[] = {
         {"garbage", [](const QString &p, const QString &) { writeAll(p, QByteArray(4096, '\x5a')); }, false},
@@ -194,11 +195,14 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
         {"truncated header",
          [](const QString &p, const QString &) { writeAll(p, QByteArray("SQLite format 3\0", 16)); }, false},
         {"foreign database",
-         [](const QString &p, const QString &) { exec(p, "CREATE TABLE notes (body text); INSERT INTO notes VALUES ('x')"); },
+         [](const QString &p, const QString &) {
+             exec(p, "CREATE TABLE notes (body text); INSERT INTO notes VALUES ('x')");
+         },
          false},
         {"two columns only",
          [](const QString &p, const QString &t) {
-             exec(p, QStringLiteral("CREATE TABLE %1 (field text, value text); INSERT INTO %1 VALUES ('Value50','1')").arg(t));
+             exec(p, QStringLiteral("CREATE TABLE %1 (field text, value text); INSERT INTO %1 VALUES ('Value50','1')")
+                         .arg(t));
          },
          true},
         {"NULL values",
@@ -349,9 +353,8 @@ TEST_F(SettingsFixture, ExportFormatAndCompressionTakeTheirFallbacks)
         const char *compression;
         int percent;
     } cases[] = {
-        {"5", 5, "40", 40},   {"0", 0, "0", 85},    {"6", 6, "", 85},     {"1", 1, "100", 100},
-        {"7", 0, "250", 100}, {"-1", 0, "-5", 85},  {"abc", 0, "abc", 85}, {" 3", 3, " 60", 60},
-        {"", 0, "1", 1},
+        {"5", 5, "40", 40},  {"0", 0, "0", 85},     {"6", 6, "", 85},     {"1", 1, "100", 100}, {"7", 0, "250", 100},
+        {"-1", 0, "-5", 85}, {"abc", 0, "abc", 85}, {" 3", 3, " 60", 60}, {"", 0, "1", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " / " + c.compression);

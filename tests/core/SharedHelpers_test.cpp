@@ -29,12 +29,9 @@ TEST(SharedHelpers, FileNameParts)
     struct Case {
         const char *path, *ext, *name, *only;
     } cases[] = {
-        {"/a/b/photo.jpg", "jpg", "photo.jpg", "photo"},
-        {"/a/archive.tar.gz", "gz", "archive.tar.gz", "archive.tar"},
-        {"/a/README", "", "README", "README"},
-        {"/a/b.qdx", "qdx", "b.qdx", "b"},
-        {"/a/trailing.", "", "trailing.", "trailing"},
-        {"", "", "", ""},
+        {"/a/b/photo.jpg", "jpg", "photo.jpg", "photo"}, {"/a/archive.tar.gz", "gz", "archive.tar.gz", "archive.tar"},
+        {"/a/README", "", "README", "README"},           {"/a/b.qdx", "qdx", "b.qdx", "b"},
+        {"/a/trailing.", "", "trailing.", "trailing"},   {"", "", "", ""},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(getExtension(c.path), QString(c.ext)) << c.path;

@@ -68,7 +68,7 @@ TEST(WindowFrameConvention, CoordinatesAreSinglePrecisionTexts)
         double value;
         const char *text;
     } cases[] = {
-        {640, "640"}, {0, "0"}, {-20, "-20"}, {100.5, "100.5"}, {1.0 / 3, "0.3333333"}, {123456.78, "123456.8"},
+        {640, "640"},         {0, "0"}, {-20, "-20"}, {100.5, "100.5"}, {1.0 / 3, "0.3333333"}, {123456.78, "123456.8"},
         {2560.25, "2560.25"},
     };
     for (const auto &c : cases)
@@ -123,8 +123,8 @@ TEST_F(WindowFrameFixture, AStoredFrameIsAppliedUnlessCentringIsOn)
 TEST_F(WindowFrameFixture, UnusableStoredFramesAreCentredAndRewritten)
 {
     const QStringList cases[] = {
-        {"0", "350", "30", "40"},    {"500", "-1", "30", "40"}, {"abc", "350", "30", "40"},
-        {"nan", "350", "30", "40"},  {"inf", "350", "30", "40"}, {"500", "350", "1e39", "40"},
+        {"0", "350", "30", "40"},      {"500", "-1", "30", "40"},  {"abc", "350", "30", "40"},
+        {"nan", "350", "30", "40"},    {"inf", "350", "30", "40"}, {"500", "350", "1e39", "40"},
         {"500", "350", "30", "-1e39"},
     };
     for (const QStringList &stored : cases) {

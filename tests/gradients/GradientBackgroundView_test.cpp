@@ -17,7 +17,10 @@ QImage rendered(QWidget &view)
     return out;
 }
 
-bool painted(const QImage &img, int x, int y) { return img.pixel(x, y) != kUnpainted; }
+bool painted(const QImage &img, int x, int y)
+{
+    return img.pixel(x, y) != kUnpainted;
+}
 
 } // namespace
 
@@ -32,8 +35,8 @@ TEST(GradientBackgroundView, RebuildingLeavesExactlyTheViewsStops)
     for (int i = 0; i < 4; ++i)
         view.refreshMe();
     ASSERT_EQ(view.colorArray().size(), 3);
-    const char *expected[3][4] = {{"0", "0", "255", "0.083336"}, {"0", "0", "168", "0.228819"},
-                                  {"0", "181", "255", "0.980001"}};
+    const char *expected[3][4] = {
+        {"0", "0", "255", "0.083336"}, {"0", "0", "168", "0.228819"}, {"0", "181", "255", "0.980001"}};
     for (int i = 0; i < 3; ++i) {
         const gradientStop &s = view.colorArray()[i];
         EXPECT_EQ(s.value("red"), expected[i][0]);

@@ -102,8 +102,8 @@ TEST(GradientRenderer, AxisAnglesPutTheEndColoursOnTheEdges)
         QPoint black, white; // a pixel of the row or column that must be exact
         bool rows;
     } cases[] = {
-        {270, {0, 0}, {0, h - 1}, true},     {90, {0, h - 1}, {0, 0}, true},      {0, {0, 0}, {w - 1, 0}, false},
-        {180, {w - 1, 0}, {0, 0}, false},    {-90, {0, 0}, {0, h - 1}, true},     {630, {0, 0}, {0, h - 1}, true},
+        {270, {0, 0}, {0, h - 1}, true},  {90, {0, h - 1}, {0, 0}, true},  {0, {0, 0}, {w - 1, 0}, false},
+        {180, {w - 1, 0}, {0, 0}, false}, {-90, {0, 0}, {0, h - 1}, true}, {630, {0, 0}, {0, h - 1}, true},
     };
     for (const Case &c : cases) {
         const PointImage img = makeGradientImage(toStops(kBlackWhite), QSizeF(w, h), c.angle);
@@ -124,7 +124,10 @@ TEST(GradientRenderer, MatchesTheReferenceAtManyAnglesAndSizes)
         // The main window's blues: held ends at both sides.
         {{0, 0, 255, 1, 0.083336}, {0, 0, 168, 1, 0.228819}, {0, 181, 255, 1, 0.980001}},
         // Listed out of location order, with a translucent stop.
-        {{78, 15, 1, 1, 0}, {94, 5, 0, 0.4, 0.9}, {230, 190, 68, 1, 0.317652}, {196, 126, 54, 0.7, 0.5},
+        {{78, 15, 1, 1, 0},
+         {94, 5, 0, 0.4, 0.9},
+         {230, 190, 68, 1, 0.317652},
+         {196, 126, 54, 0.7, 0.5},
          {51, 15, 1, 1, 1}},
     };
     const double angles[] = {0, 17, 45, 60, 90, 135, 200, 270, 315, 359.5};
@@ -136,9 +139,8 @@ TEST(GradientRenderer, MatchesTheReferenceAtManyAnglesAndSizes)
                 int worst = 0;
                 for (int y = 0; y < size.height(); ++y)
                     for (int x = 0; x < size.width(); ++x)
-                        worst = std::max(worst, maxDifference(pixel(img, x, y),
-                                                              reference(gradients[g], size.width(), size.height(),
-                                                                        angle, x, y)));
+                        worst = std::max(worst, maxDifference(pixel(img, x, y), reference(gradients[g], size.width(),
+                                                                                          size.height(), angle, x, y)));
                 // Premultiplied storage costs a level or two on translucent pixels.
                 EXPECT_LE(worst, 3) << "gradient " << g << " angle " << angle << " size " << size.width() << "x"
                                     << size.height();
@@ -236,7 +238,8 @@ TEST(GradientRenderer, UnusableSizesGiveAnImageWithoutABitmap)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QSizeF sizes[] = {{0.5, 10}, {10, 0}, {-5, 10}, {nan, 10}, {10, inf}, {1e9, 1e9}, {40000, 40000}, {32768, 4096}};
+    const QSizeF sizes[] = {{0.5, 10}, {10, 0},    {-5, 10},       {nan, 10},
+                            {10, inf}, {1e9, 1e9}, {40000, 40000}, {32768, 4096}};
     for (QSizeF s : sizes) {
         const PointImage img = makeStyleImage(4, s, 270);
         EXPECT_TRUE(img.isNull()) << s.width() << "x" << s.height();
@@ -254,7 +257,8 @@ TEST(GradientRenderer, StopListFormReadsTheStopsUnderTheReceiversNames)
         gradientLibrary library;
         const Gradient g = library.getGradient(index);
         const QImage viaGradient = makeGradientImage(&g, QSizeF(24, 24), 270).bitmap();
-        const QImage viaStops = createGradientImage(library.colorArray(), StopKeys::standard(), QSizeF(24, 24), 270).bitmap();
+        const QImage viaStops =
+            createGradientImage(library.colorArray(), StopKeys::standard(), QSizeF(24, 24), 270).bitmap();
         ASSERT_EQ(viaGradient, viaStops) << index;
     }
 

@@ -17,12 +17,23 @@ struct TextCase {
 void send(CellEditHandlers &h, int column, const QString &text)
 {
     switch (column) {
-    case Col::NameColumn: h.textChange1_01(text); break;
-    case Col::XColumn: h.textChange1_05(text); break;
-    case Col::YColumn: h.textChange1_06(text); break;
-    case Col::ZColumn: h.textChange1_07(text); break;
-    case Col::RadiusColumn: h.textChange1_08(text); break;
-    default: FAIL() << "not a text column";
+    case Col::NameColumn:
+        h.textChange1_01(text);
+        break;
+    case Col::XColumn:
+        h.textChange1_05(text);
+        break;
+    case Col::YColumn:
+        h.textChange1_06(text);
+        break;
+    case Col::ZColumn:
+        h.textChange1_07(text);
+        break;
+    case Col::RadiusColumn:
+        h.textChange1_08(text);
+        break;
+    default:
+        FAIL() << "not a text column";
     }
 }
 
@@ -31,21 +42,21 @@ void send(CellEditHandlers &h, int column, const QString &text)
 TEST(CellEdit, TextColumnsAcceptAndRefuse)
 {
     const std::vector<TextCase> cases{
-        {Col::NameColumn, "Io", true},         {Col::NameColumn, "  Io \t", true},  {Col::NameColumn, "\n", true},
-        {Col::NameColumn, "", false},          {Col::NameColumn, "  \t ", false},
-        {Col::XColumn, "+.5", true},           {Col::XColumn, "-0", true},          {Col::XColumn, "-123.25", true},
-        {Col::XColumn, "5.", false},           {Col::XColumn, "1e3", false},        {Col::XColumn, ".", false},
-        {Col::XColumn, "5\n", false},          {Col::XColumn, "abc", false},        {Col::XColumn, "", false},
-        {Col::YColumn, "250", true},           {Col::YColumn, "2,5", false},
-        {Col::ZColumn, "-7", true},            {Col::ZColumn, " 7", false},
-        {Col::RadiusColumn, "0.1", true},      {Col::RadiusColumn, "300", true},    {Col::RadiusColumn, "0.05", false},
-        {Col::RadiusColumn, "-5", false},      {Col::RadiusColumn, "abc", false},   {Col::RadiusColumn, "1e3", false},
+        {Col::NameColumn, "Io", true},    {Col::NameColumn, "  Io \t", true}, {Col::NameColumn, "\n", true},
+        {Col::NameColumn, "", false},     {Col::NameColumn, "  \t ", false},  {Col::XColumn, "+.5", true},
+        {Col::XColumn, "-0", true},       {Col::XColumn, "-123.25", true},    {Col::XColumn, "5.", false},
+        {Col::XColumn, "1e3", false},     {Col::XColumn, ".", false},         {Col::XColumn, "5\n", false},
+        {Col::XColumn, "abc", false},     {Col::XColumn, "", false},          {Col::YColumn, "250", true},
+        {Col::YColumn, "2,5", false},     {Col::ZColumn, "-7", true},         {Col::ZColumn, " 7", false},
+        {Col::RadiusColumn, "0.1", true}, {Col::RadiusColumn, "300", true},   {Col::RadiusColumn, "0.05", false},
+        {Col::RadiusColumn, "-5", false}, {Col::RadiusColumn, "abc", false},  {Col::RadiusColumn, "1e3", false},
         {Col::RadiusColumn, "5.", false},
     };
     for (const TextCase &c : cases) {
         SCOPED_TRACE(QStringLiteral("column %1, text \"%2\"").arg(c.column).arg(c.text).toStdString());
         TableRig t(2);
-        t.planets[1] = t.planets[1].with(planetRecord::StyleIndex, QStringLiteral("7"))
+        t.planets[1] = t.planets[1]
+                           .with(planetRecord::StyleIndex, QStringLiteral("7"))
                            .with(planetRecord::SurfaceIndex, QStringLiteral("3"));
         t.table->reloadData();
         t.table->selectRowIndexes(1);
@@ -102,7 +113,8 @@ TEST(CellEdit, StatusLabelHidesAfterThreeSeconds)
 TEST(CellEdit, StateColumnShowsHidesAndFollowsExport)
 {
     TableRig t;
-    t.planets << rig::planet(QStringLiteral("1"), QStringLiteral("0")) << rig::planet(QStringLiteral("2"), QStringLiteral("0"));
+    t.planets << rig::planet(QStringLiteral("1"), QStringLiteral("0"))
+              << rig::planet(QStringLiteral("2"), QStringLiteral("0"));
     t.table->reloadData();
     EXPECT_FALSE(t.exportButton1.isEnabled());
     t.table->selectRowIndexes(1);
@@ -138,9 +150,8 @@ TEST(CellEdit, StyleSurfaceAndColour)
     t.handlers.colorChange1_09(QColor::fromHsvF(0, 1, 1)); // any colour model arrives as RGB
     EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
     const QStringList expected{
-        "update 1000 #0000ff 82 0 0 0 0 24", "update 1000 #0000ff 82 48 0 0 0 24",
-        "update 1000 #0000ff 0 48 0 0 0 24", "update 1000 #0000ff 0 0 0 0 0 24",
-        "update 1000 #ff0000 0 0 0 0 0 24",
+        "update 1000 #0000ff 82 0 0 0 0 24", "update 1000 #0000ff 82 48 0 0 0 24", "update 1000 #0000ff 0 48 0 0 0 24",
+        "update 1000 #0000ff 0 0 0 0 0 24",  "update 1000 #ff0000 0 0 0 0 0 24",
     };
     EXPECT_EQ(t.scene, expected);
     // A colour with no RGB form changes nothing.

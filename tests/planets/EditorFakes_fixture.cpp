@@ -8,15 +8,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-void FakeScene::createPlanet(const QString &t, const QString &x, const QString &y, const QString &z,
-                             const QString &r)
+void FakeScene::createPlanet(const QString &t, const QString &x, const QString &y, const QString &z, const QString &r)
 {
     log << QStringLiteral("create %1 %2 %3 %4 %5").arg(t, x, y, z, r);
 }
 
-void FakeScene::deletePlanet(const QString &t) { log << "delete " + t; }
+void FakeScene::deletePlanet(const QString &t)
+{
+    log << "delete " + t;
+}
 
-void FakeScene::updateStatus(const QString &t, int state) { log << QStringLiteral("status %1 %2").arg(t).arg(state); }
+void FakeScene::updateStatus(const QString &t, int state)
+{
+    log << QStringLiteral("status %1 %2").arg(t).arg(state);
+}
 
 void FakeScene::updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ)
 {

@@ -3,16 +3,16 @@
 #include "core/AppDelegate.h"
 #include "planets/PlanetEditor.h"
 #include "scene/sceneView.h"
-#include "tableView1/PlanetTableView.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
+#include "tableView1/PlanetTableView.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QApplication>
-#include <QLineEdit>
 #include "platform/ui/Alert.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -63,12 +63,12 @@ TEST(CreationSheet, CreateAppendsANewPlanetAndItsSphere)
     EXPECT_GE(id, before);
     EXPECT_LE(id, after);
     EXPECT_EQ(p.name(), " Mars ");
-    const QStringList texts = {p.state(),  p.styleindex(), p.surfaceindex(), p.xvalue(), p.yvalue(),
-                               p.zvalue(), p.radius()};
+    const QStringList texts = {p.state(),  p.styleindex(), p.surfaceindex(), p.xvalue(),
+                               p.yvalue(), p.zvalue(),     p.radius()};
     EXPECT_EQ(texts, (QStringList{"1", "0", "0", "0", "0", "0", "24"}));
     EXPECT_EQ(p.color(), (RGBColor{0, 0, 1, 1}));
-    for (auto k : {planetRecord::Value1, planetRecord::Value2, planetRecord::Value3, planetRecord::Value4,
-                   planetRecord::Value5})
+    for (auto k :
+         {planetRecord::Value1, planetRecord::Value2, planetRecord::Value3, planetRecord::Value4, planetRecord::Value5})
         EXPECT_EQ(p.text(k), "0");
 
     EXPECT_FALSE(rig.editor->planetAddSheet()->isVisible());
@@ -131,8 +131,7 @@ TEST(CreationSheet, PlanetsCreatedInOneSecondGetDistinctIdentifiers)
     auto planet = [](const char *id) { return planetRecord::newPlanet(id, "p"); };
     EXPECT_EQ(PlanetEditor::newIdentifier({}, 1700000000), "1700000000");
     EXPECT_EQ(PlanetEditor::newIdentifier({planet("1699999999")}, 1700000000), "1700000000");
-    EXPECT_EQ(PlanetEditor::newIdentifier({planet("1700000000"), planet("1700000005")}, 1700000000),
-              "1700000006");
+    EXPECT_EQ(PlanetEditor::newIdentifier({planet("1700000000"), planet("1700000005")}, 1700000000), "1700000006");
     EXPECT_EQ(PlanetEditor::newIdentifier({planet("x"), planet("1700000000")}, 1700000000), "1700000001");
 }
 
@@ -226,7 +225,8 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     rig.answerAlert(0);
 
     EXPECT_TRUE(rig.editor->planetArray().isEmpty());
-    EXPECT_EQ(rig.scene.log, (QStringList{"delete " + a, "delete " + b, "camera", "light 0.0 0.0 100.0", "lightColor"}));
+    EXPECT_EQ(rig.scene.log,
+              (QStringList{"delete " + a, "delete " + b, "camera", "light 0.0 0.0 100.0", "lightColor"}));
     EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load", "validateExport", "title Orrery"}));
     EXPECT_FALSE(rig.deleteButton->isEnabled());
     EXPECT_FALSE(rig.allButton->isEnabled());

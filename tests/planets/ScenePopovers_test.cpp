@@ -14,7 +14,10 @@ using planets::ScenePopovers;
 
 namespace {
 
-bool isRed(QLineEdit *f) { return f->palette().color(QPalette::Text) == QColor(Qt::red); }
+bool isRed(QLineEdit *f)
+{
+    return f->palette().color(QPalette::Text) == QColor(Qt::red);
+}
 
 // Leaves `text` in the field through the keyboard: the text plus one
 // character is set by code, then Backspace removes that character, so the
@@ -64,13 +67,26 @@ TEST(CameraPopover, EachFieldAppliesExactlyTheValuesItsRuleAccepts)
         bool accepted;
         double value; // what reaches the scene, in single precision widened
     } cases[] = {
-        {0, "30", true, 30},          {0, "90", true, 90},         {0, "29.9", false, 0},
-        {0, "90.000001", true, 90},   {0, "90.000004", false, 0},  {1, "45.5", true, 45.5},
-        {1, "", false, 0},            {1, "5.", false, 0},         {1, "1e2", false, 0},
-        {2, "+.5", true, 0.5},        {2, "-123.25", true, -123.25}, {2, "", false, 0},
-        {3, "0", true, 0},            {3, "abc", false, 0},        {3, "1000000000000000000000000000000000000000000", false, 0},
-        {4, "0", false, 0},           {4, "0.0", false, 0},        {4, "-1", false, 0},
-        {4, "0.5", true, 0.5},        {4, "0.1", true, double(0.1f)},
+        {0, "30", true, 30},
+        {0, "90", true, 90},
+        {0, "29.9", false, 0},
+        {0, "90.000001", true, 90},
+        {0, "90.000004", false, 0},
+        {1, "45.5", true, 45.5},
+        {1, "", false, 0},
+        {1, "5.", false, 0},
+        {1, "1e2", false, 0},
+        {2, "+.5", true, 0.5},
+        {2, "-123.25", true, -123.25},
+        {2, "", false, 0},
+        {3, "0", true, 0},
+        {3, "abc", false, 0},
+        {3, "1000000000000000000000000000000000000000000", false, 0},
+        {4, "0", false, 0},
+        {4, "0.0", false, 0},
+        {4, "-1", false, 0},
+        {4, "0.5", true, 0.5},
+        {4, "0.1", true, double(0.1f)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " in field " + std::to_string(c.field));
@@ -156,7 +172,7 @@ TEST(LightPopover, FieldsApplyTheirTextsAsTyped)
         const char *text;
         bool accepted;
     } cases[] = {
-        {0, "+.5", true}, {1, "-7", true},  {2, "0", true},     {0, "", false},
+        {0, "+.5", true}, {1, "-7", true},   {2, "0", true},   {0, "", false},
         {1, "5.", false}, {2, "1e3", false}, {0, " 1", false}, {2, "100000000000000000000000000000000000000000", false},
     };
     for (const auto &c : cases) {

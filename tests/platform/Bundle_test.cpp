@@ -20,7 +20,8 @@ TEST(Bundle, MissingKeysAndImagesAreHandled)
 
 TEST(Bundle, FillFormatFillsOnlyPlaceholders)
 {
-    EXPECT_EQ(bundle::fillFormat(QStringLiteral("About %@"), {QStringLiteral("Orrery")}), QStringLiteral("About Orrery"));
+    EXPECT_EQ(bundle::fillFormat(QStringLiteral("About %@"), {QStringLiteral("Orrery")}),
+              QStringLiteral("About Orrery"));
     // A name holding printf directives stays as typed.
     EXPECT_EQ(bundle::fillFormat(QStringLiteral("Delete \"%@\"?"), {QStringLiteral("%s%n%@")}),
               QStringLiteral("Delete \"%s%n%@\"?"));

@@ -1,7 +1,7 @@
 #include "platform/text/NumberText.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace numtext;
@@ -12,9 +12,9 @@ TEST(NumberText, FloatValueReadsTheLeadingNumber)
         const char *text;
         float value;
     } cases[] = {
-        {"0.25", 0.25f}, {"  12.5abc", 12.5f}, {"\t-3", -3.f}, {"+.5", 0.5f}, {"5.", 5.f},
-        {"1e3", 1000.f}, {"1e", 1.f}, {"2E-2x", 0.02f}, {"abc", 0.f}, {"", 0.f}, {".", 0.f},
-        {"-", 0.f}, {"inf", 0.f}, {"nan", 0.f}, {"0x10", 0.f}, {"1,5", 1.f}, {"134.5", 134.5f},
+        {"0.25", 0.25f}, {"  12.5abc", 12.5f}, {"\t-3", -3.f}, {"+.5", 0.5f}, {"5.", 5.f},       {"1e3", 1000.f},
+        {"1e", 1.f},     {"2E-2x", 0.02f},     {"abc", 0.f},   {"", 0.f},     {".", 0.f},        {"-", 0.f},
+        {"inf", 0.f},    {"nan", 0.f},         {"0x10", 0.f},  {"1,5", 1.f},  {"134.5", 134.5f},
     };
     for (const auto &c : cases)
         EXPECT_EQ(floatValue(QString::fromUtf8(c.text)), c.value) << c.text;

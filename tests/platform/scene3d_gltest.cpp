@@ -141,8 +141,8 @@ void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Nod
                                             [&](const auto &s) { return s.first == hits.front().node; });
             ASSERT_NE(found, spheres.end());
             const QColor want = found->second.toQColor();
-            if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
-                    std::abs(c.blue() - want.blue()) > 30) {
+            if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) >
+                30) {
                 bool border = false;
                 for (QPointF d : {QPointF(1, 0), QPointF(-1, 0), QPointF(0, 1), QPointF(0, -1)}) {
                     const auto near = view.hitTest(at + d);
@@ -160,10 +160,9 @@ void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Nod
 TEST_F(Scene3dGL, SpheresThatCutIntoEachOtherShowTheirCrossing)
 {
     const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {
-        {sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
-        {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
-        {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
+    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {{sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
+                                                           {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
+                                                           {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
     Node::Ptr hidden = sphere({0, 0, 100}, 20, flat({1, 1, 1, 1}));
     hidden->setHidden(true);
     expectPictureMatchesHits(view, spheres);
@@ -175,12 +174,11 @@ TEST_F(Scene3dGL, SeparateSpheresHideEachOtherInTheRightOrder)
     // big one's nearest point, and others of mixed sizes and depths; none
     // touch.
     const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
-    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {
-        {sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
-        {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
-        {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
-        {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
-        {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
+    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {{sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
+                                                           {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
+                                                           {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
+                                                           {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
+                                                           {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
     expectPictureMatchesHits(view, spheres);
 }
 

@@ -88,7 +88,10 @@ TEST_F(SheetFixture, ContentViewOutlivesItsSheetAndEscapeGoesToTheCancelHandler)
         sheet->begin(window.get());
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_TRUE(sheet->isVisible()) << "no cancel handler: Escape leaves the sheet alone";
-        sheet->setCancelHandler([&] { ++cancels; sheet->end(ui::kModalResponseCancel); });
+        sheet->setCancelHandler([&] {
+            ++cancels;
+            sheet->end(ui::kModalResponseCancel);
+        });
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_EQ(cancels, 1);
@@ -126,7 +129,10 @@ TEST_F(SheetFixture, AlertButtonsAnswerInOrderAndKeysPickTheSafeOne)
             alert->addButtonWithTitle(QStringLiteral("B%1").arg(i));
         int answer = -1;
         int calls = 0;
-        alert->beginSheetModalForWindow(window.get(), [&](int code) { answer = code; ++calls; });
+        alert->beginSheetModalForWindow(window.get(), [&](int code) {
+            answer = code;
+            ++calls;
+        });
         ASSERT_EQ(ui::attachedSheet(window.get()), alert.data());
         if (c.key == Qt::Key_unknown)
             QTest::mouseClick(alert->buttons().at(c.click), Qt::LeftButton);
@@ -206,8 +212,8 @@ TEST_F(SheetFixture, PressOnItsOwnButtonClosesThePopoverAndPressesTheButton)
     // Presses arrive at the popup, which holds the mouse while it shows.
     auto pressAt = [&](QPushButton *b) {
         const QPoint global = b->mapToGlobal(b->rect().center());
-        QMouseEvent press(QEvent::MouseButtonPress, pop.mapFromGlobal(global), global, Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, pop.mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(&pop, &press);
     };
     pop.showRelativeTo(anchor, Qt::RightEdge);

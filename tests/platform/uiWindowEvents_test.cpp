@@ -189,7 +189,10 @@ TEST_F(WindowEventsFixture, ZoomFillsTheAvailableAreaAndGoesBack)
 }
 
 struct CountingOwner : ui::TrackingOwner {
-    void mouseEntered(const ui::TrackingArea &a) override { entered.push_back(a.userInfo().value("sender").toString()); }
+    void mouseEntered(const ui::TrackingArea &a) override
+    {
+        entered.push_back(a.userInfo().value("sender").toString());
+    }
     void mouseExited(const ui::TrackingArea &a) override { exited.push_back(a.userInfo().value("sender").toString()); }
     QStringList entered, exited;
 };

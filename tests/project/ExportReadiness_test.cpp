@@ -11,8 +11,8 @@ TEST(ExportReadiness, ExportFollowsTheShownPlanets)
         bool can;
     };
     const std::vector<Case> cases{
-        {{}, false},           {{"0"}, false},       {{"1"}, true},        {{"0", "0", "1"}, true},
-        {{"01", "yes"}, false}, {{" 1", "1 "}, false}, {{"true", ""}, false},
+        {{}, false},           {{"0"}, false},        {{"1"}, true}, {{"0", "0", "1"}, true}, {{"01", "yes"}, false},
+        {{" 1", "1 "}, false}, {{"true", ""}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.states.join(',').toStdString());

@@ -15,8 +15,8 @@ project::CompositionValues composition()
     project::CompositionValues v;
     v.planets = {
         planetRecord::newPlanet("1700000000", "Earth"),
-        planetRecord("1700000001", QString::fromUtf8("Mœbius ☉ 𝔐 \"<&>\""), "0", "82", "48", "-12.5", "+.5",
-                     "1e3", "0.1", RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
+        planetRecord("1700000001", QString::fromUtf8("Mœbius ☉ 𝔐 \"<&>\""), "0", "82", "48", "-12.5", "+.5", "1e3",
+                     "0.1", RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
         planetRecord("1700000002", "  ", "1", "0", "0", "", "x", "0", "24", RGBColor{1.f, 0.f, 0.f, 1.f}),
     };
     v.documentWidth = "800";
@@ -39,9 +39,10 @@ QJsonValue colorJson(const char *components)
 
 TEST(ProjectFormat, SceneSettingsListHoldsThe31TextsInOrder)
 {
-    const QStringList expected = QStringList{"800", "60a", "3", "45.0", "45.0", "0.000000", "0.000000", "500.000000",
-                                             "1", "1", "0.250000", "-1234.500000", "100.000000"} +
-                                 QStringList(18, "0");
+    const QStringList expected =
+        QStringList{"800",        "60a", "3", "45.0",     "45.0",         "0.000000",  "0.000000",
+                    "500.000000", "1",   "1", "0.250000", "-1234.500000", "100.000000"} +
+        QStringList(18, "0");
     EXPECT_EQ(project::sceneSettingsList(composition()), expected);
     // What plistlib reads from data2.xml: exactly those 31 strings.
     QJsonArray strings;

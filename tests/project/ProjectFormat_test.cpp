@@ -15,8 +15,8 @@ using keyedarchive::Object;
 
 namespace {
 
-const QStringList good13 = {"800", "600", "0", "45.0", "45.0", "0.000000", "0.000000", "500.000000",
-                            "1", "1", "0.000000", "0.000000", "100.000000"};
+const QStringList good13 = {"800",        "600", "0", "45.0",     "45.0",     "0.000000",  "0.000000",
+                            "500.000000", "1",   "1", "0.000000", "0.000000", "100.000000"};
 
 QStringList with(int index, const QString &text)
 {
@@ -37,7 +37,8 @@ project::DecodedPackage judged(const QStringList &e)
 QByteArray archiveFixture(const QByteArray &objects)
 {
     return plisttool::dump(R"({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": {"$uid": 1}},
-        "$objects": ["$null", )" + objects + "]}");
+        "$objects": ["$null", )" +
+                           objects + "]}");
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -76,10 +77,18 @@ TEST(ProjectFormat, DocumentSizeIsJudgedAsPositiveIntegerTextsInRange)
         bool widthValid, heightValid;
     };
     const Case cases[] = {
-        {"6400", "301", true, true},  {"401", "6400", true, true},   {"400", "600", false, true},
-        {"6401", "600", false, true}, {"0800", "600", false, true},  {"800.0", "600", false, true},
-        {"+800", "600", false, true}, {"800 ", "600", false, true},  {"", "600", false, true},
-        {"800", "300", true, false},  {"800", "6401", true, false},  {"800", "60a", true, false},
+        {"6400", "301", true, true},
+        {"401", "6400", true, true},
+        {"400", "600", false, true},
+        {"6401", "600", false, true},
+        {"0800", "600", false, true},
+        {"800.0", "600", false, true},
+        {"+800", "600", false, true},
+        {"800 ", "600", false, true},
+        {"", "600", false, true},
+        {"800", "300", true, false},
+        {"800", "6401", true, false},
+        {"800", "60a", true, false},
         {"800", "99999999999999999999999999999999999999999", true, false},
     };
     for (const Case &c : cases) {
@@ -112,9 +121,20 @@ TEST(ProjectFormat, BackdropCameraAndLightAreJudgedByTheirRules)
         bool valid;
     };
     const Camera cameras[] = {
-        {3, "30", true},    {3, "90", true},       {3, "29.9", false}, {3, "90.1", false}, {4, "30.0", true},
-        {4, "1e2", false},  {5, "-123.25", true},  {5, "+.5", true},   {5, "5.", false},   {6, "abc", false},
-        {7, "0", false},    {7, "-5", false},      {7, "0.001", true}, {7, "", false},
+        {3, "30", true},
+        {3, "90", true},
+        {3, "29.9", false},
+        {3, "90.1", false},
+        {4, "30.0", true},
+        {4, "1e2", false},
+        {5, "-123.25", true},
+        {5, "+.5", true},
+        {5, "5.", false},
+        {6, "abc", false},
+        {7, "0", false},
+        {7, "-5", false},
+        {7, "0.001", true},
+        {7, "", false},
         {6, "100000000000000000000000000000000000000000000000", false}, // not finite in single precision
     };
     for (const Camera &c : cameras) {
@@ -184,8 +204,8 @@ TEST(ProjectFormat, ReadsPackagesWrittenInThePublicLayout)
     const auto d = project::decodePackage({data1, data2, data3}, &error);
     ASSERT_TRUE(d) << error.message().toStdString();
     ASSERT_EQ(d->planets.size(), 1);
-    EXPECT_EQ(d->planets[0], planetRecord("1699999999", QString::fromUtf8("Vénus"), "1", "7", "7", "-3.5", "2",
-                                          "0.5", "30", RGBColor{0.5f, 0.5f, 0.5f, 1.f}));
+    EXPECT_EQ(d->planets[0], planetRecord("1699999999", QString::fromUtf8("Vénus"), "1", "7", "7", "-3.5", "2", "0.5",
+                                          "30", RGBColor{0.5f, 0.5f, 0.5f, 1.f}));
     EXPECT_EQ(d->planets[0].text(planetRecord::Value1), "0");
     EXPECT_EQ(d->lightColor, (RGBColor{1.f, 0.5f, 0.25f, 1.f}));
     EXPECT_TRUE(d->documentSizeValid());
@@ -201,7 +221,8 @@ TEST(ProjectFormat, RefusesADamagedFileByName)
     const project::PackageFiles good = project::encodePackage(oneEarth());
     auto withPlanet = [](const char *recordJson) {
         return archiveFixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 3}]},
-            {"$classname": "NSArray", "$classes": ["NSArray", "NSObject"]}, )" + QByteArray(recordJson));
+            {"$classname": "NSArray", "$classes": ["NSArray", "NSObject"]}, )" +
+                              QByteArray(recordJson));
     };
     // Records of the ten keys, each missing or mistyped in one place.
     Object::Dictionary record;
@@ -226,21 +247,21 @@ TEST(ProjectFormat, RefusesADamagedFileByName)
         {"twelve settings", 2, plisttool::dump(R"(["1","2","3","4","5","6","7","8","9","10","11","12"])", true),
          "12 settings"},
         {"a setting that is a number", 2,
-         plisttool::dump(R"(["800","600","0","45.0","45.0",7,"0","500","1","1","0","0","100"])", true),
-         "setting 5"},
+         plisttool::dump(R"(["800","600","0","45.0","45.0",7,"0","500","1","1","0","0","100"])", true), "setting 5"},
         {"an empty file", 2, QByteArray(), "empty"},
         {"an empty colour list", 3, project::encodePlanetList({}), "no light colour"},
-        {"a colour list of texts", 3,
-         archiveFixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 3}]},
+        {"a colour list of texts", 3, archiveFixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 3}]},
                            {"$classname": "NSArray", "$classes": ["NSArray", "NSObject"]}, "red")"),
          "no light colour"},
         {"a planet list that is a colour", 1, keyedarchive::archive(Object(RGBColor{})), "no planet list"},
         {"a record that is a text", 1, withPlanet(R"("Earth")"), "planet 1 is not a planet record"},
         {"a record without a radius", 1, planetList(withoutRadius), "planet 1 has no \u201cradius\u201d"},
-        {"a record whose colour is a text", 1, planetList(colourAsText), "\u201ccolor\u201d of planet 1 is not a colour"},
+        {"a record whose colour is a text", 1, planetList(colourAsText),
+         "\u201ccolor\u201d of planet 1 is not a colour"},
         {"a record whose name is a colour", 1, planetList(nameAsColour), "\u201cname\u201d of planet 1 is not a text"},
         {"a foreign class", 1,
-         withPlanet(R"({"$class": {"$uid": 4}, "NS.time": 0}, {"$classname": "NSDate", "$classes": ["NSDate", "NSObject"]})"),
+         withPlanet(
+             R"({"$class": {"$uid": 4}, "NS.time": 0}, {"$classname": "NSDate", "$classes": ["NSDate", "NSObject"]})"),
          "\"NSDate\""},
         {"a cut-off planet list", 1, good.data1.left(good.data1.size() / 2), "damaged"},
     };

@@ -20,8 +20,8 @@ const RGBColor kBlack = RGBColor::black();
 const RGBColor kBlue{0.f, 0.f, 1.f, 1.f};
 
 struct Disc {
-    int count = 0;       // pixels at least half covered
-    QPointF centre;      // their centroid
+    int count = 0;  // pixels at least half covered
+    QPointF centre; // their centroid
     int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
     double width() const { return right - left + 1; }
     double height() const { return bottom - top + 1; }

@@ -33,8 +33,7 @@ Node::Ptr planet(const sceneView &v, const QString &tsecs)
 TEST(SceneView, StartsWithCameraAndLightAndReportsTheirSettings)
 {
     sceneView v;
-    EXPECT_EQ(v.getCameraSettings(),
-              (QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"}));
+    EXPECT_EQ(v.getCameraSettings(), (QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"}));
     EXPECT_EQ(v.getLightPosition(), (Vec3{0, 0, 100}));
     EXPECT_TRUE(planets(v).empty());
     ASSERT_TRUE(v.lightNode()->light());
@@ -48,8 +47,7 @@ TEST(SceneView, CameraKeepsItsLensWhateverTheSettingsSay)
 {
     sceneView v;
     v.updateCamera(60, 30, 12.5, -3, 250, false, true);
-    EXPECT_EQ(v.getCameraSettings(),
-              (QStringList{"60.0", "30.0", "12.500000", "-3.000000", "250.000000", "0", "1"}));
+    EXPECT_EQ(v.getCameraSettings(), (QStringList{"60.0", "30.0", "12.500000", "-3.000000", "250.000000", "0", "1"}));
     const auto &cam = v.cameraNode()->camera();
     ASSERT_TRUE(cam);
     EXPECT_EQ(cam->fieldOfView, 45.0);
@@ -89,13 +87,13 @@ struct MaterialCase {
 TEST(SceneView, MaterialFollowsSurfaceAndStyle)
 {
     const MaterialCase cases[] = {
-        {5, 0, "24", false, false, 0, false},      // no surface: colour and style do not show
-        {0, -1, "24", false, false, 0, false},     // below 1, signed
-        {0, 3, "24", true, true, 0, true},         // surface and colour
-        {5, 3, "24", true, false, 150, true},      // surface and gradient, side 2 pi r
-        {5, 3, "1000", true, false, 4096, true},   // capped
-        {5, 3, "0.1", true, false, 0, true},       // below a pixel: no texture, diffuse white
-        {0, 999, "24", true, true, 0, false},      // no such surface image: emission empty
+        {5, 0, "24", false, false, 0, false},    // no surface: colour and style do not show
+        {0, -1, "24", false, false, 0, false},   // below 1, signed
+        {0, 3, "24", true, true, 0, true},       // surface and colour
+        {5, 3, "24", true, false, 150, true},    // surface and gradient, side 2 pi r
+        {5, 3, "1000", true, false, 4096, true}, // capped
+        {5, 3, "0.1", true, false, 0, true},     // below a pixel: no texture, diffuse white
+        {0, 999, "24", true, true, 0, false},    // no such surface image: emission empty
     };
     for (const MaterialCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " surface " << c.surface << " r " << c.radius);

@@ -59,9 +59,8 @@ TEST_F(ScreenViewTest, NewViewShowsTheCheckerboardFromTheTopLeftAndTheAxes)
 TEST_F(ScreenViewTest, SolidBackdropsFillTheViewAndOtherIndicesGiveTheCheckerboard)
 {
     const std::pair<qint64, QColor> solids[] = {
-        {1, QColor(255, 255, 255)}, {2, QColor(0, 0, 0)},     {3, QColor(20, 30, 80)},
-        {4, QColor(15, 10, 50)},    {5, QColor(5, 5, 20)},    {6, QColor(255, 255, 0)},
-        {7, QColor(255, 128, 0)},   {8, QColor(0, 0, 255)},
+        {1, QColor(255, 255, 255)}, {2, QColor(0, 0, 0)},     {3, QColor(20, 30, 80)},  {4, QColor(15, 10, 50)},
+        {5, QColor(5, 5, 20)},      {6, QColor(255, 255, 0)}, {7, QColor(255, 128, 0)}, {8, QColor(0, 0, 255)},
     };
     for (const auto &[index, colour] : solids) {
         view.setColor(index);
@@ -150,8 +149,7 @@ TEST_F(ScreenViewTest, AxesMeetAtTheCentreWithTheirLabelsWhateverTheSize)
 
 TEST(ScreenViewHelpers, CheckerboardAndTextHelpers)
 {
-    const PointImage board =
-        screenView::getCheckboard(10, 35.5, 20, RGBColor{1, 0, 0, 1}, RGBColor{0, 0, 1, 1});
+    const PointImage board = screenView::getCheckboard(10, 35.5, 20, RGBColor{1, 0, 0, 1}, RGBColor{0, 0, 1, 1});
     ASSERT_FALSE(board.isNull());
     EXPECT_EQ(board.bitmap().size(), QSize(35, 20));
     EXPECT_EQ(board.bitmap().pixelColor(0, 0), QColor(Qt::red));

@@ -14,35 +14,68 @@ QStringList lookedUpKeys()
     for (const shell::Menus::Row &row : shell::Menus::rows())
         keys << QLatin1String(row.key);
     keys << "makeMenuWindowFullscreen";
-    keys << "controlAccessory1Label1" << "controlIntroductionDont" << "controlPreferencesClose1"
-         << "controlPreferencesSave1" << "controlPreferencesSomeLabel";
+    keys << "controlAccessory1Label1"
+         << "controlIntroductionDont"
+         << "controlPreferencesClose1"
+         << "controlPreferencesSave1"
+         << "controlPreferencesSomeLabel";
     for (int n = 1; n <= 12; ++n)
         keys << QStringLiteral("controlPreferencesGeneral%1").arg(n);
-    keys << "controlPreferencesTabName0" << "controlPreferencesTabName1" << "controlPreferencesTabName2"
-         << "controlPreferencesOpenfolderTitle" << "controlPreferencesOpenfolderLabel"
-         << "controlPreferencesOpenfolderDefault" << "controlPreferencesExportfolderTitle"
-         << "controlPreferencesExportfolderLabel" << "controlPreferencesExportfolderDefault"
-         << "controlPreferencesExportingBox" << "controlPreferencesExportingLabel1"
-         << "controlPreferencesExportingLabel2" << "controlPreferencesOpenOther" << "controlPreferencesExportOther"
-         << "controlPreferencesExportingSelection" << "preferencesOther";
+    keys << "controlPreferencesTabName0"
+         << "controlPreferencesTabName1"
+         << "controlPreferencesTabName2"
+         << "controlPreferencesOpenfolderTitle"
+         << "controlPreferencesOpenfolderLabel"
+         << "controlPreferencesOpenfolderDefault"
+         << "controlPreferencesExportfolderTitle"
+         << "controlPreferencesExportfolderLabel"
+         << "controlPreferencesExportfolderDefault"
+         << "controlPreferencesExportingBox"
+         << "controlPreferencesExportingLabel1"
+         << "controlPreferencesExportingLabel2"
+         << "controlPreferencesOpenOther"
+         << "controlPreferencesExportOther"
+         << "controlPreferencesExportingSelection"
+         << "preferencesOther";
     for (int n = 1; n <= 12; ++n)
         keys << QStringLiteral("introductionDescript%1").arg(n);
-    keys << "yes" << "cancel" << "access userguide" << "access website" << "createNewSystemYes"
-         << "createNewSystemCancel" << "createNewSystemMsg" << "createNewSystemInformative" << "deletePlanetYes"
-         << "deletePlanetNo" << "deletePlanetMsg" << "deletePlanetInformative" << "exportImageNext"
-         << "exportImageCancel" << "exportImageSelectingExportFormat" << "exportImageSelectFilePath"
-         << "exportImageUntitleFileName" << "exportImageTitle" << "exportImageSavingNewImage"
-         << "saveDocumentFile" << "saveDocumentWindow" << "saveDocumentMessage" << "saveDocumentLabel"
-         << "openDocTitle" << "openDocMessage" << "openDocMessageLabel" << "openFileTitle" << "openFileMessage"
+    keys << "yes"
+         << "cancel"
+         << "access userguide"
+         << "access website"
+         << "createNewSystemYes"
+         << "createNewSystemCancel"
+         << "createNewSystemMsg"
+         << "createNewSystemInformative"
+         << "deletePlanetYes"
+         << "deletePlanetNo"
+         << "deletePlanetMsg"
+         << "deletePlanetInformative"
+         << "exportImageNext"
+         << "exportImageCancel"
+         << "exportImageSelectingExportFormat"
+         << "exportImageSelectFilePath"
+         << "exportImageUntitleFileName"
+         << "exportImageTitle"
+         << "exportImageSavingNewImage"
+         << "saveDocumentFile"
+         << "saveDocumentWindow"
+         << "saveDocumentMessage"
+         << "saveDocumentLabel"
+         << "openDocTitle"
+         << "openDocMessage"
+         << "openDocMessageLabel"
+         << "openFileTitle"
+         << "openFileMessage"
          << "printErrorNSPrintOperation";
     return keys;
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",   "makeMenuAppHide",    "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg", "saveDocumentWindow",
-                              "saveDocumentMessage", "saveDocumentLabel", "openDocTitle",
-                              "openDocMessage",      "openDocMessageLabel", "printErrorNSPrintOperation"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation"};
 
 } // namespace
 

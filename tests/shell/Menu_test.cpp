@@ -94,9 +94,8 @@ TEST(Menus, MakeNSMenuSetsEveryTitleFromTheTextTable)
     for (const Menus::Row &row : Menus::rows()) {
         const QString outlet = QLatin1String(row.outlet);
         const QString text = m.menuNamed(outlet) ? m.menuNamed(outlet)->title() : m.actionNamed(outlet)->text();
-        const QString expected = row.format
-            ? bundle::fillFormat(bundle::localizedString(row.key), {kApp})
-            : bundle::localizedString(row.key);
+        const QString expected = row.format ? bundle::fillFormat(bundle::localizedString(row.key), {kApp})
+                                            : bundle::localizedString(row.key);
         EXPECT_EQ(text, expected) << row.outlet;
         EXPECT_FALSE(text.isEmpty()) << row.outlet;
         EXPECT_NE(text, QLatin1String(row.key)) << "no text for " << row.key;
@@ -116,9 +115,8 @@ TEST(Menus, KeyEquivalentsALinuxUserExpects)
         QAction *item;
         const char *keys;
     } cases[] = {
-        {m.fileNew, "Ctrl+N"},       {m.fileOpen, "Ctrl+O"},  {m.fileSave, "Ctrl+S"},
-        {m.fileSaveAs, "Ctrl+Shift+S"}, {m.fileExport, "Ctrl+E"}, {m.filePrint, "Ctrl+P"},
-        {m.appQuit, "Ctrl+Q"},       {m.fileClose, "Ctrl+W"},
+        {m.fileNew, "Ctrl+N"},    {m.fileOpen, "Ctrl+O"},  {m.fileSave, "Ctrl+S"}, {m.fileSaveAs, "Ctrl+Shift+S"},
+        {m.fileExport, "Ctrl+E"}, {m.filePrint, "Ctrl+P"}, {m.appQuit, "Ctrl+Q"},  {m.fileClose, "Ctrl+W"},
     };
     QHash<QString, QString> seen;
     for (QAction *a : allItems(m))
@@ -236,11 +234,16 @@ struct Snapshot : ::testing::Test {
 
 TEST_F(Snapshot, CoversNineteenItemsInTwentySlotsWithExportTwice)
 {
-    const QStringList expected = {"appPreferences", "helpSupport", "helpUserguide", "fileNew", "fileOpen",
-                                  "fileClose", "fileSave", "fileSaveAs", "fileExport", "planetCreate",
-                                  "planetDelete", "sceneHideaxes", "sceneColors", "sceneColorTransparent",
-                                  "sceneColorWhite", "sceneColorBlack", "fileExport", "sceneColorDNB",
-                                  "sceneColorDDNB", "sceneColorDDDNB"};
+    const QStringList expected = {"appPreferences",  "helpSupport",
+                                  "helpUserguide",   "fileNew",
+                                  "fileOpen",        "fileClose",
+                                  "fileSave",        "fileSaveAs",
+                                  "fileExport",      "planetCreate",
+                                  "planetDelete",    "sceneHideaxes",
+                                  "sceneColors",     "sceneColorTransparent",
+                                  "sceneColorWhite", "sceneColorBlack",
+                                  "fileExport",      "sceneColorDNB",
+                                  "sceneColorDDNB",  "sceneColorDDDNB"};
     QStringList names;
     for (const auto &p : status.slotItems()) {
         ASSERT_TRUE(p);

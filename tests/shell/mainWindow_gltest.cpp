@@ -227,13 +227,24 @@ TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
         bool applied;
     };
     const Case cases[] = {
-        {true, "1000", "600", true},  {true, "610", "600", true},     {true, "2518", "600", true},
-        {true, "609", "600", false},  {true, "2519", "600", false},   {true, "0", "600", false},
-        {true, "0800", "600", false}, {true, "800.0", "600", false},  {true, "wide", "600", false},
-        {true, "", "600", false},     {true, " 800", "600", false},   {false, "1000", "420", true},
-        {false, "1000", "1150", true}, {false, "1000", "419", false}, {false, "1000", "1151", false},
+        {true, "1000", "600", true},
+        {true, "610", "600", true},
+        {true, "2518", "600", true},
+        {true, "609", "600", false},
+        {true, "2519", "600", false},
+        {true, "0", "600", false},
+        {true, "0800", "600", false},
+        {true, "800.0", "600", false},
+        {true, "wide", "600", false},
+        {true, "", "600", false},
+        {true, " 800", "600", false},
+        {false, "1000", "420", true},
+        {false, "1000", "1150", true},
+        {false, "1000", "419", false},
+        {false, "1000", "1151", false},
         // The other field is applied as well, so it must hold a size too.
-        {true, "900", "5000", false}, {false, "99999", "500", false},
+        {true, "900", "5000", false},
+        {false, "99999", "500", false},
     };
     for (const Case &k : cases) {
         window->setGeometry(100, 600, 1042 + 100, 864); // room above for the tallest size
@@ -245,7 +256,8 @@ TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
         QLineEdit *other = k.widthField ? window->heightField1 : window->widthField1;
         calls.clear();
         EXPECT_TRUE(c->controlTextViewDoCommandBySelector(field, QStringLiteral("insertNewline:")));
-        const std::string what = std::string(k.widthField ? "width" : "height") + " field, " + k.width + " x " + k.height;
+        const std::string what =
+            std::string(k.widthField ? "width" : "height") + " field, " + k.width + " x " + k.height;
         if (k.applied) {
             const int w = QString::fromLatin1(k.width).toInt(), h = QString::fromLatin1(k.height).toInt();
             EXPECT_EQ(window->topView1->size(), QSize(w + 2, h + 2)) << what;

@@ -75,7 +75,7 @@ TEST(PlanetTable, RowCountDrivesTheShowAllButtonAndExport)
 
 TEST(PlanetTable, ColumnsHaveTheirIdentifiersAndTags)
 {
-    const QStringList ids{"nameColumn", "stateColumn", "styleColumn", "surfaceColumn", "xColumn",
+    const QStringList ids{"nameColumn", "stateColumn", "styleColumn",  "surfaceColumn", "xColumn",
                           "yColumn",    "zColumn",     "radiusColumn", "colorColumn"};
     for (int c = 0; c < Col::ColumnCount; ++c) {
         EXPECT_EQ(Col::columns()[c].identifier, ids[c]);
@@ -94,8 +94,10 @@ TEST(PlanetTable, CellsShowTheRecords)
         int styleItem, surfaceItem;
     };
     const std::vector<Case> cases{
-        {"1", "0", "0", Qt::Checked, 0, 0},      {"0", "82", "48", Qt::Unchecked, 82, 48},
-        {"yes", "5x", "abc", Qt::Unchecked, 5, 0}, {"01", "-3", "90", Qt::Unchecked, -3, 90},
+        {"1", "0", "0", Qt::Checked, 0, 0},
+        {"0", "82", "48", Qt::Unchecked, 82, 48},
+        {"yes", "5x", "abc", Qt::Unchecked, 5, 0},
+        {"01", "-3", "90", Qt::Unchecked, -3, 90},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         t.planets.append(rig::planet(QString::number(i + 1), cases[i].state)
@@ -142,9 +144,15 @@ TEST(PlanetTable, OnlyTheSelectedRowHasLiveControls)
     ASSERT_EQ(t.table->selectedRow(), 1);
     EXPECT_TRUE(t.planetDelete.isEnabled());
     EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
-    const QStringList classes{"textField1_01", "checkButton1_02", "styleMetalPopupButton1_03",
-                              "surfaceMetalPopupButton1_04", "textField1_05", "textField1_06",
-                              "textField1_07", "textField1_08", "colorWell1_09"};
+    const QStringList classes{"textField1_01",
+                              "checkButton1_02",
+                              "styleMetalPopupButton1_03",
+                              "surfaceMetalPopupButton1_04",
+                              "textField1_05",
+                              "textField1_06",
+                              "textField1_07",
+                              "textField1_08",
+                              "colorWell1_09"};
     for (int c = 0; c < Col::ColumnCount; ++c) {
         QWidget *w = t.table->controlAt(1, c);
         ASSERT_NE(w, nullptr) << c;
@@ -352,7 +360,7 @@ TEST(CellMenus, SquareBoxFit)
         QSizeF out;
     };
     const std::vector<Case> cases{
-        {{200, 100}, 64, {64, 32}}, {{100, 200}, 64, {32, 64}},       {{300, 300}, 64, {64, 64}},
+        {{200, 100}, 64, {64, 32}},      {{100, 200}, 64, {32, 64}},    {{300, 300}, 64, {64, 64}},
         {{30, 20}, 64, {64, 128.0 / 3}}, {{1024, 512}, 128, {128, 64}}, {{1024, 512}, 32, {32, 16}},
     };
     for (const Case &c : cases) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString surfaceName(int n) { return QStringLiteral("Surface%1").arg(n, 3, 10, QLatin1Char('0')); }
+QString surfaceName(int n)
+{
+    return QStringLiteral("Surface%1").arg(n, 3, 10, QLatin1Char('0'));
+}
 } // namespace
 
 TEST(SurfaceImages, AllFortyEightShipAsFullEquirectangularMaps)

@@ -36,7 +36,11 @@ struct V3 {
     float dot(V3 o) const { return x * o.x + y * o.y + z * o.z; }
     V3 cross(V3 o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
     float length() const { return std::sqrt(dot(*this)); }
-    V3 normalized() const { float l = length(); return l > 0 ? *this * (1.f / l) : *this; }
+    V3 normalized() const
+    {
+        float l = length();
+        return l > 0 ? *this * (1.f / l) : *this;
+    }
 };
 
 struct RGB {
@@ -46,9 +50,18 @@ struct RGB {
     RGB mul(RGB o) const { return {r * o.r, g * o.g, b * o.b}; }
 };
 
-RGB hex(uint32_t v) { return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f}; }
-RGB mix(RGB a, RGB b, float t) { return a * (1 - t) + b * t; }
-float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
+RGB hex(uint32_t v)
+{
+    return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f};
+}
+RGB mix(RGB a, RGB b, float t)
+{
+    return a * (1 - t) + b * t;
+}
+float clamp01(float v)
+{
+    return std::clamp(v, 0.f, 1.f);
+}
 float smooth(float e0, float e1, float v)
 {
     float t = clamp01((v - e0) / (e1 - e0));
@@ -209,7 +222,10 @@ struct Sample {
     float lat, lon;
 };
 
-V3 fromLatLon(float lat, float lon) { return {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)}; }
+V3 fromLatLon(float lat, float lon)
+{
+    return {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+}
 
 // Rotates v about the unit axis k by angle a.
 V3 rotate(V3 v, V3 k, float a)
@@ -361,7 +377,8 @@ Shader icy(uint64_t seed, Ramp ramp, RGB crack, float crackScale, float crackWid
         const V3 w{n->fbm(s.p * 2.f, 3), n->fbm(s.p * 2.f + V3{7, 7, 7}, 3), 0};
         float lines = 0;
         for (int i = 0; i < 3; ++i) {
-            const float r = 1 - std::fabs(n->fbm((s.p + w * 0.3f) * (crackScale * (1 + i * 0.7f)) + V3{i * 4.f, 0, 0}, 3));
+            const float r =
+                1 - std::fabs(n->fbm((s.p + w * 0.3f) * (crackScale * (1 + i * 0.7f)) + V3{i * 4.f, 0, 0}, 3));
             lines = std::max(lines, smooth(1 - crackWidth / (1 + i), 1.f, r) * (1 - 0.3f * i));
         }
         RGB c = ramp(clamp01(base));
@@ -393,11 +410,11 @@ Shader lava(uint64_t seed, Ramp crust, Ramp glow, float scale, float glowWidth, 
 
 struct Terra {
     float seaLevel = 0.5f;
-    float iceLat = 1.2f;    // radians where the caps begin
+    float iceLat = 1.2f;     // radians where the caps begin
     float cloudCover = 0.5f; // 0 none
     float aridity = 0.3f;    // 0 lush, 1 desert
     float scale = 1.6f;
-    float hurricane = 0;     // swirl strength of one big storm
+    float hurricane = 0; // swirl strength of one big storm
 };
 
 Shader terran(uint64_t seed, Ramp sea, Ramp land, Terra t)
@@ -542,67 +559,136 @@ Shader world(int index)
 {
     const uint64_t seed = 1000003ull * index + 77;
     switch (index) {
-    case 1: return terran(seed, {{0, 0x2c6fa8}, {0.5f, 0x16467a}, {1, 0x0a2247}},
-                          {{0, 0x4f8a3c}, {0.4f, 0x3b6b2a}, {0.75f, 0x7a6a48}, {1, 0x9a938a}}, {0.52f, 1.2f, 0.55f, 0.3f});
-    case 2: return rocky(seed, {{0, 0x4a1e0f}, {0.35f, 0x8b3a1a}, {0.6f, 0xb8602e}, {0.85f, 0xd89a62}, {1, 0xf0d2a8}}, 1.8f, 1.0f);
-    case 3: return cratered(seed, {{0, 0x3a3a3a}, {0.5f, 0x7b7b78}, {1, 0xd6d6d0}}, 420, 1.4f);
-    case 4: return banded(seed, {{0, 0x7d4a2a}, {0.25f, 0xb9835a}, {0.45f, 0xe6cfae}, {0.6f, 0xf4ead8}, {0.8f, 0xc49a70}, {1, 0x8f5f3d}}, 5.f, 0.05f);
-    case 5: return banded(seed, {{0, 0x8a5634}, {0.3f, 0xc99a6e}, {0.55f, 0xefe0c6}, {0.8f, 0xd3a67a}, {1, 0x9b6a44}}, 6.f, 0.06f,
-                          {{-0.38f, 1.0f, 0.32f, 0.16f, 3.5f, hex(0xb84a2c), 1.f}, {0.5f, -2.f, 0.1f, 0.06f, 2.5f, hex(0xf2ece0), 0.9f}});
-    case 6: return icy(seed, {{0, 0xb9b2a4}, {0.5f, 0xd9d3c6}, {1, 0xf2efe8}}, hex(0x8a4a2c), 3.f, 0.08f);
-    case 7: return lava(seed, {{0, 0x0c0a0a}, {0.6f, 0x2a2320}, {1, 0x4a3c34}}, {{0, 0x5a0a00}, {0.4f, 0xd23a00}, {0.8f, 0xff9a1a}, {1, 0xfff0a0}}, 2.5f, 0.22f, false);
-    case 8: return clouds(seed, {{0, 0xa8763a}, {0.35f, 0xd8b070}, {0.65f, 0xf0dca8}, {1, 0xfff6da}}, 1.4f, 2.5f);
-    case 9: return banded(seed, {{0, 0x86c9d4}, {0.5f, 0xa6dfe6}, {1, 0xc4eef0}}, 3.f, 0.02f);
-    case 10: return volcanic(seed, {{0, 0xc8a63a}, {0.4f, 0xe8d060}, {0.7f, 0xf4eaa8}, {1, 0xd88a3a}}, 70);
-    case 11: return dunes(seed, {{0, 0x7a5a30}, {0.4f, 0xc2965a}, {0.7f, 0xe2bf82}, {1, 0xf6e2b4}}, 60.f, 9.f);
-    case 12: return crystal(seed, {{0, 0x2a0f4a}, {0.5f, 0x6a2fa0}, {1, 0xc49af0}}, hex(0xf0d8ff), 7.f, false);
-    case 13: return terran(seed, {{0, 0x3aa0c8}, {0.3f, 0x1f78b0}, {1, 0x0c3068}},
-                           {{0, 0xd8cc98}, {0.2f, 0x5a9a40}, {0.6f, 0x3a7a2a}, {1, 0x6a6a5a}}, {0.6f, 1.35f, 0.35f, 0.1f, 2.2f});
-    case 14: return cratered(seed, {{0, 0x3e3630}, {0.5f, 0x8a7e70}, {1, 0xc8bca8}}, 600, 1.6f);
-    case 15: return banded(seed, {{0, 0xb89a60}, {0.3f, 0xd8c08a}, {0.55f, 0xefe2bc}, {0.8f, 0xd6b67a}, {1, 0xa88a5a}}, 4.f, 0.03f);
-    case 16: return banded(seed, {{0, 0x1a3a8a}, {0.4f, 0x2a5cc0}, {0.7f, 0x4a82dc}, {1, 0x8ab4f0}}, 3.5f, 0.035f,
-                           {{-0.35f, 0.5f, 0.22f, 0.12f, 3.f, hex(0x101e52), 1.f}, {-0.5f, 2.0f, 0.06f, 0.04f, 2.f, hex(0xe8f0ff), 0.9f}});
-    case 17: return icy(seed, {{0, 0xd6e6f0}, {0.5f, 0xeaf2f8}, {1, 0xffffff}}, hex(0x5a9ad0), 4.f, 0.06f);
-    case 18: return lava(seed, {{0, 0x140c0a}, {0.5f, 0x2e1e18}, {1, 0x3e2e26}}, {{0, 0x6a0800}, {0.5f, 0xe04000}, {0.9f, 0xffb020}, {1, 0xffe890}}, 2.f, 0.12f, true);
-    case 19: return clouds(seed, {{0, 0x3a5a1a}, {0.35f, 0x7a9a2a}, {0.7f, 0xbcd04a}, {1, 0xe8f0a0}}, 1.6f, 1.8f);
-    case 20: return banded(seed, {{0, 0x0c2a6a}, {0.35f, 0x1c4aa0}, {0.7f, 0x3a72c8}, {1, 0x6aa0e0}}, 4.5f, 0.04f);
-    case 21: return terran(seed, {{0, 0x2a7a8a}, {0.5f, 0x1a5a70}, {1, 0x0c3448}},
-                           {{0, 0x2a6a1a}, {0.4f, 0x1f5212}, {0.8f, 0x3a5a22}, {1, 0x5a6a4a}}, {0.38f, 1.4f, 0.6f, 0.0f, 1.8f});
-    case 22: return rocky(seed, {{0, 0x5a3218}, {0.3f, 0x9a5a2a}, {0.55f, 0xc88a48}, {0.8f, 0xe2b878}, {1, 0xf4e0b8}}, 3.f, 1.6f, 1.2f);
-    case 23: return cratered(seed, {{0, 0x141210}, {0.5f, 0x34302c}, {1, 0x6a645c}}, 500, 1.8f);
-    case 24: return banded(seed, {{0, 0x4a1a4a}, {0.3f, 0x8a3a7a}, {0.55f, 0xd07ab0}, {0.8f, 0xf0c0dc}, {1, 0x9a4a8a}}, 5.5f, 0.05f);
-    case 25: return banded(seed, {{0, 0xa0501a}, {0.35f, 0xd87a2a}, {0.6f, 0xf0b060}, {1, 0xf8dca8}}, 5.f, 0.05f,
-                           {{0.3f, -1.f, 0.09f, 0.06f, 2.5f, hex(0xfff4e8), 0.95f}, {0.3f, 0.2f, 0.08f, 0.05f, 2.5f, hex(0xfff4e8), 0.95f},
-                            {0.3f, 1.4f, 0.08f, 0.05f, 2.5f, hex(0xfff4e8), 0.95f}, {-0.45f, 2.5f, 0.18f, 0.1f, 3.f, hex(0x8a2a10), 1.f}});
-    case 26: return icy(seed, {{0, 0xd8b8b0}, {0.5f, 0xe8d2c8}, {1, 0xf8ece6}}, hex(0xa04a4a), 2.5f, 0.1f);
-    case 27: return lava(seed, {{0, 0x0a0808}, {1, 0x2a2420}}, {{0, 0x8a1000}, {0.3f, 0xe85000}, {0.7f, 0xffa020}, {1, 0xfff4b0}}, 1.5f, 0.85f, false);
-    case 28: return star(seed, {{0, 0x5a1a00}, {0.3f, 0xd06000}, {0.6f, 0xffb020}, {0.85f, 0xffe070}, {1, 0xfff8d0}}, 9);
-    case 29: return terran(seed, {{0, 0x2a80c0}, {0.5f, 0x1050a0}, {1, 0x062a6a}},
-                           {{0, 0xd8d0a0}, {1, 0x6a8a4a}}, {0.82f, 1.25f, 0.65f, 0.2f, 1.5f});
-    case 30: return terran(seed, {{0, 0x3a5a70}, {0.5f, 0x22405a}, {1, 0x101e30}},
-                           {{0, 0x6a6a50}, {0.5f, 0x8a8670}, {1, 0xb8b4a8}}, {0.45f, 0.65f, 0.45f, 0.1f, 1.8f});
-    case 31: return dunes(seed, {{0, 0x5a1a0a}, {0.4f, 0xa03a1a}, {0.7f, 0xd06a3a}, {1, 0xf0a070}}, 45.f, 12.f);
-    case 32: return crystal(seed, {{0, 0x063a3a}, {0.5f, 0x1a8a8a}, {1, 0x8ae8e0}}, hex(0xe0fff8), 9.f, false);
-    case 33: return terran(seed, {{0, 0x3a8aa0}, {0.5f, 0x1a5a7a}, {1, 0x0a3048}},
-                           {{0, 0x8a7a4a}, {0.5f, 0x6a5a3a}, {1, 0x9a8a7a}}, {0.32f, 1.4f, 0.25f, 0.85f, 1.6f});
-    case 34: return rocky(seed, {{0, 0x1a2a22}, {0.35f, 0x3a5a48}, {0.65f, 0x6a8a72}, {1, 0xb0c0a8}}, 2.2f, 1.2f);
-    case 35: return cratered(seed, {{0, 0x1e1a16}, {0.5f, 0x3e3830}, {1, 0xeae4da}}, 700, 1.2f, true);
-    case 36: return banded(seed, {{0, 0x1a0604}, {0.35f, 0x4a120a}, {0.6f, 0x8a2a10}, {0.85f, 0xd05a20}, {1, 0xf09a50}}, 4.f, 0.07f);
-    case 37: return terran(seed, {{0, 0x2a6aa0}, {0.5f, 0x184a80}, {1, 0x0a2a50}},
-                           {{0, 0x5a8a3a}, {0.5f, 0x4a6a2a}, {1, 0x8a7a5a}}, {0.55f, 1.25f, 0.6f, 0.35f, 1.6f, 9.f});
-    case 38: return icy(seed, {{0, 0x7ab0d8}, {0.5f, 0xa8d0ec}, {1, 0xe0f0fa}}, hex(0x1a4a80), 5.f, 0.05f);
-    case 39: return lava(seed, {{0, 0x3a3836}, {0.5f, 0x5a5654}, {1, 0x8a8682}}, {{0, 0x5a0a00}, {0.5f, 0xd84000}, {1, 0xffd060}}, 3.f, 0.1f, false);
-    case 40: return star(seed, {{0, 0x300400}, {0.3f, 0x8a1400}, {0.6f, 0xd03a08}, {0.85f, 0xf07a30}, {1, 0xffc080}}, 5);
-    case 41: return terran(seed, {{0, 0x4ad8d0}, {0.12f, 0x20a8c0}, {0.5f, 0x0c70a8}, {1, 0x043a70}},
-                           {{0, 0xf0e8c0}, {0.3f, 0x7ab84a}, {1, 0x3a7a2a}}, {0.74f, 1.4f, 0.3f, 0.1f, 2.5f});
-    case 42: return clouds(seed, {{0, 0x6a3a10}, {0.4f, 0xa8661e}, {0.7f, 0xd09a40}, {1, 0xe8c880}}, 0.9f, 3.5f);
-    case 43: return dunes(seed, {{0, 0x9a9488}, {0.5f, 0xd8d2c4}, {1, 0xfbf8f0}}, 70.f, 7.f);
-    case 44: return crystal(seed, {{0, 0x02080e}, {0.5f, 0x06202a}, {1, 0x0a3040}}, hex(0x40f0e0), 6.f, true);
-    case 45: return banded(seed, {{0, 0x0a4a3a}, {0.3f, 0x1a7a5a}, {0.6f, 0x5ab88a}, {0.85f, 0xb0e8c8}, {1, 0x2a8a6a}}, 4.5f, 0.05f);
-    case 46: return rocky(seed, {{0, 0x8a8478}, {0.4f, 0xc8c0b0}, {0.7f, 0xe8e2d6}, {1, 0xfaf8f2}}, 1.5f, 0.6f);
-    case 47: return cratered(seed, {{0, 0x3a1a10}, {0.5f, 0x7a4a30}, {1, 0xb8886a}}, 550, 1.6f);
-    case 48: return star(seed, {{0, 0x1a2a8a}, {0.3f, 0x4a7ae0}, {0.65f, 0xa8c8ff}, {1, 0xf4f8ff}}, 4);
-    default: return {};
+    case 1:
+        return terran(seed, {{0, 0x2c6fa8}, {0.5f, 0x16467a}, {1, 0x0a2247}},
+                      {{0, 0x4f8a3c}, {0.4f, 0x3b6b2a}, {0.75f, 0x7a6a48}, {1, 0x9a938a}}, {0.52f, 1.2f, 0.55f, 0.3f});
+    case 2:
+        return rocky(seed, {{0, 0x4a1e0f}, {0.35f, 0x8b3a1a}, {0.6f, 0xb8602e}, {0.85f, 0xd89a62}, {1, 0xf0d2a8}}, 1.8f,
+                     1.0f);
+    case 3:
+        return cratered(seed, {{0, 0x3a3a3a}, {0.5f, 0x7b7b78}, {1, 0xd6d6d0}}, 420, 1.4f);
+    case 4:
+        return banded(
+            seed,
+            {{0, 0x7d4a2a}, {0.25f, 0xb9835a}, {0.45f, 0xe6cfae}, {0.6f, 0xf4ead8}, {0.8f, 0xc49a70}, {1, 0x8f5f3d}},
+            5.f, 0.05f);
+    case 5:
+        return banded(seed, {{0, 0x8a5634}, {0.3f, 0xc99a6e}, {0.55f, 0xefe0c6}, {0.8f, 0xd3a67a}, {1, 0x9b6a44}}, 6.f,
+                      0.06f,
+                      {{-0.38f, 1.0f, 0.32f, 0.16f, 3.5f, hex(0xb84a2c), 1.f},
+                       {0.5f, -2.f, 0.1f, 0.06f, 2.5f, hex(0xf2ece0), 0.9f}});
+    case 6:
+        return icy(seed, {{0, 0xb9b2a4}, {0.5f, 0xd9d3c6}, {1, 0xf2efe8}}, hex(0x8a4a2c), 3.f, 0.08f);
+    case 7:
+        return lava(seed, {{0, 0x0c0a0a}, {0.6f, 0x2a2320}, {1, 0x4a3c34}},
+                    {{0, 0x5a0a00}, {0.4f, 0xd23a00}, {0.8f, 0xff9a1a}, {1, 0xfff0a0}}, 2.5f, 0.22f, false);
+    case 8:
+        return clouds(seed, {{0, 0xa8763a}, {0.35f, 0xd8b070}, {0.65f, 0xf0dca8}, {1, 0xfff6da}}, 1.4f, 2.5f);
+    case 9:
+        return banded(seed, {{0, 0x86c9d4}, {0.5f, 0xa6dfe6}, {1, 0xc4eef0}}, 3.f, 0.02f);
+    case 10:
+        return volcanic(seed, {{0, 0xc8a63a}, {0.4f, 0xe8d060}, {0.7f, 0xf4eaa8}, {1, 0xd88a3a}}, 70);
+    case 11:
+        return dunes(seed, {{0, 0x7a5a30}, {0.4f, 0xc2965a}, {0.7f, 0xe2bf82}, {1, 0xf6e2b4}}, 60.f, 9.f);
+    case 12:
+        return crystal(seed, {{0, 0x2a0f4a}, {0.5f, 0x6a2fa0}, {1, 0xc49af0}}, hex(0xf0d8ff), 7.f, false);
+    case 13:
+        return terran(seed, {{0, 0x3aa0c8}, {0.3f, 0x1f78b0}, {1, 0x0c3068}},
+                      {{0, 0xd8cc98}, {0.2f, 0x5a9a40}, {0.6f, 0x3a7a2a}, {1, 0x6a6a5a}},
+                      {0.6f, 1.35f, 0.35f, 0.1f, 2.2f});
+    case 14:
+        return cratered(seed, {{0, 0x3e3630}, {0.5f, 0x8a7e70}, {1, 0xc8bca8}}, 600, 1.6f);
+    case 15:
+        return banded(seed, {{0, 0xb89a60}, {0.3f, 0xd8c08a}, {0.55f, 0xefe2bc}, {0.8f, 0xd6b67a}, {1, 0xa88a5a}}, 4.f,
+                      0.03f);
+    case 16:
+        return banded(seed, {{0, 0x1a3a8a}, {0.4f, 0x2a5cc0}, {0.7f, 0x4a82dc}, {1, 0x8ab4f0}}, 3.5f, 0.035f,
+                      {{-0.35f, 0.5f, 0.22f, 0.12f, 3.f, hex(0x101e52), 1.f},
+                       {-0.5f, 2.0f, 0.06f, 0.04f, 2.f, hex(0xe8f0ff), 0.9f}});
+    case 17:
+        return icy(seed, {{0, 0xd6e6f0}, {0.5f, 0xeaf2f8}, {1, 0xffffff}}, hex(0x5a9ad0), 4.f, 0.06f);
+    case 18:
+        return lava(seed, {{0, 0x140c0a}, {0.5f, 0x2e1e18}, {1, 0x3e2e26}},
+                    {{0, 0x6a0800}, {0.5f, 0xe04000}, {0.9f, 0xffb020}, {1, 0xffe890}}, 2.f, 0.12f, true);
+    case 19:
+        return clouds(seed, {{0, 0x3a5a1a}, {0.35f, 0x7a9a2a}, {0.7f, 0xbcd04a}, {1, 0xe8f0a0}}, 1.6f, 1.8f);
+    case 20:
+        return banded(seed, {{0, 0x0c2a6a}, {0.35f, 0x1c4aa0}, {0.7f, 0x3a72c8}, {1, 0x6aa0e0}}, 4.5f, 0.04f);
+    case 21:
+        return terran(seed, {{0, 0x2a7a8a}, {0.5f, 0x1a5a70}, {1, 0x0c3448}},
+                      {{0, 0x2a6a1a}, {0.4f, 0x1f5212}, {0.8f, 0x3a5a22}, {1, 0x5a6a4a}},
+                      {0.38f, 1.4f, 0.6f, 0.0f, 1.8f});
+    case 22:
+        return rocky(seed, {{0, 0x5a3218}, {0.3f, 0x9a5a2a}, {0.55f, 0xc88a48}, {0.8f, 0xe2b878}, {1, 0xf4e0b8}}, 3.f,
+                     1.6f, 1.2f);
+    case 23:
+        return cratered(seed, {{0, 0x141210}, {0.5f, 0x34302c}, {1, 0x6a645c}}, 500, 1.8f);
+    case 24:
+        return banded(seed, {{0, 0x4a1a4a}, {0.3f, 0x8a3a7a}, {0.55f, 0xd07ab0}, {0.8f, 0xf0c0dc}, {1, 0x9a4a8a}}, 5.5f,
+                      0.05f);
+    case 25:
+        return banded(seed, {{0, 0xa0501a}, {0.35f, 0xd87a2a}, {0.6f, 0xf0b060}, {1, 0xf8dca8}}, 5.f, 0.05f,
+                      {{0.3f, -1.f, 0.09f, 0.06f, 2.5f, hex(0xfff4e8), 0.95f},
+                       {0.3f, 0.2f, 0.08f, 0.05f, 2.5f, hex(0xfff4e8), 0.95f},
+                       {0.3f, 1.4f, 0.08f, 0.05f, 2.5f, hex(0xfff4e8), 0.95f},
+                       {-0.45f, 2.5f, 0.18f, 0.1f, 3.f, hex(0x8a2a10), 1.f}});
+    case 26:
+        return icy(seed, {{0, 0xd8b8b0}, {0.5f, 0xe8d2c8}, {1, 0xf8ece6}}, hex(0xa04a4a), 2.5f, 0.1f);
+    case 27:
+        return lava(seed, {{0, 0x0a0808}, {1, 0x2a2420}},
+                    {{0, 0x8a1000}, {0.3f, 0xe85000}, {0.7f, 0xffa020}, {1, 0xfff4b0}}, 1.5f, 0.85f, false);
+    case 28:
+        return star(seed, {{0, 0x5a1a00}, {0.3f, 0xd06000}, {0.6f, 0xffb020}, {0.85f, 0xffe070}, {1, 0xfff8d0}}, 9);
+    case 29:
+        return terran(seed, {{0, 0x2a80c0}, {0.5f, 0x1050a0}, {1, 0x062a6a}}, {{0, 0xd8d0a0}, {1, 0x6a8a4a}},
+                      {0.82f, 1.25f, 0.65f, 0.2f, 1.5f});
+    case 30:
+        return terran(seed, {{0, 0x3a5a70}, {0.5f, 0x22405a}, {1, 0x101e30}},
+                      {{0, 0x6a6a50}, {0.5f, 0x8a8670}, {1, 0xb8b4a8}}, {0.45f, 0.65f, 0.45f, 0.1f, 1.8f});
+    case 31:
+        return dunes(seed, {{0, 0x5a1a0a}, {0.4f, 0xa03a1a}, {0.7f, 0xd06a3a}, {1, 0xf0a070}}, 45.f, 12.f);
+    case 32:
+        return crystal(seed, {{0, 0x063a3a}, {0.5f, 0x1a8a8a}, {1, 0x8ae8e0}}, hex(0xe0fff8), 9.f, false);
+    case 33:
+        return terran(seed, {{0, 0x3a8aa0}, {0.5f, 0x1a5a7a}, {1, 0x0a3048}},
+                      {{0, 0x8a7a4a}, {0.5f, 0x6a5a3a}, {1, 0x9a8a7a}}, {0.32f, 1.4f, 0.25f, 0.85f, 1.6f});
+    case 34:
+        return rocky(seed, {{0, 0x1a2a22}, {0.35f, 0x3a5a48}, {0.65f, 0x6a8a72}, {1, 0xb0c0a8}}, 2.2f, 1.2f);
+    case 35:
+        return cratered(seed, {{0, 0x1e1a16}, {0.5f, 0x3e3830}, {1, 0xeae4da}}, 700, 1.2f, true);
+    case 36:
+        return banded(seed, {{0, 0x1a0604}, {0.35f, 0x4a120a}, {0.6f, 0x8a2a10}, {0.85f, 0xd05a20}, {1, 0xf09a50}}, 4.f,
+                      0.07f);
+    case 37:
+        return terran(seed, {{0, 0x2a6aa0}, {0.5f, 0x184a80}, {1, 0x0a2a50}},
+                      {{0, 0x5a8a3a}, {0.5f, 0x4a6a2a}, {1, 0x8a7a5a}}, {0.55f, 1.25f, 0.6f, 0.35f, 1.6f, 9.f});
+    case 38:
+        return icy(seed, {{0, 0x7ab0d8}, {0.5f, 0xa8d0ec}, {1, 0xe0f0fa}}, hex(0x1a4a80), 5.f, 0.05f);
+    case 39:
+        return lava(seed, {{0, 0x3a3836}, {0.5f, 0x5a5654}, {1, 0x8a8682}},
+                    {{0, 0x5a0a00}, {0.5f, 0xd84000}, {1, 0xffd060}}, 3.f, 0.1f, false);
+    case 40:
+        return star(seed, {{0, 0x300400}, {0.3f, 0x8a1400}, {0.6f, 0xd03a08}, {0.85f, 0xf07a30}, {1, 0xffc080}}, 5);
+    case 41:
+        return terran(seed, {{0, 0x4ad8d0}, {0.12f, 0x20a8c0}, {0.5f, 0x0c70a8}, {1, 0x043a70}},
+                      {{0, 0xf0e8c0}, {0.3f, 0x7ab84a}, {1, 0x3a7a2a}}, {0.74f, 1.4f, 0.3f, 0.1f, 2.5f});
+    case 42:
+        return clouds(seed, {{0, 0x6a3a10}, {0.4f, 0xa8661e}, {0.7f, 0xd09a40}, {1, 0xe8c880}}, 0.9f, 3.5f);
+    case 43:
+        return dunes(seed, {{0, 0x9a9488}, {0.5f, 0xd8d2c4}, {1, 0xfbf8f0}}, 70.f, 7.f);
+    case 44:
+        return crystal(seed, {{0, 0x02080e}, {0.5f, 0x06202a}, {1, 0x0a3040}}, hex(0x40f0e0), 6.f, true);
+    case 45:
+        return banded(seed, {{0, 0x0a4a3a}, {0.3f, 0x1a7a5a}, {0.6f, 0x5ab88a}, {0.85f, 0xb0e8c8}, {1, 0x2a8a6a}}, 4.5f,
+                      0.05f);
+    case 46:
+        return rocky(seed, {{0, 0x8a8478}, {0.4f, 0xc8c0b0}, {0.7f, 0xe8e2d6}, {1, 0xfaf8f2}}, 1.5f, 0.6f);
+    case 47:
+        return cratered(seed, {{0, 0x3a1a10}, {0.5f, 0x7a4a30}, {1, 0xb8886a}}, 550, 1.6f);
+    case 48:
+        return star(seed, {{0, 0x1a2a8a}, {0.3f, 0x4a7ae0}, {0.65f, 0xa8c8ff}, {1, 0xf4f8ff}}, 4);
+    default:
+        return {};
     }
 }
 

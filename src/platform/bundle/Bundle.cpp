@@ -61,8 +61,7 @@ const QHash<QString, QString> &texts()
 
 // The named image from the first of its files (PNG, then JPEG) that `read`
 // decodes, in the premultiplied format; null when none does.
-template <typename Read>
-QImage readImage(const QString &name, Read read)
+template <typename Read> QImage readImage(const QString &name, Read read)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};

@@ -123,7 +123,8 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
     const QByteArray s = QFile::encodeName(source);
     const QByteArray d = QFile::encodeName(destination);
     if (!lexists(s)) {
-        setError(error, QStringLiteral("“%1” couldn’t be moved because it doesn’t exist.").arg(QFileInfo(source).fileName()));
+        setError(error,
+                 QStringLiteral("“%1” couldn’t be moved because it doesn’t exist.").arg(QFileInfo(source).fileName()));
         return false;
     }
     if (lexists(d)) {

@@ -40,8 +40,8 @@ Stop evaluate(const std::vector<Stop> &sorted, double t)
         return sorted.back();
     // The last stop at or below t starts the segment, so equal locations
     // switch to the later stop exactly at that location.
-    const auto upper = std::upper_bound(sorted.begin(), sorted.end(), t,
-                                        [](double v, const Stop &s) { return v < s.location; });
+    const auto upper =
+        std::upper_bound(sorted.begin(), sorted.end(), t, [](double v, const Stop &s) { return v < s.location; });
     const Stop &b = *upper;
     const Stop &a = *(upper - 1);
     const double span = b.location - a.location;

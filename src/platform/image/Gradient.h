@@ -55,8 +55,8 @@ public:
             return false;
         for (size_t i = 0; i < a.m_stops.size(); ++i) {
             const Stop &s = a.m_stops[i], &t = b.m_stops[i];
-            if (s.red != t.red || s.green != t.green || s.blue != t.blue || s.alpha != t.alpha
-                || s.location != t.location)
+            if (s.red != t.red || s.green != t.green || s.blue != t.blue || s.alpha != t.alpha ||
+                s.location != t.location)
                 return false;
         }
         return true;

@@ -15,8 +15,7 @@ QSize PointImage::pixelSizeFor(QSizeF pointSize)
     return {pw, ph};
 }
 
-PointImage::PointImage(QSizeF pointSize)
-    : m_size(pointSize)
+PointImage::PointImage(QSizeF pointSize) : m_size(pointSize)
 {
     const QSize px = pixelSizeFor(pointSize);
     if (px.isEmpty())
@@ -26,7 +25,4 @@ PointImage::PointImage(QSizeF pointSize)
         m_bitmap.fill(Qt::transparent);
 }
 
-PointImage::PointImage(QImage bitmap, QSizeF pointSize)
-    : m_bitmap(std::move(bitmap)), m_size(pointSize)
-{
-}
+PointImage::PointImage(QImage bitmap, QSizeF pointSize) : m_bitmap(std::move(bitmap)), m_size(pointSize) {}

@@ -164,10 +164,7 @@ private:
         return ok;
     }
 
-    quint64 ref(const Object &o, quint64 i) const
-    {
-        return bigEndian(m_p + o.at + i * m_refSize, int(m_refSize));
-    }
+    quint64 ref(const Object &o, quint64 i) const { return bigEndian(m_p + o.at + i * m_refSize, int(m_refSize)); }
 
     bool walk(QString *error)
     {
@@ -349,8 +346,8 @@ public:
 
 private:
     struct Entry {
-        const Value *value = nullptr;  // or
-        const QString *key = nullptr;  // a dictionary key
+        const Value *value = nullptr; // or
+        const QString *key = nullptr; // a dictionary key
         quint64 refsAt = 0;
         quint64 refCount = 0;
     };
@@ -429,8 +426,7 @@ private:
         return m_entries.size() - 1;
     }
 
-    template <typename Key>
-    quint64 unique(QHash<Key, quint64> &table, const Key &key, const Entry &e)
+    template <typename Key> quint64 unique(QHash<Key, quint64> &table, const Key &key, const Entry &e)
     {
         const auto it = table.constFind(key);
         if (it != table.constEnd())
@@ -447,10 +443,7 @@ private:
         m_refs.insert(m_refs.end(), children.begin(), children.end());
     }
 
-    static int bytesFor(quint64 v)
-    {
-        return v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffu ? 4 : 8;
-    }
+    static int bytesFor(quint64 v) { return v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffu ? 4 : 8; }
 
     void putBigEndian(quint64 v, int size)
     {

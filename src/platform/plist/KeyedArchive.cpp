@@ -385,9 +385,10 @@ private:
         case ClassKind::Unknown:
             break;
         }
-        return failed(name.isEmpty() ? QStringLiteral("an object has no valid class")
-                                     : QStringLiteral("it holds an object of class \"%1\", which Orrery does not read")
-                                           .arg(name.left(80)));
+        return failed(
+            name.isEmpty()
+                ? QStringLiteral("an object has no valid class")
+                : QStringLiteral("it holds an object of class \"%1\", which Orrery does not read").arg(name.left(80)));
     }
 
     std::optional<RGBColor> decodeColor(const Value &entry, int depth)

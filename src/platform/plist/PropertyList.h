@@ -80,8 +80,7 @@ public:
     friend bool operator==(const Value &, const Value &) = default;
 
 private:
-    std::variant<QString, qint64, double, bool, QByteArray, plist::Date, plist::Uid, plist::Array,
-                 plist::Dictionary>
+    std::variant<QString, qint64, double, bool, QByteArray, plist::Date, plist::Uid, plist::Array, plist::Dictionary>
         m_v;
 };
 
@@ -98,8 +97,7 @@ inline bool sameText(const QString &a, const QString &b)
 // searched in place; larger ones are hashed.
 class RepeatedKeys {
 public:
-    template <typename Entries>
-    bool repeats(const Entries &entries, const QString &key)
+    template <typename Entries> bool repeats(const Entries &entries, const QString &key)
     {
         if (entries.size() < 16)
             return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return sameText(e.first, key); });

@@ -32,8 +32,7 @@ Vec3 Projector::unproject(const Vec3 &screen) const
 
 Vec3 Projector::rayDirection(QPointF screen) const
 {
-    const Vec3 v{(screen.x() - m_size.width() / 2.0) / m_focal, -(screen.y() - m_size.height() / 2.0) / m_focal,
-                 -1.0};
+    const Vec3 v{(screen.x() - m_size.width() / 2.0) / m_focal, -(screen.y() - m_size.height() / 2.0) / m_focal, -1.0};
     return v * (1.0 / std::sqrt(v.dot(v)));
 }
 

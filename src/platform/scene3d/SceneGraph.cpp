@@ -141,7 +141,7 @@ void Node::addChild(const Ptr &child)
         return;
     for (const Node *n = this; n; n = n->m_parent)
         if (n == child.get())
-            return; // a node cannot hold one of its ancestors
+            return;         // a node cannot hold one of its ancestors
     const Ptr keep = child; // removeFromParent may drop the last owner
     keep->removeFromParent();
     m_children.push_back(keep);

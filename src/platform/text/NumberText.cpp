@@ -13,13 +13,15 @@
 namespace numtext {
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool isLeadingBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-           c == QLatin1Char('\r') || c == QLatin1Char('\f') || c == QLatin1Char('\v') ||
-           c.category() == QChar::Separator_Space;
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+           c == QLatin1Char('\f') || c == QLatin1Char('\v') || c.category() == QChar::Separator_Space;
 }
 
 // The span [start, end) of the leading decimal number after blanks, or an
@@ -102,8 +104,7 @@ long long decimalExponent(const std::string &s)
     return exponent + (first < point ? (long long)(point - first) - 1 : -(long long)(first - point));
 }
 
-template <typename T>
-T parseLeading(const QString &text)
+template <typename T> T parseLeading(const QString &text)
 {
     const std::string s = leadingNumber(text);
     if (s.empty())
@@ -220,9 +221,18 @@ bool isPositiveIntegerText(const QString &text)
     return true;
 }
 
-QString formatF(double value) { return cFormat("%f", value); }
-QString format01f(double value) { return cFormat("%0.1f", value); }
-QString format00f(double value) { return cFormat("%0.0f", value); }
+QString formatF(double value)
+{
+    return cFormat("%f", value);
+}
+QString format01f(double value)
+{
+    return cFormat("%0.1f", value);
+}
+QString format00f(double value)
+{
+    return cFormat("%0.0f", value);
+}
 
 QString formatFloat(float value)
 {

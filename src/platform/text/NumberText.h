@@ -24,9 +24,9 @@ bool isNumberText(const QString &text);
 bool isPositiveIntegerText(const QString &text);
 
 // printf-style texts under the C locale.
-QString formatF(double value);      // "%f"
-QString format01f(double value);    // "%0.1f"
-QString format00f(double value);    // "%0.0f"
+QString formatF(double value);   // "%f"
+QString format01f(double value); // "%0.1f"
+QString format00f(double value); // "%0.0f"
 // Shortest text that reads back to the same single-precision value, with
 // at most seven significant digits ("%.7g" style, no exponent below 1e7).
 QString formatFloat(float value);

@@ -40,7 +40,8 @@ protected:
 
 } // namespace
 
-BorderlessFrame::BorderlessFrame(QWidget *window, WindowEvents *events) : QObject(window), m_window(window), m_events(events)
+BorderlessFrame::BorderlessFrame(QWidget *window, WindowEvents *events)
+    : QObject(window), m_window(window), m_events(events)
 {
     qApp->installEventFilter(this);
     m_grip = new ResizeIndicator(window);
@@ -134,11 +135,13 @@ QRect BorderlessFrame::resized(const QPoint &globalPos) const
     if (m_edges & Qt::LeftEdge)
         g.setLeft(std::clamp(g.left() + d.x(), g.right() + 1 - maxSize.width(), g.right() + 1 - minSize.width()));
     if (m_edges & Qt::RightEdge)
-        g.setRight(std::clamp(g.right() + d.x(), g.left() - 1 + minSize.width(), g.left() - 1 + std::min(maxSize.width(), 1 << 16)));
+        g.setRight(std::clamp(g.right() + d.x(), g.left() - 1 + minSize.width(),
+                              g.left() - 1 + std::min(maxSize.width(), 1 << 16)));
     if (m_edges & Qt::TopEdge)
         g.setTop(std::clamp(g.top() + d.y(), g.bottom() + 1 - maxSize.height(), g.bottom() + 1 - minSize.height()));
     if (m_edges & Qt::BottomEdge)
-        g.setBottom(std::clamp(g.bottom() + d.y(), g.top() - 1 + minSize.height(), g.top() - 1 + std::min(maxSize.height(), 1 << 16)));
+        g.setBottom(std::clamp(g.bottom() + d.y(), g.top() - 1 + minSize.height(),
+                               g.top() - 1 + std::min(maxSize.height(), 1 << 16)));
     return g;
 }
 
@@ -150,7 +153,8 @@ bool BorderlessFrame::eventFilter(QObject *obj, QEvent *e)
         m_grip->raise();
         return false;
     }
-    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease && t != QEvent::Leave)
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease &&
+        t != QEvent::Leave)
         return false;
     if (t == QEvent::Leave) {
         if (obj == m_window && m_drag == Drag::None)

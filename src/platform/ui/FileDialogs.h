@@ -19,9 +19,9 @@ struct FileDialogRequest {
     enum class Mode { OpenFile, OpenFolder, Save };
     Mode mode = Mode::OpenFile;
     QString title;
-    QString prompt;        // the accept button's text; Qt's own when empty
-    QString directory;     // where the panel starts
-    QString fileName;      // proposed name (Save)
+    QString prompt;    // the accept button's text; Qt's own when empty
+    QString directory; // where the panel starts
+    QString fileName;  // proposed name (Save)
     // Extensions without the dot ("png", "qdx"); empty allows every file.
     QStringList allowedExtensions;
     // Folders with these extensions are chosen as a whole, like files,
@@ -34,8 +34,8 @@ struct FileDialogRequest {
 
 struct FileDialogResult {
     bool accepted = false;
-    QStringList paths;     // absolute paths; the first is the choice
-    QString directory;     // the folder the panel showed last
+    QStringList paths; // absolute paths; the first is the choice
+    QString directory; // the folder the panel showed last
     QString path() const { return paths.isEmpty() ? QString() : paths.first(); }
 };
 

@@ -18,10 +18,14 @@ constexpr int kRadius = 6;
 Qt::Edge opposite(Qt::Edge e)
 {
     switch (e) {
-    case Qt::LeftEdge: return Qt::RightEdge;
-    case Qt::RightEdge: return Qt::LeftEdge;
-    case Qt::TopEdge: return Qt::BottomEdge;
-    case Qt::BottomEdge: return Qt::TopEdge;
+    case Qt::LeftEdge:
+        return Qt::RightEdge;
+    case Qt::RightEdge:
+        return Qt::LeftEdge;
+    case Qt::TopEdge:
+        return Qt::BottomEdge;
+    case Qt::BottomEdge:
+        return Qt::TopEdge;
     }
     return Qt::RightEdge;
 }
@@ -30,10 +34,14 @@ Qt::Edge opposite(Qt::Edge e)
 QPoint placeAt(const QRect &a, const QSize &s, Qt::Edge e)
 {
     switch (e) {
-    case Qt::RightEdge: return QPoint(a.right() + 1, a.center().y() - s.height() / 2);
-    case Qt::LeftEdge: return QPoint(a.left() - s.width(), a.center().y() - s.height() / 2);
-    case Qt::TopEdge: return QPoint(a.center().x() - s.width() / 2, a.top() - s.height());
-    case Qt::BottomEdge: return QPoint(a.center().x() - s.width() / 2, a.bottom() + 1);
+    case Qt::RightEdge:
+        return QPoint(a.right() + 1, a.center().y() - s.height() / 2);
+    case Qt::LeftEdge:
+        return QPoint(a.left() - s.width(), a.center().y() - s.height() / 2);
+    case Qt::TopEdge:
+        return QPoint(a.center().x() - s.width() / 2, a.top() - s.height());
+    case Qt::BottomEdge:
+        return QPoint(a.center().x() - s.width() / 2, a.bottom() + 1);
     }
     return a.topLeft();
 }
@@ -83,10 +91,18 @@ void Popover::applyEdge(Qt::Edge edge)
     const int m = 8;
     // The arrow stands on the side that faces the anchor.
     switch (edge) {
-    case Qt::RightEdge: layout()->setContentsMargins(m + kArrow, m, m, m); break;
-    case Qt::LeftEdge: layout()->setContentsMargins(m, m, m + kArrow, m); break;
-    case Qt::TopEdge: layout()->setContentsMargins(m, m, m, m + kArrow); break;
-    case Qt::BottomEdge: layout()->setContentsMargins(m, m + kArrow, m, m); break;
+    case Qt::RightEdge:
+        layout()->setContentsMargins(m + kArrow, m, m, m);
+        break;
+    case Qt::LeftEdge:
+        layout()->setContentsMargins(m, m, m + kArrow, m);
+        break;
+    case Qt::TopEdge:
+        layout()->setContentsMargins(m, m, m, m + kArrow);
+        break;
+    case Qt::BottomEdge:
+        layout()->setContentsMargins(m, m + kArrow, m, m);
+        break;
     }
 }
 
@@ -103,7 +119,8 @@ void Popover::showRelativeToRect(const QRect &rectInAnchor, QWidget *anchor, Qt:
     m_anchor = anchor;
     const QRect a(anchor->mapToGlobal(rectInAnchor.topLeft()), rectInAnchor.size());
     QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect avail = screen ? screen->availableGeometry() : QRect(a.center() - QPoint(5000, 5000), QSize(10000, 10000));
+    const QRect avail =
+        screen ? screen->availableGeometry() : QRect(a.center() - QPoint(5000, 5000), QSize(10000, 10000));
 
     Qt::Edge edge = preferredEdge;
     applyEdge(edge);
@@ -139,10 +156,18 @@ QRect Popover::bodyRect() const
 {
     QRect b = rect();
     switch (m_edge) {
-    case Qt::RightEdge: b.setLeft(kArrow); break;
-    case Qt::LeftEdge: b.setRight(b.right() - kArrow); break;
-    case Qt::TopEdge: b.setBottom(b.bottom() - kArrow); break;
-    case Qt::BottomEdge: b.setTop(kArrow); break;
+    case Qt::RightEdge:
+        b.setLeft(kArrow);
+        break;
+    case Qt::LeftEdge:
+        b.setRight(b.right() - kArrow);
+        break;
+    case Qt::TopEdge:
+        b.setBottom(b.bottom() - kArrow);
+        break;
+    case Qt::BottomEdge:
+        b.setTop(kArrow);
+        break;
     }
     return b;
 }
@@ -160,10 +185,20 @@ QPainterPath shapeOf(const QRectF &body, Qt::Edge edge, qreal at)
     const qreal hi = (vertical ? body.bottom() : body.right()) - kRadius - a;
     at = std::clamp(at, lo, std::max(lo, hi));
     switch (edge) {
-    case Qt::RightEdge: arrow << QPointF(body.left() + 1, at - a) << QPointF(0, at) << QPointF(body.left() + 1, at + a); break;
-    case Qt::LeftEdge: arrow << QPointF(body.right() - 1, at - a) << QPointF(body.right() + a, at) << QPointF(body.right() - 1, at + a); break;
-    case Qt::TopEdge: arrow << QPointF(at - a, body.bottom() - 1) << QPointF(at, body.bottom() + a) << QPointF(at + a, body.bottom() - 1); break;
-    case Qt::BottomEdge: arrow << QPointF(at - a, body.top() + 1) << QPointF(at, 0) << QPointF(at + a, body.top() + 1); break;
+    case Qt::RightEdge:
+        arrow << QPointF(body.left() + 1, at - a) << QPointF(0, at) << QPointF(body.left() + 1, at + a);
+        break;
+    case Qt::LeftEdge:
+        arrow << QPointF(body.right() - 1, at - a) << QPointF(body.right() + a, at)
+              << QPointF(body.right() - 1, at + a);
+        break;
+    case Qt::TopEdge:
+        arrow << QPointF(at - a, body.bottom() - 1) << QPointF(at, body.bottom() + a)
+              << QPointF(at + a, body.bottom() - 1);
+        break;
+    case Qt::BottomEdge:
+        arrow << QPointF(at - a, body.top() + 1) << QPointF(at, 0) << QPointF(at + a, body.top() + 1);
+        break;
     }
     QPainterPath tip;
     tip.addPolygon(arrow);
@@ -195,8 +230,8 @@ void Popover::mousePressEvent(QMouseEvent *e)
 {
     auto *button = qobject_cast<QAbstractButton *>(m_anchor.data());
     const QPoint global = e->globalPosition().toPoint();
-    if (!rect().contains(e->position().toPoint()) && button && button->isEnabled()
-        && QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).contains(global)) {
+    if (!rect().contains(e->position().toPoint()) && button && button->isEnabled() &&
+        QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).contains(global)) {
         close();
         button->click();
         return;

@@ -54,7 +54,8 @@ SheetHost *hostOf(QWidget *window, bool create)
 {
     if (!window)
         return nullptr;
-    auto *host = static_cast<SheetHost *>(window->findChild<QObject *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly));
+    auto *host =
+        static_cast<SheetHost *>(window->findChild<QObject *>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly));
     if (!host && create)
         host = new SheetHost(window);
     return host;

@@ -12,8 +12,9 @@ namespace {
 // JSON of "$objects" after "$null", so the first of them is UID 1.
 QByteArray fixture(const char *objects, int root = 1)
 {
-    const QByteArray json = QByteArray(R"({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": {"$uid": )") +
-                            QByteArray::number(root) + R"(}}, "$objects": ["$null", )" + objects + "]}";
+    const QByteArray json =
+        QByteArray(R"({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": {"$uid": )") +
+        QByteArray::number(root) + R"(}}, "$objects": ["$null", )" + objects + "]}";
     return plisttool::dump(json);
 }
 
@@ -162,8 +163,8 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
          "class \"NSURL\""},
         {"a foreign class nobody refers to", fixture(R"("x", )" CLASS("NSURL")), "class \"NSURL\""},
         {"a number object", fixture("42"), "not an object"},
-        {"a reference outside $objects",
-         fixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 9}]}, )" + array), "outside the archive"},
+        {"a reference outside $objects", fixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 9}]}, )" + array),
+         "outside the archive"},
         {"a reference to $null in an array",
          fixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 0}]}, )" + array), "refers to nothing"},
         {"a root outside $objects", fixture(R"("x")", 5), "outside the archive"},

@@ -1,5 +1,5 @@
-#include "platform/plist/PropertyList.h"
 #include "platform/plist/PlistTool.h"
+#include "platform/plist/PropertyList.h"
 
 #include <QJsonDocument>
 #include <QStringList>
