@@ -157,7 +157,7 @@ double doubleValue(const QString &text)
     return parseLeading<double>(text);
 }
 
-int intValue(const QString &text)
+long long longLongValue(const QString &text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -168,20 +168,24 @@ int intValue(const QString &text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
+    // Accumulated toward the sign's side, so that the smallest value fits too.
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    constexpr long long kMin = std::numeric_limits<long long>::min();
     long long v = 0;
-    while (i < n && isAsciiDigit(text[i])) {
-        v = v * 10 + (text[i].unicode() - '0');
-        if (v > (1LL << 32))
-            v = 1LL << 32;
-        ++i;
+    for (; i < n && isAsciiDigit(text[i]); ++i) {
+        const int d = text[i].unicode() - '0';
+        if (negative)
+            v = v < (kMin + d) / 10 ? kMin : v * 10 - d;
+        else
+            v = v > (kMax - d) / 10 ? kMax : v * 10 + d;
     }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(v);
+    return v;
+}
+
+int intValue(const QString &text)
+{
+    const long long v = longLongValue(text);
+    return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool isNumberText(const QString &text)
@@ -232,6 +236,15 @@ QString format01f(double value)
 QString format00f(double value)
 {
     return cFormat("%0.0f", value);
+}
+
+QString formatG(double value)
+{
+    return cFormat("%g", value);
+}
+QString format02f(double value)
+{
+    return cFormat("%0.2f", value);
 }
 
 QString formatFloat(float value)

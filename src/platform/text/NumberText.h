@@ -16,6 +16,8 @@ double doubleValue(const QString &text);
 // The leading integer (intValue): leading blanks, optional sign, digits;
 // clamped to the int range; 0 when there is none.
 int intValue(const QString &text);
+// The same for 64 bits (longLongValue): clamped to the long long range.
+long long longLongValue(const QString &text);
 
 // Whole-text rules: an optional sign, digits, at most one point, at least
 // one digit after it ("5", "-5", "+.5", "0.25"; not "5.", "1e3", "5\n").
@@ -27,6 +29,8 @@ bool isPositiveIntegerText(const QString &text);
 QString formatF(double value);   // "%f"
 QString format01f(double value); // "%0.1f"
 QString format00f(double value); // "%0.0f"
+QString format02f(double value); // "%0.2f"
+QString formatG(double value);   // "%g"
 // Shortest text that reads back to the same single-precision value, with
 // at most seven significant digits ("%.7g" style, no exponent below 1e7).
 QString formatFloat(float value);
