@@ -4,12 +4,11 @@
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/Screens.h"
 #include "tableView1/PlanetCellHandlers.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <atomic>
 #include <cmath>
@@ -64,12 +63,7 @@ QImage CellMenu::imageResize128(const QImage &image)
 
 qreal CellMenu::largestScale()
 {
-    float scale = 1.0f;
-    if (!QGuiApplication::primaryScreen())
-        return scale;
-    for (const QScreen *screen : QGuiApplication::screens())
-        scale = std::max(scale, float(screen->devicePixelRatio()));
-    return scale;
+    return ui::largestBackingScaleFactor();
 }
 
 bool CellMenu::isRetina()

@@ -42,8 +42,10 @@ Alert::Alert(QWidget *parent) : Sheet(parent)
     grid->addWidget(m_icon, 0, 0, 2, 1);
     grid->addWidget(m_message, 0, 1);
     grid->addWidget(m_info, 1, 1);
-    grid->addLayout(m_buttonRow, 2, 0, 1, 2);
-    grid->setRowMinimumHeight(2, 40);
+    // Row 2 holds the accessory view when there is one.
+    grid->addLayout(m_buttonRow, 3, 0, 1, 2);
+    grid->setRowMinimumHeight(3, 40);
+    m_grid = grid;
     grid->setRowStretch(1, 1);
     setContentView(body);
     setAlertStyle(Style::Warning);
@@ -76,6 +78,16 @@ void Alert::setInformativeText(const QString &text)
 QString Alert::informativeText() const
 {
     return m_info->text();
+}
+
+void Alert::setAccessoryView(QWidget *view)
+{
+    if (view == m_accessory)
+        return;
+    delete m_accessory;
+    m_accessory = view;
+    if (view)
+        m_grid->addWidget(view, 2, 1, Qt::AlignLeft);
 }
 
 void Alert::setAlertStyle(Style style)

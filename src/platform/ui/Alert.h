@@ -3,8 +3,10 @@
 #include "platform/ui/Sheet.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QHBoxLayout;
@@ -28,6 +30,10 @@ public:
     void setInformativeText(const QString &text);
     QString informativeText() const;
     void setAlertStyle(Style style);
+    // A view under the texts (an input field, say); the alert owns it and
+    // deletes the one it replaces.
+    void setAccessoryView(QWidget *view);
+    QWidget *accessoryView() const { return m_accessory; }
     Style alertStyle() const { return m_style; }
 
     // Buttons stand right to left in the order they are added.
@@ -49,6 +55,8 @@ private:
     QLabel *m_message = nullptr;
     QLabel *m_info = nullptr;
     QHBoxLayout *m_buttonRow = nullptr;
+    QGridLayout *m_grid = nullptr;
+    QPointer<QWidget> m_accessory;
     QList<QPushButton *> m_buttons;
 };
 

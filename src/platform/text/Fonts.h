@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+// Fonts by name, the way the program asks for them: a name names a font only
+// when an installed face carries it (Qt on its own would quietly substitute
+// another family). Sizes are in points, one point a pixel; Qt draws text at
+// whole pixel sizes, so a size is rounded to one (13.5 draws at 14).
+namespace fonts {
+
+// The font of a family name ("Liberation Sans"), a face name ("Liberation
+// Sans Bold") or a PostScript-style name ("LiberationSans-Bold"), case and
+// spaces aside. "Helvetica" (and its faces, "Helvetica-Oblique" ...) is Liberation
+// Sans here. A size that is not a positive finite number gives 12 points;
+// sizes beyond 32767 points are drawn at that.
+// None when no installed face has the name.
+std::optional<QFont> fontWithName(const QString &name, double pointSize);
+
+// Whether an installed face has the name, as fontWithName understands it.
+bool fontExists(const QString &name);
+
+// The font with the bold and/or italic trait added to the traits it has,
+// keeping its family, width and size: a real face of the family (an oblique
+// counts as italic; a face Qt would only synthesise does not). None when the
+// family has no such face. With neither flag, the font itself.
+std::optional<QFont> convertFont(const QFont &font, bool addBold, bool addItalic);
+
+} // namespace fonts
