@@ -152,3 +152,58 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
     EXPECT_EQ(toolkit::getSizeFromImage(toolkit::getImage(tiff)), QSizeF(100, 20));
     EXPECT_EQ(toolkit::getSizeFromImage(Image::plain(QSizeF(5, 5))), QSizeF(0, 0));
 }
+
+TEST(ToolkitResize, ThroughAnImageViewAndBackFromJpegOrTiff)
+{
+    Image input = halves(100, 50);
+    for (qint64 type : {0, 1}) {
+        const Image out = toolkit::resize(input, 2, type);
+        ASSERT_TRUE(out.isValid()) << type;
+        EXPECT_EQ(out.size(), QSizeF(200, 100));
+        EXPECT_TRUE(near(testpix::at(out, 20, 50), Qt::red, type == 0 ? 12 : 3)) << type;
+        EXPECT_TRUE(near(testpix::at(out, 180, 50), Qt::blue, type == 0 ? 12 : 3)) << type;
+    }
+    // JPEG has no alpha; TIFF keeps it.
+    const Image clear = testpix::solid(10, 10, QColor(0, 255, 0, 0));
+    EXPECT_EQ(testpix::at(toolkit::resize(clear, 1, 0), 5, 5).alpha(), 255);
+    EXPECT_EQ(testpix::at(toolkit::resize(clear, 1, 1), 5, 5).alpha(), 0);
+    EXPECT_EQ(input.size(), QSizeF(100, 50));
+    syslogx::Capture log;
+    EXPECT_FALSE(toolkit::resize(input, 0, 1));
+    EXPECT_EQ(log.messages().size(), 1);
+}
+
+TEST(ToolkitExport, ReadResizeEncodeAndWrite)
+{
+    QImage picture(120, 60, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString source = testenv::scratch() + QStringLiteral("/source.png");
+    ASSERT_TRUE(picture.save(source));
+    struct Case {
+        qint64 code;
+        const char *name;
+        QByteArray magic;
+    } cases[] = {
+        {1, "out.bmp", "BM"},           {2, "out.gif", "GIF89a"},
+        {3, "out.jpg", "\xff\xd8\xff"}, {4, "out.jp2", "\x00\x00\x00\x0cjP"},
+        {5, "out.png", "\x89PNG"},      {6, "out.tif", "II*"},
+    };
+    for (const Case &c : cases) {
+        const QString out = testenv::scratch() + QLatin1Char('/') + QLatin1String(c.name);
+        toolkit::exportImages(source, out, c.code, QSizeF(30, 15), 0.85);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_TRUE(f.readAll().startsWith(QByteArray(c.magic.constData(), c.magic.size()))) << c.name;
+        // Read back at the new size, a JP2 too.
+        EXPECT_EQ(toolkit::getImageSize(out), QSizeF(30, 15)) << c.name;
+        EXPECT_EQ(toolkit::getImage(out).size(), QSizeF(30, 15)) << c.name;
+    }
+    // Another code, or no picture at the source: nothing is written.
+    const QString none = testenv::scratch() + QStringLiteral("/none.png");
+    toolkit::exportImages(source, none, 7, QSizeF(30, 15), 0.85);
+    toolkit::exportImages(source, none, 0, QSizeF(30, 15), 0.85);
+    syslogx::Capture log;
+    toolkit::exportImages(testenv::scratch() + QStringLiteral("/missing.png"), none, 5, QSizeF(30, 15), 0.85);
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("Invalid Image")});
+}

@@ -23,7 +23,7 @@ QSize largestPixelSize(const QList<QSize> &sizes);
 // The file's images in one image of one point per pixel of the largest
 // width and height; an image of 0 x 0 points without representations when
 // the file holds no picture.
-Image readImageFile(const QString &path);
+Image imageFromFile(const QString &path);
 // The largest pixel width and height of the file's images, without decoding.
 QSize imageFileSize(const QString &path);
 
