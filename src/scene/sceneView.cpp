@@ -1,7 +1,6 @@
 #include "scene/sceneView.h"
 
 #include "core/SharedHelpers.h"
-#include "gradients/GradientLibrary.h"
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
@@ -178,24 +177,11 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    QImage img;
-    if (m_gradientPainter) {
-        img = m_gradientPainter(styleIndex, capped);
-    } else {
-        gradientLibrary library;
-        const Gradient gradient = library.getGradient(styleIndex);
-        img = makeGradientImage(&gradient, QSizeF(capped, capped), 270.0).bitmap();
-    }
+    const QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit)
         m_styleTextures.clear();
     m_styleTextures.insert(key, img);
     return img;
-}
-
-void sceneView::setGradientPainter(GradientPainter painter)
-{
-    m_gradientPainter = std::move(painter);
-    m_styleTextures.clear();
 }
 
 PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
@@ -273,10 +259,17 @@ void sceneView::mouseDragged(QPointF p)
         return;
     const Vec3 w = unprojectPoint({p.x(), p.y(), m_zPosition});
     const Vec3 old = m_currentNode->position();
-    m_currentNode->setPosition({w.x - m_startVector.x, w.y - m_startVector.y, old.z});
-    const Vec3 now = m_currentNode->position();
-    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), numtext::formatFloat(float(now.x)),
-                           numtext::formatFloat(float(now.y)), numtext::formatFloat(float(now.z)));
+    // The record takes the texts the table itself would accept; a point
+    // that gives none (a camera too far away) leaves the planet where it is.
+    const QString texts[3] = {numtext::formatFloatPlain(float(w.x - m_startVector.x)),
+                              numtext::formatFloatPlain(float(w.y - m_startVector.y)),
+                              numtext::formatFloatPlain(float(old.z))};
+    for (const QString &t : texts)
+        if (!numtext::isNumberText(t) || !std::isfinite(numtext::floatValue(t)))
+            return;
+    m_currentNode->setPosition(
+        {numtext::floatValue(texts[0]), numtext::floatValue(texts[1]), numtext::floatValue(texts[2])});
+    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), texts[0], texts[1], texts[2]);
 }
 
 void sceneView::mouseUp()

@@ -1,13 +1,13 @@
 #include "toolkit/Display.h"
 
-#include "platform/ui/DesktopPicture.h"
-#include "platform/ui/Screens.h"
+#include "platform/screen/DesktopPicture.h"
+#include "platform/screen/Screens.h"
 
 namespace toolkit {
 
 std::optional<QString> getCurrentDesktop()
 {
-    const QString path = ui::desktopPicturePath();
+    const QString path = screen::desktopPicturePath();
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -15,7 +15,7 @@ std::optional<QString> getCurrentDesktop()
 
 bool isRetina()
 {
-    return ui::largestBackingScaleFactor() > 1.0f;
+    return screen::largestBackingScaleFactor() > 1.0f;
 }
 
 } // namespace toolkit

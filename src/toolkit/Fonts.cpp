@@ -41,7 +41,7 @@ styledtext::StyledText makeAttributedText(const QString &text, const QString &fo
                                           const RGBColor &color)
 {
     styledtext::Attributes a;
-    a.font = fonts::fontWithName(fontName, fontSize);
+    a.font = fonts::fontNamed(fontName, fontSize);
     a.foreground = color.toQColor();
     return styledtext::StyledText(text, a);
 }
@@ -65,7 +65,7 @@ styledtext::StyledText setText(const QString &text, const QString &fontName, dou
     a.underlineColor = underlineColor.toQColor();
     a.strikethrough = lineStyle(strikethrough);
     a.strikethroughColor = strikethroughColor.toQColor();
-    if (const auto font = fonts::fontWithName(fontName, fontSize))
+    if (const auto font = fonts::fontNamed(fontName, fontSize))
         a.font = makeBolItalicFont(*font, bold, italic);
     a.foreground = textColor.toQColor();
     a.shadow = shadow;

@@ -13,7 +13,7 @@ namespace {
 Attributes plain(double size = 40, QColor color = Qt::black)
 {
     Attributes a;
-    a.font = *fonts::fontWithName("Liberation Sans", size);
+    a.font = *fonts::fontNamed("Liberation Sans", size);
     a.foreground = color;
     return a;
 }
@@ -304,7 +304,7 @@ TEST(StyledTextDraw, RunsKeepTheirOwnFontsAndColours)
 {
     StyledText t("small BIG", plain(16, QColor(0, 0, 255)));
     t.editAttributes(6, 3, [](Attributes &a) {
-        a.font = *fonts::fontWithName("Liberation Sans", 48);
+        a.font = *fonts::fontNamed("Liberation Sans", 48);
         a.foreground = QColor(255, 0, 0);
     });
     const Layout layout(t);

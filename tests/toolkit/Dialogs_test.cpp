@@ -49,7 +49,7 @@ TEST(ToolkitDialogs, InputDialogShowsItsTextsButtonsAndField)
         ASSERT_TRUE(field);
         EXPECT_EQ(field->text(), "Mars");
         EXPECT_EQ(field->size(), QSize(200, 24));
-        EXPECT_TRUE(field->hasFocus()) << "ready for typing";
+        EXPECT_EQ(alert->focusWidget(), field) << "ready for typing";
         QTest::keyClicks(field, "Phobos");
         QTest::keyClick(field, Qt::Key_Return); // Return is Rename
     });

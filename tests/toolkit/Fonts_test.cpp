@@ -47,14 +47,14 @@ struct Settings {
 
 TEST(ToolkitFonts, MakeBolItalicFont)
 {
-    const QFont regular = *fonts::fontWithName("Helvetica", 18);
+    const QFont regular = *fonts::fontNamed("Helvetica", 18);
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, false)), "Regular");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, false)), "Bold");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, true)), "Italic");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, true)), "Bold Italic");
     EXPECT_EQ(makeBolItalicFont(regular, true, true).pixelSize(), 18);
     // A family with no italic face gives the font back unchanged, never a slanted copy.
-    const QFont bundled = *fonts::fontWithName(bundle::font("Univercity", "otf", 18).family(), 18);
+    const QFont bundled = *fonts::fontNamed(bundle::font("Univercity", "otf", 18).family(), 18);
     const QFont same = makeBolItalicFont(bundled, false, true);
     EXPECT_EQ(same, bundled);
     EXPECT_FALSE(QFontInfo(same).italic());

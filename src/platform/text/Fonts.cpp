@@ -1,6 +1,7 @@
 #include "platform/text/Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
@@ -151,7 +152,15 @@ const Face *findFace(const QString &name)
     FaceTable &t = table();
     if (const Face *f = t.byName(key))
         return f;
-    return t.byName(aliased(key));
+    if (const Face *f = t.byName(aliased(key)))
+        return f;
+    // fontconfig answers every name with something: only a match other than
+    // what an unknown name gets is a real alias.
+    static const QString fallback = QFontInfo(QFont(QStringLiteral("\x01no such family"))).family();
+    const QString matched = QFontInfo(QFont(name)).family();
+    if (matched.isEmpty() || matched == fallback)
+        return nullptr;
+    return t.byName(normalised(matched));
 }
 
 QFont fontFor(const Face &face, QFont base)
@@ -165,17 +174,30 @@ QFont fontFor(const Face &face, QFont base)
 
 } // namespace
 
-std::optional<QFont> fontWithName(const QString &name, double pointSize)
+int pixelSizeFor(double size)
+{
+    if (!(size > 0) || !std::isfinite(size))
+        return 12;
+    return std::max(1, int(std::lround(std::min(size, 4096.0))));
+}
+
+std::optional<QFont> fontNamed(const QString &name, double size)
 {
     QMutexLocker lock(&tableMutex);
     const Face *face = findFace(name);
     if (!face)
         return std::nullopt;
-    QFont f;
     // Pixel sizes, so that a point is a pixel on every device.
-    const double size = pointSize > 0 && std::isfinite(pointSize) ? std::min(pointSize, 32767.0) : 12.0;
-    f.setPixelSize(std::max(1, int(std::lround(size))));
+    QFont f;
+    f.setPixelSize(pixelSizeFor(size));
     return fontFor(*face, f);
+}
+
+QFont defaultFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    return font;
 }
 
 bool fontExists(const QString &name)

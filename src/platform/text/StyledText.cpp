@@ -1,5 +1,6 @@
 #include "platform/text/StyledText.h"
 
+#include "platform/image/Blur.h"
 #include "platform/text/Fonts.h"
 
 #include <QFontMetricsF>
@@ -79,14 +80,7 @@ void StyledText::editAttributes(qsizetype start, qsizetype length, const std::fu
 
 QFont defaultFont()
 {
-    static const QFont font = [] {
-        if (auto f = fonts::fontWithName(QStringLiteral("Helvetica"), 12))
-            return *f;
-        QFont fallback;
-        fallback.setPixelSize(12);
-        return fallback;
-    }();
-    return font;
+    return fonts::fontNamed(QStringLiteral("Helvetica"), 12).value_or(fonts::defaultFont());
 }
 
 // ---- layout ----
@@ -282,91 +276,6 @@ QRectF pieceBounds(const Piece &piece)
                       pad + std::max(0.0, -piece.attributes.baselineOffset));
 }
 
-// One box blur of radius r along rows (columns: false) from src into dst.
-// Outside the image counts as clear.
-void boxBlur(const QImage &src, QImage &dst, int r, bool rows, std::vector<int> &sums)
-{
-    const int w = src.width(), h = src.height();
-    const int size = 2 * r + 1;
-    // A multiplication in place of a division per pixel.
-    const quint64 inverse = ((quint64(1) << 32) + size - 1) / size;
-    const auto average = [inverse, size](int sum) {
-        return uchar((quint64(sum) * inverse + (quint64(size / 2) * inverse)) >> 32);
-    };
-    if (rows) {
-        for (int y = 0; y < h; ++y) {
-            const uchar *in = src.constScanLine(y);
-            uchar *out = dst.scanLine(y);
-            int sum = 0;
-            for (int i = 0; i <= r && i < w; ++i)
-                sum += in[i];
-            // The box slides right: in at its right end, out at its left,
-            // in three stretches so that the middle one needs no tests.
-            int x = 0;
-            for (const int end = std::min(w, r); x < end; ++x) {
-                out[x] = average(sum);
-                if (x + r + 1 < w)
-                    sum += in[x + r + 1];
-            }
-            for (const int end = std::max(x, w - r - 1); x < end; ++x) {
-                out[x] = average(sum);
-                sum += in[x + r + 1] - in[x - r];
-            }
-            for (; x < w; ++x) {
-                out[x] = average(sum);
-                sum -= in[x - r];
-            }
-        }
-        return;
-    }
-    // Columns run down the rows together, so memory is read in order.
-    sums.assign(w, 0);
-    for (int i = 0; i <= r && i < h; ++i) {
-        const uchar *in = src.constScanLine(i);
-        for (int x = 0; x < w; ++x)
-            sums[x] += in[x];
-    }
-    for (int y = 0; y < h; ++y) {
-        uchar *out = dst.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            out[x] = average(sums[x]);
-        if (y + r + 1 < h) {
-            const uchar *in = src.constScanLine(y + r + 1);
-            for (int x = 0; x < w; ++x)
-                sums[x] += in[x];
-        }
-        if (y - r >= 0) {
-            const uchar *in = src.constScanLine(y - r);
-            for (int x = 0; x < w; ++x)
-                sums[x] -= in[x];
-        }
-    }
-}
-
-// Three box blurs over: close to a Gaussian of that sigma.
-void blurAlpha(QImage &mask, double sigma)
-{
-    if (sigma <= 0 || mask.isNull())
-        return;
-    const int passes = 3;
-    const double ideal = std::sqrt(12.0 * sigma * sigma / passes + 1);
-    int lower = int(std::floor(ideal));
-    if (lower % 2 == 0)
-        --lower;
-    const int upper = lower + 2;
-    const double m =
-        (12 * sigma * sigma - passes * lower * lower - 4 * passes * lower - 3 * passes) / (-4.0 * lower - 4);
-    QImage other(mask.size(), mask.format());
-    std::vector<int> sums;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int radius = ((pass < std::round(m) ? lower : upper) - 1) / 2;
-        if (radius <= 0)
-            continue;
-        boxBlur(mask, other, radius, true, sums);
-        boxBlur(other, mask, radius, false, sums);
-    }
-}
-
 } // namespace
 
 // Pieces drawn together into an image at the painter's resolution, and
@@ -419,7 +328,7 @@ namespace {
 QImage shadowOf(const QImage &text, const Shadow &shadow, double sigma)
 {
     QImage mask = text.convertToFormat(QImage::Format_Alpha8);
-    blurAlpha(mask, sigma);
+    image::gaussianBlur(mask, sigma);
     QImage out(text.size(), QImage::Format_ARGB32_Premultiplied);
     out.fill(shadow.color);
     QPainter p(&out);

@@ -1,4 +1,4 @@
-#include "platform/ui/DesktopPicture.h"
+#include "platform/screen/DesktopPicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <limits>
 #include <utility>
 
-namespace ui {
+namespace screen {
 namespace {
 
 // A picture setting's value as a local file: a file URL or a plain path.
@@ -150,4 +150,4 @@ QString desktopPicturePath()
     return gnome.isEmpty() ? kdePicture() : gnome;
 }
 
-} // namespace ui
+} // namespace screen

@@ -1,10 +1,10 @@
-#include "platform/ui/Screens.h"
+#include "platform/screen/Screens.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
 
-namespace ui {
+namespace screen {
 
 float largestBackingScaleFactor()
 {
@@ -16,4 +16,4 @@ float largestBackingScaleFactor()
     return scale;
 }
 
-} // namespace ui
+} // namespace screen
