@@ -1,5 +1,7 @@
 #include "platform/ui/FileDialogs.h"
 
+#include "platform/files/Files.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,12 +18,6 @@ QString filterFor(const QStringList &extensions)
     for (const QString &e : extensions)
         globs << QStringLiteral("*.") + e;
     return globs.join(QLatin1Char(' '));
-}
-
-bool isPackage(const QString &path, const QStringList &packageExtensions)
-{
-    const QFileInfo info(path);
-    return info.isDir() && packageExtensions.contains(info.suffix(), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -80,7 +76,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
     QString packageChoice;
     if (!request.packageExtensions.isEmpty()) {
         QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &dir) {
-            if (isPackage(dir, request.packageExtensions)) {
+            if (files::isPackage(dir, request.packageExtensions)) {
                 packageChoice = QFileInfo(dir).absoluteFilePath();
                 static_cast<QDialog &>(dialog).done(QDialog::Accepted);
             }
