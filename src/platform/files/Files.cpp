@@ -30,10 +30,7 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
+FaultInjection *g_faults = nullptr;
 
 bool lexists(const QByteArray &p)
 {
@@ -91,6 +88,10 @@ bool writeAll(int fd, const char *data, ssize_t size, QString *error)
 
 bool copyRegularFile(const QByteArray &from, const QByteArray &to, const struct stat &st, bool *made, QString *error)
 {
+    if (const int err = injectedFault(Step::CopyFile, QFile::decodeName(to))) {
+        setError(error, errnoText(err));
+        return false;
+    }
     const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         setError(error, errnoText(errno));
@@ -298,6 +299,21 @@ QString withoutTrailingSlashes(const QString &path)
 
 } // namespace
 
+void setFaultInjection(FaultInjection *faults)
+{
+    g_faults = faults;
+}
+
+int injectedFault(Step step, const QString &path)
+{
+    return g_faults && g_faults->atStep ? g_faults->atStep(step, path) : 0;
+}
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
 QString applicationSupportFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -493,11 +509,25 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
+    if (const int err = injectedFault(Step::WriteFile, path)) {
+        setError(error, errnoText(err));
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         setError(error, f.errorString());
         return false;
     }
+    if (g_faults && g_faults->spaceLeft >= 0 && data.size() > g_faults->spaceLeft) {
+        // The disk fills half-way through this file.
+        f.write(data.constData(), g_faults->spaceLeft);
+        g_faults->spaceLeft = 0;
+        f.cancelWriting();
+        setError(error, errnoText(ENOSPC));
+        return false;
+    }
+    if (g_faults && g_faults->spaceLeft >= 0)
+        g_faults->spaceLeft -= data.size();
     if (f.write(data) != data.size()) {
         setError(error, f.errorString());
         f.cancelWriting();
