@@ -1,6 +1,7 @@
 #include "toolkit/TextBuilders.h"
 
 #include "platform/files/Files.h"
+#include "platform/text/Fonts.h"
 #include "platform/ui/TextView.h"
 
 #include <QFont>
@@ -9,15 +10,15 @@
 namespace toolkit {
 namespace {
 
-QFont helvetica(int size)
+QFont helvetica(double size)
 {
-    // Sizes are the design's points: one pixel each on a 1x screen.
+    // Where no Helvetica is installed the font system stands in its nearest family.
     QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(size);
+    font.setPixelSize(fonts::pixelSizeFor(size));
     return font;
 }
 
-StyledText::Attributes styled(const RGBColor &colour, int fontSize)
+StyledText::Attributes styled(const RGBColor &colour, double fontSize)
 {
     return {{StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)},
             {StyledText::FontAttribute, helvetica(fontSize)}};
