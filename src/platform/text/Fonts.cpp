@@ -11,9 +11,15 @@ std::optional<QFont> fontWithName(const QString &name, double pointSize)
     if (!fontExists(name))
         return std::nullopt;
     QFont font(name);
-    const double size = std::isfinite(pointSize) && pointSize > 0 ? pointSize : 12;
-    font.setPixelSize(std::max(1, int(std::lround(std::min(size, 32767.0)))));
+    font.setPixelSize(pixelSizeFor(std::isfinite(pointSize) && pointSize > 0 ? pointSize : 12));
     return font;
+}
+
+int pixelSizeFor(double pointSize)
+{
+    if (!std::isfinite(pointSize) || pointSize < 1)
+        return 1;
+    return int(std::lround(std::min(pointSize, 4096.0)));
 }
 
 bool fontExists(const QString &name)
