@@ -1,110 +1,130 @@
-#include "platform/text/StyledText.h"
-#include "toolkit/Dates.h"
-#include "toolkit/Fonts.h"
+#include "toolkit/FileHelpers.h"
+#include "toolkit/TextSearch.h"
 
-#include <QImage>
-#include <QPainter>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+// Targets: every search and count under 50 ms on a 10 MB text; countFiles and
+// getFileContents under 20 ms on a folder of 10 000 entries.
 namespace {
 
-const toolkit::Clock kBerlin{QTimeZone("Europe/Berlin"), {}};
-
-void BM_MakeDate(benchmark::State &state)
+// About 10 MB (UTF-16 code units) of prose with addresses, links and line breaks.
+const QString &bigText()
 {
-    qint64 day = 1;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::makeDate(2014, 11, day++ % 28 + 1, 3));
+    static const QString text = [] {
+        const QString line = QStringLiteral("The cat scattered, ann@example.com wrote (see https://example.org/n?q=1). "
+                                            "Words and more words, \"quoted\" and plain.\n");
+        QString t;
+        t.reserve(10 * 1000 * 1000 + line.size());
+        while (t.size() < 10 * 1000 * 1000)
+            t += line;
+        return t;
+    }();
+    return text;
 }
-BENCHMARK(BM_MakeDate);
 
-void BM_GetDateLocalTime(benchmark::State &state)
-{
-    const QString secs = QStringLiteral("1394183103");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::getDate(secs, 5));
-}
-BENCHMARK(BM_GetDateLocalTime);
-
-void BM_GetDateInAZone(benchmark::State &state)
-{
-    const QString secs = QStringLiteral("1394183103");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::getDate(secs, 5, kBerlin));
-}
-BENCHMARK(BM_GetDateInAZone);
-
-void BM_GetCurrentTime(benchmark::State &state)
+void BM_NthCount(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::getCurrentTime());
+        benchmark::DoNotOptimize(toolkit::NthCount(bigText(), QStringLiteral(" ")));
 }
-BENCHMARK(BM_GetCurrentTime);
+BENCHMARK(BM_NthCount)->Unit(benchmark::kMillisecond);
 
-void BM_Timecode2(benchmark::State &state)
+void BM_NthStringLastPiece(benchmark::State &state)
 {
-    double t = 3725.25;
+    const qint64 last = toolkit::NthCount(bigText(), QStringLiteral(" ")) - 1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::getTimecode2(t += 0.5));
+        benchmark::DoNotOptimize(toolkit::NthString(bigText(), QStringLiteral(" "), last));
 }
-BENCHMARK(BM_Timecode2);
+BENCHMARK(BM_NthStringLastPiece)->Unit(benchmark::kMillisecond);
 
-void BM_Timecode4(benchmark::State &state)
+void BM_CountOccurences(benchmark::State &state)
 {
-    double t = 3725.25;
     for (auto _ : state)
-        benchmark::DoNotOptimize(toolkit::getTimecode4(t += 0.5));
+        benchmark::DoNotOptimize(toolkit::countOccurencesinText(QStringLiteral("WORDS"), bigText()));
 }
-BENCHMARK(BM_Timecode4);
+BENCHMARK(BM_CountOccurences)->Unit(benchmark::kMillisecond);
 
-// 200 characters laid out in a width of 1000 and drawn into 1024 x 256.
-const QString kText =
-    QStringLiteral("Orrery draws styled text: underlines, strikethroughs, outlines and soft shadows. ")
-        .repeated(3)
-        .left(200);
-
-styledtext::StyledText styledText(bool shadow, bool stroke)
+void BM_CountOccurrences2(benchmark::State &state)
 {
-    const RGBColor blue{0.1f, 0.2f, 0.8f, 1}, grey{0, 0, 0, shadow ? 0.6f : 0.f}, red{0.9f, 0.1f, 0.1f, 1},
-        green{0, 0.6f, 0, 1};
-    return toolkit::setText(kText, "Helvetica", 22, blue, 3, grey, QSizeF(3, -3), 4, 2, red, 1, green, 1, 4,
-                            stroke ? -2 : 0, red, true, true);
-}
-
-void drawInto(QImage &image, const styledtext::StyledText &text)
-{
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    styledtext::Layout(text, 1000).draw(p, QPointF(12, 12));
-}
-
-// Every attribute: font with traits, colour, justified paragraph with line
-// spacing, double underline, strikethrough, kern, fill and outline, blurred shadow.
-void BM_StyledTextEveryAttribute(benchmark::State &state)
-{
-    const styledtext::StyledText text = styledText(true, true);
-    QImage image(1024, 256, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
-        drawInto(image, text);
+        benchmark::DoNotOptimize(toolkit::countOccurrences2(bigText(), QStringLiteral("cat")));
 }
-BENCHMARK(BM_StyledTextEveryAttribute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountOccurrences2)->Unit(benchmark::kMillisecond);
 
-// What the shadow (first argument) and the outline (second) cost on their own.
-void BM_StyledTextParts(benchmark::State &state)
+void BM_CountWords(benchmark::State &state)
 {
-    const styledtext::StyledText text = styledText(state.range(0) != 0, state.range(1) != 0);
-    QImage image(1024, 256, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
-        drawInto(image, text);
+        benchmark::DoNotOptimize(toolkit::countWords(bigText()));
 }
-BENCHMARK(BM_StyledTextParts)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountWords)->Unit(benchmark::kMillisecond);
 
-void BM_StyledTextLayoutOnly(benchmark::State &state)
+void BM_StringContainsMissing(benchmark::State &state)
 {
-    const styledtext::StyledText text = styledText(true, true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(styledtext::Layout(text, 1000).size());
+        benchmark::DoNotOptimize(toolkit::stringContains(bigText(), QStringLiteral("absent needle")));
 }
-BENCHMARK(BM_StyledTextLayoutOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringContainsMissing)->Unit(benchmark::kMillisecond);
+
+void BM_Replace(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::Replace(bigText(), QStringLiteral("WORDS"), QStringLiteral("terms")));
+}
+BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveAll(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::removeAll(bigText(), QStringLiteral("and")));
+}
+BENCHMARK(BM_RemoveAll)->Unit(benchmark::kMillisecond);
+
+void BM_HarvestEmail(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::harvestEmail(QStringLiteral(" "), bigText()));
+}
+BENCHMARK(BM_HarvestEmail)->Unit(benchmark::kMillisecond);
+
+void BM_HarvestURL(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::harvestURL(QStringLiteral(" "), bigText()));
+}
+BENCHMARK(BM_HarvestURL)->Unit(benchmark::kMillisecond);
+
+// A folder of 10 000 entries, one in ten hidden.
+const QString &bigFolder()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orrery-bench-folder-XXXXXX"));
+    static const bool filled = [] {
+        for (int i = 0; i < 10000; ++i) {
+            QFile f(dir.path() + (i % 10 ? QStringLiteral("/file%1.txt") : QStringLiteral("/.hidden%1")).arg(i));
+            if (!f.open(QIODevice::WriteOnly))
+                return false;
+        }
+        return true;
+    }();
+    static const QString path = filled ? dir.path() : QString();
+    return path;
+}
+
+void BM_CountFiles(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::countFiles(bigFolder()));
+    state.SetLabel(std::to_string(toolkit::countFiles(bigFolder())) + " entries");
+}
+BENCHMARK(BM_CountFiles)->Unit(benchmark::kMillisecond);
+
+void BM_GetFileContents(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(toolkit::getFileContents(bigFolder()));
+}
+BENCHMARK(BM_GetFileContents)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,42 +37,44 @@ QFont makeBolItalicFont(const QFont &font, bool bold, bool italic)
     return fonts::convertFont(font, bold, italic).value_or(font);
 }
 
-styledtext::StyledText makeAttributedText(const QString &text, const QString &fontName, double fontSize,
-                                          const RGBColor &color)
+StyledText makeAttributedText(const QString &text, const QString &fontName, double fontSize, const RGBColor &color)
 {
-    styledtext::Attributes a;
-    a.font = fonts::fontNamed(fontName, fontSize);
-    a.foreground = color.toQColor();
-    return styledtext::StyledText(text, a);
+    StyledText::Attributes a{{StyledText::ForegroundColorAttribute, QVariant::fromValue(color)}};
+    if (const auto font = fonts::fontWithName(fontName, fontSize))
+        a.insert(StyledText::FontAttribute, *font);
+    return StyledText(text, a);
 }
 
-styledtext::StyledText setText(const QString &text, const QString &fontName, double fontSize, const RGBColor &textColor,
-                               qint64 alignment, const RGBColor &shadowColor, QSizeF shadowOffset,
-                               double shadowBlurRadius, qint64 underline, const RGBColor &underlineColor,
-                               qint64 strikethrough, const RGBColor &strikethroughColor, double kern,
-                               double lineSpacing, double strokeWidth, const RGBColor &strokeColor, bool bold,
-                               bool italic)
+StyledText setText(const QString &text, const QString &fontName, double fontSize, const RGBColor &textColor,
+                   qint64 alignment, const RGBColor &shadowColor, QSizeF shadowOffset, double shadowBlurRadius,
+                   qint64 underline, const RGBColor &underlineColor, qint64 strikethrough,
+                   const RGBColor &strikethroughColor, double kern, double lineSpacing, double strokeWidth,
+                   const RGBColor &strokeColor, bool bold, bool italic)
 {
-    const styledtext::Shadow shadow{shadowColor.toQColor(), shadowOffset, shadowBlurRadius};
+    const styledtext::Shadow shadow{shadowColor, shadowOffset, shadowBlurRadius};
     styledtext::ParagraphStyle paragraph;
     paragraph.lineSpacing = lineSpacing;
     paragraph.alignment = alignmentFor(alignment);
 
-    styledtext::Attributes a;
-    a.baselineOffset = 0;
-    a.paragraph = paragraph;
-    a.underline = lineStyle(underline);
-    a.underlineColor = underlineColor.toQColor();
-    a.strikethrough = lineStyle(strikethrough);
-    a.strikethroughColor = strikethroughColor.toQColor();
-    if (const auto font = fonts::fontNamed(fontName, fontSize))
-        a.font = makeBolItalicFont(*font, bold, italic);
-    a.foreground = textColor.toQColor();
-    a.shadow = shadow;
-    a.kern = float(kern);
-    a.strokeColor = strokeColor.toQColor();
-    a.strokeWidth = float(strokeWidth);
-    return styledtext::StyledText(text, a);
+    StyledText out(text);
+    const qsizetype all = out.length();
+    const auto set = [&](const QString &name, const QVariant &value) { out.addAttribute(name, value, 0, all); };
+    set(StyledText::BaselineOffsetAttribute, 0.0);
+    set(StyledText::ParagraphStyleAttribute, QVariant::fromValue(paragraph));
+    set(StyledText::UnderlineStyleAttribute, QVariant::fromValue(lineStyle(underline)));
+    set(StyledText::UnderlineColorAttribute, QVariant::fromValue(underlineColor));
+    set(StyledText::StrikethroughStyleAttribute, QVariant::fromValue(lineStyle(strikethrough)));
+    set(StyledText::StrikethroughColorAttribute, QVariant::fromValue(strikethroughColor));
+    // Foreground, shadow and font together; a name that names no font only drops the font.
+    set(StyledText::ForegroundColorAttribute, QVariant::fromValue(textColor));
+    set(StyledText::ShadowAttribute, QVariant::fromValue(shadow));
+    if (const auto font = fonts::fontWithName(fontName, fontSize))
+        set(StyledText::FontAttribute, makeBolItalicFont(*font, bold, italic));
+    // Kern and stroke width are handed over in single precision.
+    set(StyledText::KernAttribute, double(float(kern)));
+    set(StyledText::StrokeColorAttribute, QVariant::fromValue(strokeColor));
+    set(StyledText::StrokeWidthAttribute, double(float(strokeWidth)));
+    return out;
 }
 
 } // namespace toolkit

@@ -35,14 +35,14 @@ TEST(Fonts, NamesFindInstalledFacesOnly)
         {"Times New Roman", "Liberation Serif / Regular"},
     };
     for (const auto &c : cases) {
-        const auto f = fonts::fontNamed(c.name, 20);
+        const auto f = fonts::fontWithName(c.name, 20);
         ASSERT_TRUE(f) << c.name;
         EXPECT_EQ(faceOf(*f), c.face) << c.name;
         EXPECT_TRUE(fonts::fontExists(c.name)) << c.name;
     }
     // Qt would quietly substitute these; they name nothing here.
     for (const char *name : {"NoSuchFont", "", "Helvetica Neue", "Liberation Sans Ultra", "Liberation"}) {
-        EXPECT_FALSE(fonts::fontNamed(name, 20)) << name;
+        EXPECT_FALSE(fonts::fontWithName(name, 20)) << name;
         EXPECT_FALSE(fonts::fontExists(name)) << name;
     }
 }
@@ -55,17 +55,17 @@ TEST(Fonts, PointSizesArePixels)
         int pixels;
     } cases[] = {{12, 12}, {13.5, 14}, {40, 40}, {0.2, 1}, {0, 12}, {-3, 12}, {std::nan(""), 12}, {1e12, 4096}};
     for (const auto &c : cases) {
-        const QFont f = *fonts::fontNamed("Liberation Sans", c.size);
+        const QFont f = *fonts::fontWithName("Liberation Sans", c.size);
         EXPECT_EQ(f.pixelSize(), c.pixels) << c.size;
     }
     // Liberation Sans: ascent 0.905 em, descent 0.212 em, whatever the screen's resolution.
-    const QFontMetricsF fm(*fonts::fontNamed("Helvetica", 40));
+    const QFontMetricsF fm(*fonts::fontWithName("Helvetica", 40));
     EXPECT_NEAR(fm.ascent() + fm.descent(), 40 * 1.117, 1);
 }
 
 TEST(Fonts, TraitsComeFromRealFaces)
 {
-    const QFont regular = *fonts::fontNamed("Liberation Sans", 20);
+    const QFont regular = *fonts::fontWithName("Liberation Sans", 20);
     struct Case {
         const char *from;
         bool bold, italic;
@@ -80,7 +80,7 @@ TEST(Fonts, TraitsComeFromRealFaces)
         {"DejaVu Sans Condensed", true, false, "DejaVu Sans Condensed / Condensed Bold"}, // keeps the width
     };
     for (const auto &c : cases) {
-        const QFont from = *fonts::fontNamed(c.from, 20);
+        const QFont from = *fonts::fontWithName(c.from, 20);
         const auto to = fonts::convertFont(from, c.bold, c.italic);
         ASSERT_TRUE(to) << c.from;
         EXPECT_EQ(faceOf(*to), c.face) << c.from << " " << c.bold << c.italic;
@@ -96,7 +96,7 @@ TEST(Fonts, AFamilyWithoutTheFaceConvertsToNothing)
     const QString family = bundled.family();
     ASSERT_FALSE(family.isEmpty());
     ASSERT_FALSE(QFontDatabase::styles(family).isEmpty());
-    const QFont f = *fonts::fontNamed(family, 20);
+    const QFont f = *fonts::fontWithName(family, 20);
     EXPECT_FALSE(fonts::convertFont(f, false, true));
     EXPECT_FALSE(fonts::convertFont(f, true, true));
     // Bold it already is.

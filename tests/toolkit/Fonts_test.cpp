@@ -23,6 +23,41 @@ const RGBColor kGreen{0, 1, 0, 1};
 const RGBColor kBlue{0, 0, 1, 1};
 const RGBColor kGrey{0.5f, 0.5f, 0.5f, 0.5f};
 
+template <typename T> std::optional<T> get(const StyledText::Attributes &a, const QString &name)
+{
+    return styledtext::attributeOf<T>(a, name);
+}
+
+// A run's attributes by kind.
+struct Seen {
+    explicit Seen(const StyledText::Attributes &a)
+        : font(get<QFont>(a, StyledText::FontAttribute)),
+          foreground(get<RGBColor>(a, StyledText::ForegroundColorAttribute)),
+          shadow(get<styledtext::Shadow>(a, StyledText::ShadowAttribute)),
+          paragraph(get<styledtext::ParagraphStyle>(a, StyledText::ParagraphStyleAttribute)),
+          underline(get<LineStyle>(a, StyledText::UnderlineStyleAttribute)),
+          underlineColor(get<RGBColor>(a, StyledText::UnderlineColorAttribute)),
+          strikethrough(get<LineStyle>(a, StyledText::StrikethroughStyleAttribute)),
+          strikethroughColor(get<RGBColor>(a, StyledText::StrikethroughColorAttribute)),
+          kern(get<double>(a, StyledText::KernAttribute)),
+          strokeWidth(get<double>(a, StyledText::StrokeWidthAttribute)),
+          strokeColor(get<RGBColor>(a, StyledText::StrokeColorAttribute)),
+          baselineOffset(get<double>(a, StyledText::BaselineOffsetAttribute))
+    {
+    }
+    std::optional<QFont> font;
+    std::optional<RGBColor> foreground;
+    std::optional<styledtext::Shadow> shadow;
+    std::optional<styledtext::ParagraphStyle> paragraph;
+    std::optional<LineStyle> underline;
+    std::optional<RGBColor> underlineColor;
+    std::optional<LineStyle> strikethrough;
+    std::optional<RGBColor> strikethroughColor;
+    std::optional<double> kern, strokeWidth;
+    std::optional<RGBColor> strokeColor;
+    std::optional<double> baselineOffset;
+};
+
 // setText with every setting but the ones a case changes.
 struct Settings {
     QString text = "Styled";
@@ -35,26 +70,26 @@ struct Settings {
     double strokeWidth = 0;
     bool bold = false, italic = false;
 
-    styledtext::StyledText build() const
+    StyledText build() const
     {
         return setText(text, font, size, kBlue, alignment, kGrey, QSizeF(3, -4), 2.5, underline, kRed, strikethrough,
                        kGreen, kern, 6, strokeWidth, kRed, bold, italic);
     }
-    styledtext::Attributes attributes() const { return build().runs().value(0).attributes; }
+    Seen attributes() const { return Seen(build().runs().at(0).attributes); }
 };
 
 } // namespace
 
 TEST(ToolkitFonts, MakeBolItalicFont)
 {
-    const QFont regular = *fonts::fontNamed("Helvetica", 18);
+    const QFont regular = *fonts::fontWithName("Helvetica", 18);
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, false)), "Regular");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, false)), "Bold");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, true)), "Italic");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, true)), "Bold Italic");
     EXPECT_EQ(makeBolItalicFont(regular, true, true).pixelSize(), 18);
     // A family with no italic face gives the font back unchanged, never a slanted copy.
-    const QFont bundled = *fonts::fontNamed(bundle::font("Univercity", "otf", 18).family(), 18);
+    const QFont bundled = *fonts::fontWithName(bundle::font("Univercity", "otf", 18).family(), 18);
     const QFont same = makeBolItalicFont(bundled, false, true);
     EXPECT_EQ(same, bundled);
     EXPECT_FALSE(QFontInfo(same).italic());
@@ -62,15 +97,15 @@ TEST(ToolkitFonts, MakeBolItalicFont)
 
 TEST(ToolkitFonts, MakeAttributedText)
 {
-    const styledtext::StyledText t = makeAttributedText("Axis", "Helvetica", 16, kRed);
-    ASSERT_EQ(t.runs().size(), 1);
-    const styledtext::Attributes a = t.runs()[0].attributes;
+    const StyledText t = makeAttributedText("Axis", "Helvetica", 16, kRed);
+    ASSERT_EQ(t.runs().size(), 1u);
+    const Seen a(t.runs()[0].attributes);
     ASSERT_TRUE(a.font);
     EXPECT_EQ(QFontInfo(*a.font).family(), "Liberation Sans");
     EXPECT_EQ(a.font->pixelSize(), 16);
-    EXPECT_EQ(a.foreground, QColor(255, 0, 0));
+    EXPECT_EQ(a.foreground, kRed);
     EXPECT_EQ(t.runs()[0].length, 4);
-    EXPECT_FALSE(makeAttributedText("Axis", "NoSuchFont", 16, kRed).runs()[0].attributes.font);
+    EXPECT_FALSE(Seen(makeAttributedText("Axis", "NoSuchFont", 16, kRed).runs()[0].attributes).font);
 }
 
 TEST(ToolkitFonts, SetTextSetsEveryAttributeOverTheWholeText)
@@ -78,24 +113,23 @@ TEST(ToolkitFonts, SetTextSetsEveryAttributeOverTheWholeText)
     Settings s;
     s.kern = 0.1;
     s.strokeWidth = -2.2;
-    const styledtext::StyledText t = s.build();
-    ASSERT_EQ(t.runs().size(), 1);
-    EXPECT_EQ(t.runs()[0].start, 0);
+    const StyledText t = s.build();
+    ASSERT_EQ(t.runs().size(), 1u);
     EXPECT_EQ(t.runs()[0].length, t.length());
-    const styledtext::Attributes a = t.runs()[0].attributes;
+    const Seen a(t.runs()[0].attributes);
     ASSERT_TRUE(a.font);
     EXPECT_EQ(QFontInfo(*a.font).family(), "Liberation Sans");
     EXPECT_EQ(a.font->pixelSize(), 24);
-    EXPECT_EQ(a.foreground, kBlue.toQColor());
+    EXPECT_EQ(a.foreground, kBlue);
     ASSERT_TRUE(a.shadow);
-    EXPECT_EQ(a.shadow->color, kGrey.toQColor());
+    EXPECT_EQ(a.shadow->color, kGrey);
     EXPECT_EQ(a.shadow->offset, QSizeF(3, -4));
     EXPECT_DOUBLE_EQ(a.shadow->blurRadius, 2.5);
     ASSERT_TRUE(a.paragraph);
     EXPECT_DOUBLE_EQ(a.paragraph->lineSpacing, 6);
-    EXPECT_EQ(a.underlineColor, kRed.toQColor());
-    EXPECT_EQ(a.strikethroughColor, kGreen.toQColor());
-    EXPECT_EQ(a.strokeColor, kRed.toQColor());
+    EXPECT_EQ(a.underlineColor, kRed);
+    EXPECT_EQ(a.strikethroughColor, kGreen);
+    EXPECT_EQ(a.strokeColor, kRed);
     // Handed over in single precision.
     EXPECT_EQ(a.kern, double(0.1f));
     EXPECT_EQ(a.strokeWidth, double(-2.2f));
@@ -118,7 +152,7 @@ TEST(ToolkitFonts, SetTextChoices)
         s.alignment = c.value;
         s.underline = c.value;
         s.strikethrough = c.value;
-        const styledtext::Attributes a = s.attributes();
+        const Seen a = s.attributes();
         EXPECT_EQ(a.paragraph->alignment, c.alignment) << c.value;
         EXPECT_EQ(a.underline, c.line) << c.value;
         EXPECT_EQ(a.strikethrough, c.line) << c.value;
@@ -132,15 +166,15 @@ TEST(ToolkitFonts, SetTextWithAnUnknownFontOrNoText)
 {
     Settings s;
     s.font = "NoSuchFont";
-    const styledtext::Attributes a = s.attributes();
+    const Seen a = s.attributes();
     EXPECT_FALSE(a.font);
-    EXPECT_EQ(a.foreground, kBlue.toQColor());
+    EXPECT_EQ(a.foreground, kBlue);
     EXPECT_TRUE(a.shadow);
     Settings empty;
     empty.text = "";
-    const styledtext::StyledText t = empty.build();
-    EXPECT_TRUE(t.isEmpty());
-    EXPECT_TRUE(t.runs().isEmpty());
+    const StyledText t = empty.build();
+    EXPECT_EQ(t.length(), 0);
+    EXPECT_TRUE(t.runs().empty());
 }
 
 TEST(ToolkitFonts, SetTextDrawsWithEveryAttribute)
@@ -152,7 +186,7 @@ TEST(ToolkitFonts, SetTextDrawsWithEveryAttribute)
     s.strikethrough = 1;
     s.strokeWidth = -3;
     s.kern = 2;
-    const styledtext::StyledText t = s.build();
+    const StyledText t = s.build();
     const styledtext::Layout layout(t);
     QImage img(700, 200, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);

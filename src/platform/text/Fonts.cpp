@@ -174,14 +174,14 @@ QFont fontFor(const Face &face, QFont base)
 
 } // namespace
 
-int pixelSizeFor(double size)
+int pixelSizeFor(double pointSize)
 {
-    if (!(size > 0) || !std::isfinite(size))
-        return 12;
-    return std::max(1, int(std::lround(std::min(size, 4096.0))));
+    if (!std::isfinite(pointSize) || pointSize < 1)
+        return 1;
+    return int(std::lround(std::min(pointSize, 4096.0)));
 }
 
-std::optional<QFont> fontNamed(const QString &name, double size)
+std::optional<QFont> fontWithName(const QString &name, double pointSize)
 {
     QMutexLocker lock(&tableMutex);
     const Face *face = findFace(name);
@@ -189,15 +189,8 @@ std::optional<QFont> fontNamed(const QString &name, double size)
         return std::nullopt;
     // Pixel sizes, so that a point is a pixel on every device.
     QFont f;
-    f.setPixelSize(pixelSizeFor(size));
+    f.setPixelSize(pixelSizeFor(std::isfinite(pointSize) && pointSize > 0 ? pointSize : 12));
     return fontFor(*face, f);
-}
-
-QFont defaultFont()
-{
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(12);
-    return font;
 }
 
 bool fontExists(const QString &name)

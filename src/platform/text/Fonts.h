@@ -12,23 +12,18 @@ namespace fonts {
 
 // The font of a family name ("Liberation Sans"), a face name ("Liberation
 // Sans Bold") or a PostScript-style name ("LiberationSans-Bold"), case and
-// spaces aside. "Helvetica" (and its faces, "Helvetica-Oblique" ...) is Liberation
-// Sans here, and a family name that fontconfig maps to a metric-compatible
-// family (Arial to Liberation Sans) finds that family; a name that only
-// falls back to the default family does not. The size as pixelSizeFor
-// gives it. None when no installed face has the name.
-std::optional<QFont> fontNamed(const QString &name, double size);
-
-// Whether an installed face has the name, as fontNamed understands it.
+// spaces aside, at a size in points (one point is one pixel on a 1x surface;
+// Qt draws whole pixel sizes, see pixelSizeFor). "Helvetica" (and its faces,
+// "Helvetica-Oblique" ...) is Liberation Sans here, and a family name that
+// fontconfig maps to a metric-compatible family (Arial to Liberation Sans)
+// finds that family; a name that only falls back to the default family does
+// not. A size that is not a positive finite number gives 12.
+std::optional<QFont> fontWithName(const QString &name, double pointSize);
+// Whether the name names a font, as fontWithName understands it.
 bool fontExists(const QString &name);
-
-// The font text gets when no font is named: the application's default
-// family at 12 points.
-QFont defaultFont();
-
-// A size in points as a whole pixel size: 12 for a size that is not a
-// positive number, at least 1, at most 4096.
-int pixelSizeFor(double size);
+// A size in points as the whole pixel size text is drawn at: rounded, from
+// 1 to 4096 (1 for a size that is not finite).
+int pixelSizeFor(double pointSize);
 
 // The font with the bold and/or italic trait added to the traits it has,
 // keeping its family, width and size: a real face of the family (an oblique

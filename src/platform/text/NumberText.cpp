@@ -168,24 +168,29 @@ long long longLongValue(const QString &text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
-    // Accumulated toward the sign's side, so that the smallest value fits too.
-    constexpr long long kMax = std::numeric_limits<long long>::max();
-    constexpr long long kMin = std::numeric_limits<long long>::min();
+    // Accumulated as a negative number, whose range reaches one further.
+    constexpr long long lowest = std::numeric_limits<long long>::min();
     long long v = 0;
-    for (; i < n && isAsciiDigit(text[i]); ++i) {
-        const int d = text[i].unicode() - '0';
-        if (negative)
-            v = v < (kMin + d) / 10 ? kMin : v * 10 - d;
-        else
-            v = v > (kMax - d) / 10 ? kMax : v * 10 + d;
+    bool saturated = false;
+    while (i < n && isAsciiDigit(text[i])) {
+        const int digit = text[i].unicode() - '0';
+        if (!saturated && (v < lowest / 10 || v * 10 < lowest + digit))
+            saturated = true;
+        if (!saturated)
+            v = v * 10 - digit;
+        ++i;
     }
-    return v;
+    if (saturated)
+        return negative ? lowest : std::numeric_limits<long long>::max();
+    if (negative)
+        return v;
+    return v == lowest ? std::numeric_limits<long long>::max() : -v;
 }
 
 int intValue(const QString &text)
 {
-    const long long v = longLongValue(text);
-    return int(std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<long long>(longLongValue(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool isNumberText(const QString &text)

@@ -13,10 +13,9 @@ namespace numtext {
 // strtof would.
 float floatValue(const QString &text);
 double doubleValue(const QString &text);
-// The leading integer (intValue): leading blanks, optional sign, digits;
-// clamped to the int range; 0 when there is none.
+// The leading integer (intValue, longLongValue): leading blanks, optional
+// sign, digits; saturated at the type's range; 0 when there is none.
 int intValue(const QString &text);
-// The same for 64 bits (longLongValue): clamped to the long long range.
 long long longLongValue(const QString &text);
 
 // Whole-text rules: an optional sign, digits, at most one point, at least

@@ -16,71 +16,259 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
-namespace styledtext {
-
-// ---- the model ----
+namespace {
+// The part of [location, location + length) that lies inside a text of `size` units.
+std::pair<qsizetype, qsizetype> clipped(qsizetype location, qsizetype length, qsizetype size)
+{
+    const qsizetype end = length > 0 && location > std::numeric_limits<qsizetype>::max() - length
+                              ? size
+                              : location + std::max<qsizetype>(length, 0);
+    return {std::clamp<qsizetype>(location, 0, size),
+            std::clamp<qsizetype>(end, std::clamp<qsizetype>(location, 0, size), size)};
+}
+} // namespace
 
 StyledText::StyledText(const QString &text, const Attributes &attributes) : m_text(text)
 {
     if (!m_text.isEmpty())
-        m_runs.append(Run{0, m_text.size(), attributes});
-}
-
-Attributes StyledText::attributesAt(qsizetype index) const
-{
-    for (const Run &r : m_runs)
-        if (index >= r.start && index < r.start + r.length)
-            return r.attributes;
-    return m_runs.isEmpty() ? Attributes() : m_runs.last().attributes;
+        m_runs.push_back({m_text.size(), attributes});
 }
 
 void StyledText::splitAt(qsizetype index)
 {
-    for (qsizetype i = 0; i < m_runs.size(); ++i) {
-        Run &r = m_runs[i];
-        if (index > r.start && index < r.start + r.length) {
-            Run tail{index, r.start + r.length - index, r.attributes};
-            r.length = index - r.start;
-            m_runs.insert(i + 1, tail);
+    qsizetype start = 0;
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+        if (index == start)
+            return;
+        if (index < start + it->length) {
+            Run tail{start + it->length - index, it->attributes};
+            it->length = index - start;
+            m_runs.insert(it + 1, std::move(tail));
             return;
         }
+        start += it->length;
     }
 }
 
-void StyledText::mergeEqualNeighbours()
+void StyledText::merge()
 {
-    for (qsizetype i = 1; i < m_runs.size();) {
-        if (m_runs[i - 1].attributes == m_runs[i].attributes) {
-            m_runs[i - 1].length += m_runs[i].length;
-            m_runs.removeAt(i);
-        } else {
-            ++i;
-        }
+    std::vector<Run> merged;
+    merged.reserve(m_runs.size());
+    for (Run &r : m_runs) {
+        if (r.length <= 0)
+            continue;
+        if (!merged.empty() && merged.back().attributes == r.attributes)
+            merged.back().length += r.length;
+        else
+            merged.push_back(std::move(r));
     }
+    m_runs = std::move(merged);
 }
 
-void StyledText::editAttributes(qsizetype start, qsizetype length, const std::function<void(Attributes &)> &edit)
+template <typename Edit> void StyledText::editRange(qsizetype location, qsizetype length, Edit edit)
 {
-    const qsizetype from = std::clamp<qsizetype>(start, 0, m_text.size());
-    const qsizetype end = length > 0 && start > std::numeric_limits<qsizetype>::max() - length
-                              ? m_text.size()
-                              : start + std::max<qsizetype>(length, 0);
-    const qsizetype to = std::clamp<qsizetype>(end, from, m_text.size());
-    if (from == to || !edit)
+    const auto [begin, end] = clipped(location, length, m_text.size());
+    if (begin == end)
         return;
-    splitAt(from);
-    splitAt(to);
-    for (Run &r : m_runs)
-        if (r.start >= from && r.start + r.length <= to)
+    splitAt(begin);
+    splitAt(end);
+    qsizetype start = 0;
+    for (Run &r : m_runs) {
+        if (start >= begin && start < end)
             edit(r.attributes);
-    mergeEqualNeighbours();
+        start += r.length;
+    }
+    merge();
 }
+
+void StyledText::setAttributes(const Attributes &attributes, qsizetype location, qsizetype length)
+{
+    editRange(location, length, [&](Attributes &a) { a = attributes; });
+}
+
+void StyledText::addAttribute(const QString &name, const QVariant &value, qsizetype location, qsizetype length)
+{
+    editRange(location, length, [&](Attributes &a) { a.insert(name, value); });
+}
+
+void StyledText::removeAttribute(const QString &name, qsizetype location, qsizetype length)
+{
+    editRange(location, length, [&](Attributes &a) { a.remove(name); });
+}
+
+void StyledText::replaceCharacters(qsizetype location, qsizetype length, const QString &text)
+{
+    const auto [begin, end] = clipped(location, length, m_text.size());
+    // Replacing characters: those of the first replaced one; inserting: those before, or after at the start.
+    Attributes inherited;
+    if (end > begin)
+        inherited = attributesAt(begin);
+    else if (begin > 0)
+        inherited = attributesAt(begin - 1);
+    else
+        inherited = attributesAt(0);
+    splitAt(begin);
+    splitAt(end);
+    std::vector<Run> runs;
+    qsizetype start = 0;
+    bool inserted = false;
+    for (Run &r : m_runs) {
+        if (start >= begin && !inserted) {
+            runs.push_back({text.size(), inherited});
+            inserted = true;
+        }
+        if (start < begin || start >= end)
+            runs.push_back(std::move(r));
+        start += r.length;
+    }
+    if (!inserted)
+        runs.push_back({text.size(), inherited});
+    m_runs = std::move(runs);
+    m_text.replace(begin, end - begin, text);
+    merge();
+}
+
+void StyledText::append(const StyledText &other)
+{
+    m_text += other.m_text;
+    auto from = other.m_runs.begin();
+    // Only the seam can join two runs: the others already differ from their neighbours.
+    if (from != other.m_runs.end() && !m_runs.empty() && m_runs.back().attributes == from->attributes) {
+        m_runs.back().length += from->length;
+        ++from;
+    }
+    m_runs.insert(m_runs.end(), from, other.m_runs.end());
+}
+
+StyledText::Attributes StyledText::attributesAt(qsizetype index, qsizetype *runStart, qsizetype *runLength) const
+{
+    qsizetype start = 0;
+    for (const Run &r : m_runs) {
+        if (index >= start && index < start + r.length) {
+            if (runStart)
+                *runStart = start;
+            if (runLength)
+                *runLength = r.length;
+            return r.attributes;
+        }
+        start += r.length;
+    }
+    if (runStart)
+        *runStart = 0;
+    if (runLength)
+        *runLength = 0;
+    return {};
+}
+
+QVariant StyledText::attribute(const QString &name, qsizetype index) const
+{
+    return attributesAt(index).value(name);
+}
+
+bool operator==(const StyledText &a, const StyledText &b)
+{
+    if (a.m_text != b.m_text || a.m_runs.size() != b.m_runs.size())
+        return false;
+    for (std::size_t i = 0; i < a.m_runs.size(); ++i)
+        if (a.m_runs[i].length != b.m_runs[i].length || a.m_runs[i].attributes != b.m_runs[i].attributes)
+            return false;
+    return true;
+}
+
+namespace styledtext {
+
+namespace {
+
+// A run's attributes as the renderer uses them.
+struct Style {
+    std::optional<QFont> font;
+    std::optional<QColor> foreground;
+    std::optional<Shadow> shadow;
+    std::optional<ParagraphStyle> paragraph;
+    LineStyle underline = LineStyle::None;
+    std::optional<QColor> underlineColor;
+    LineStyle strikethrough = LineStyle::None;
+    std::optional<QColor> strikethroughColor;
+    double kern = 0;
+    double strokeWidth = 0;
+    std::optional<QColor> strokeColor;
+    double baselineOffset = 0;
+};
+
+std::optional<QColor> colorOf(const StyledText::Attributes &a, const QString &name)
+{
+    if (const auto c = attributeOf<RGBColor>(a, name))
+        return c->toQColor();
+    return attributeOf<QColor>(a, name);
+}
+
+double numberOf(const StyledText::Attributes &a, const QString &name)
+{
+    const auto it = a.constFind(name);
+    bool ok = false;
+    const double v = it == a.constEnd() ? 0.0 : it->toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+LineStyle lineOf(const StyledText::Attributes &a, const QString &name)
+{
+    if (const auto l = attributeOf<LineStyle>(a, name))
+        return *l;
+    return LineStyle::None;
+}
+
+Style resolve(const StyledText::Attributes &a)
+{
+    Style s;
+    s.font = attributeOf<QFont>(a, StyledText::FontAttribute);
+    s.foreground = colorOf(a, StyledText::ForegroundColorAttribute);
+    s.shadow = attributeOf<Shadow>(a, StyledText::ShadowAttribute);
+    s.paragraph = attributeOf<ParagraphStyle>(a, StyledText::ParagraphStyleAttribute);
+    s.underline = lineOf(a, StyledText::UnderlineStyleAttribute);
+    s.underlineColor = colorOf(a, StyledText::UnderlineColorAttribute);
+    s.strikethrough = lineOf(a, StyledText::StrikethroughStyleAttribute);
+    s.strikethroughColor = colorOf(a, StyledText::StrikethroughColorAttribute);
+    s.kern = numberOf(a, StyledText::KernAttribute);
+    s.strokeWidth = numberOf(a, StyledText::StrokeWidthAttribute);
+    s.strokeColor = colorOf(a, StyledText::StrokeColorAttribute);
+    s.baselineOffset = numberOf(a, StyledText::BaselineOffsetAttribute);
+    return s;
+}
+
+// The runs with where each starts.
+struct PlacedRun {
+    qsizetype start;
+    qsizetype length;
+    Style style;
+};
+
+std::vector<PlacedRun> placedRuns(const StyledText &text)
+{
+    std::vector<PlacedRun> out;
+    qsizetype start = 0;
+    for (const StyledText::Run &r : text.runs()) {
+        out.push_back({start, r.length, resolve(r.attributes)});
+        start += r.length;
+    }
+    return out;
+}
+
+} // namespace
 
 QFont defaultFont()
 {
-    return fonts::fontNamed(QStringLiteral("Helvetica"), 12).value_or(fonts::defaultFont());
+    static const QFont font = [] {
+        if (auto f = fonts::fontWithName(QStringLiteral("Helvetica"), 12))
+            return *f;
+        QFont fallback;
+        fallback.setPixelSize(12);
+        return fallback;
+    }();
+    return font;
 }
 
 // ---- layout ----
@@ -95,7 +283,7 @@ bool isParagraphBreak(QChar c)
 // One run's share of one line.
 struct Piece {
     QList<QGlyphRun> glyphs; // positions in layout coordinates, baseline included
-    Attributes attributes;
+    Style attributes;
     QFont font;
     double x0 = 0, x1 = 0; // the piece's extent along its line
     double baseline = 0;
@@ -235,7 +423,7 @@ void drawDecoration(QPainter &p, const Piece &piece, QPointF origin, LineStyle s
 
 void drawPiece(QPainter &p, const Piece &piece, QPointF origin)
 {
-    const Attributes &a = piece.attributes;
+    const Style &a = piece.attributes;
     const QPointF at = origin + QPointF(0, -a.baselineOffset);
     const QColor fg = orBlack(a.foreground);
     const QFontMetricsF fm(piece.font);
@@ -330,7 +518,7 @@ QImage shadowOf(const QImage &text, const Shadow &shadow, double sigma)
     QImage mask = text.convertToFormat(QImage::Format_Alpha8);
     image::gaussianBlur(mask, sigma);
     QImage out(text.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(shadow.color);
+    out.fill(shadow.color.toQColor());
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     p.drawImage(0, 0, mask);
@@ -349,7 +537,7 @@ double blurSigma(const Shadow &shadow)
 Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>())
 {
     const bool wrap = width > 0 && std::isfinite(width);
-    const QString &all = text.text();
+    const QString &all = text.string();
     struct Paragraph {
         std::unique_ptr<QTextLayout> layout;
         qsizetype start;
@@ -376,6 +564,7 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
         }
     }
 
+    const std::vector<PlacedRun> runs = placedRuns(text);
     double widest = 0;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         Paragraph &para = paragraphs[i];
@@ -383,7 +572,7 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
         while (end < all.size() && !isParagraphBreak(all[end]))
             ++end;
         const QString chars = all.mid(para.start, end - para.start);
-        const Attributes first = text.attributesAt(std::min(para.start, all.size() - 1));
+        const Style first = resolve(text.attributesAt(std::min(para.start, all.size() - 1)));
         para.style = first.paragraph.value_or(ParagraphStyle{});
         para.rightToLeft = chars.isRightToLeft();
         para.layout = std::make_unique<QTextLayout>(chars, first.font.value_or(defaultFont()));
@@ -397,14 +586,14 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
         para.layout->setTextOption(option);
 
         QList<QTextLayout::FormatRange> formats;
-        for (const Run &r : text.runs()) {
+        for (const PlacedRun &r : runs) {
             const qsizetype from = std::max(r.start, para.start);
             const qsizetype to = std::min(r.start + r.length, end);
             if (from >= to)
                 continue;
-            QFont f = r.attributes.font.value_or(defaultFont());
-            if (r.attributes.kern != 0 && std::isfinite(r.attributes.kern))
-                f.setLetterSpacing(QFont::AbsoluteSpacing, r.attributes.kern);
+            QFont f = r.style.font.value_or(defaultFont());
+            if (r.style.kern != 0)
+                f.setLetterSpacing(QFont::AbsoluteSpacing, r.style.kern);
             QTextCharFormat cf;
             cf.setFont(f, QTextCharFormat::FontPropertiesAll);
             formats.append({int(from - para.start), int(to - from), cf});
@@ -452,14 +641,14 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
 
             const qsizetype lineStart = para.start + line.textStart();
             const qsizetype lineEnd = lineStart + line.textLength();
-            for (const Run &r : text.runs()) {
+            for (const PlacedRun &r : runs) {
                 const qsizetype from = std::max(r.start, lineStart);
                 const qsizetype to = std::min(r.start + r.length, lineEnd);
                 if (from >= to)
                     continue;
                 Piece piece;
-                piece.attributes = r.attributes;
-                piece.font = r.attributes.font.value_or(defaultFont());
+                piece.attributes = r.style;
+                piece.font = r.style.font.value_or(defaultFont());
                 const int local = int(from - para.start);
                 piece.glyphs = line.glyphRuns(local, int(to - from));
                 const double a = line.cursorToX(local), b = line.cursorToX(int(to - para.start));
@@ -508,7 +697,7 @@ void Layout::draw(QPainter &painter, QPointF topLeft) const
     std::vector<Shadow> shadows;
     for (const Piece &piece : d->pieces) {
         const auto &sh = piece.attributes.shadow;
-        if (sh && sh->color.alpha() > 0 && std::find(shadows.begin(), shadows.end(), *sh) == shadows.end())
+        if (sh && sh->color.alpha > 0 && std::find(shadows.begin(), shadows.end(), *sh) == shadows.end())
             shadows.push_back(*sh);
     }
     // Text with a shadow is drawn once into a layer that gives the shadow

@@ -1,21 +1,86 @@
 #pragma once
 
+#include "platform/image/Color.h"
+
 #include <QColor>
 #include <QFont>
-#include <QList>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <functional>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
-// Styled text: characters with runs of attributes, and the one renderer that
-// lays them out and draws them. It draws what Qt's own text drawing lacks:
-// double underlines, coloured and double strikethroughs, outlined and
-// outline-only glyphs, and blurred shadows.
+// A mutable text with attributes over ranges of it (font, foreground colour,
+// ...), each attribute a named value. Ranges count UTF-16 code units and are
+// clipped to the text. styledtext::Layout below lays it out and draws it.
+class StyledText {
+public:
+    using Attributes = QVariantMap;
+    // Attribute names and their value types.
+    static inline const QString FontAttribute = QStringLiteral("font");                       // QFont
+    static inline const QString ForegroundColorAttribute = QStringLiteral("foregroundColor"); // RGBColor
+    static inline const QString ShadowAttribute = QStringLiteral("shadow");                   // styledtext::Shadow
+    static inline const QString ParagraphStyleAttribute =
+        QStringLiteral("paragraphStyle"); // styledtext::ParagraphStyle
+    static inline const QString UnderlineStyleAttribute = QStringLiteral("underlineStyle"); // styledtext::LineStyle
+    static inline const QString UnderlineColorAttribute = QStringLiteral("underlineColor"); // RGBColor
+    static inline const QString StrikethroughStyleAttribute = QStringLiteral("strikethroughStyle"); // LineStyle
+    static inline const QString StrikethroughColorAttribute = QStringLiteral("strikethroughColor"); // RGBColor
+    static inline const QString KernAttribute = QStringLiteral("kern");                             // double, points
+    // double, percent of the font size: positive outlines the glyphs without
+    // filling them, negative fills and outlines them, 0 only fills.
+    static inline const QString StrokeWidthAttribute = QStringLiteral("strokeWidth");
+    static inline const QString StrokeColorAttribute = QStringLiteral("strokeColor");       // RGBColor
+    static inline const QString BaselineOffsetAttribute = QStringLiteral("baselineOffset"); // double, points, upward
+
+    StyledText() = default;
+    explicit StyledText(const QString &text, const Attributes &attributes = {});
+
+    const QString &string() const { return m_text; }
+    qsizetype length() const { return m_text.size(); }
+
+    // Replaces every attribute over the range by `attributes`.
+    void setAttributes(const Attributes &attributes, qsizetype location, qsizetype length);
+    // Sets one attribute over the range, keeping the others.
+    void addAttribute(const QString &name, const QVariant &value, qsizetype location, qsizetype length);
+    void removeAttribute(const QString &name, qsizetype location, qsizetype length);
+    // Replaces the characters of the range; the new ones take the attributes
+    // of the character before them (or after, at the start).
+    void replaceCharacters(qsizetype location, qsizetype length, const QString &text);
+    void append(const StyledText &other);
+
+    // The attributes at an index and the run of equal attributes around it.
+    Attributes attributesAt(qsizetype index, qsizetype *runStart = nullptr, qsizetype *runLength = nullptr) const;
+    QVariant attribute(const QString &name, qsizetype index) const;
+
+    struct Run {
+        qsizetype length = 0;
+        Attributes attributes;
+    };
+    // The runs in text order; neighbours differ, and their lengths add up to the text's.
+    const std::vector<Run> &runs() const { return m_runs; }
+
+    friend bool operator==(const StyledText &a, const StyledText &b);
+
+private:
+    template <typename Edit> void editRange(qsizetype location, qsizetype length, Edit edit);
+    void splitAt(qsizetype index);
+    void merge();
+
+    QString m_text;
+    std::vector<Run> m_runs;
+};
+
+// The values of the drawing attributes, and the one renderer of styled text.
+// It draws what Qt's own text drawing lacks: double underlines, coloured and
+// double strikethroughs, outlined and outline-only glyphs, blurred shadows.
+// A missing attribute takes its default: defaultFont(), black, no shadow,
+// natural alignment; a line or a stroke without a colour of its own takes
+// the foreground colour.
 namespace styledtext {
 
 enum class LineStyle { None, Single, Double };
@@ -29,76 +94,34 @@ enum class Alignment {
 };
 
 struct Shadow {
-    QColor color = QColor(0, 0, 0, 85); // black at a third, as shadows come by default
-    QSizeF offset;                      // y upward: a positive height lifts the shadow
+    RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
+    QSizeF offset;                    // y upward: a positive height lifts the shadow
     double blurRadius = 0;
     friend bool operator==(const Shadow &, const Shadow &) = default;
 };
 
 struct ParagraphStyle {
     Alignment alignment = Alignment::Natural;
-    double lineSpacing = 0; // extra space between a paragraph's lines
+    double lineSpacing = 0; // extra space between lines
     friend bool operator==(const ParagraphStyle &, const ParagraphStyle &) = default;
 };
 
-// A missing value takes the renderer's default: defaultFont(), black, no
-// shadow, natural alignment; a decoration without a colour of its own takes
-// the foreground colour, and so does a stroke.
-struct Attributes {
-    std::optional<QFont> font;
-    std::optional<QColor> foreground;
-    std::optional<Shadow> shadow;
-    std::optional<ParagraphStyle> paragraph;
-    LineStyle underline = LineStyle::None;
-    std::optional<QColor> underlineColor;
-    LineStyle strikethrough = LineStyle::None;
-    std::optional<QColor> strikethroughColor;
-    double kern = 0; // extra advance after each character, in points
-    // In percent of the font size: positive outlines the glyphs without
-    // filling them, negative fills and outlines them, 0 only fills.
-    double strokeWidth = 0;
-    std::optional<QColor> strokeColor;
-    double baselineOffset = 0; // points, upward
-    friend bool operator==(const Attributes &, const Attributes &) = default;
-};
+// An attribute's value when it is there and of type T.
+template <typename T> std::optional<T> attributeOf(const StyledText::Attributes &attributes, const QString &name)
+{
+    const auto it = attributes.constFind(name);
+    if (it == attributes.constEnd() || it->metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return it->value<T>();
+}
 
-struct Run {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    Attributes attributes;
-};
-
-class StyledText {
-public:
-    StyledText() = default;
-    explicit StyledText(const QString &text, const Attributes &attributes = {});
-
-    const QString &text() const { return m_text; }
-    qsizetype length() const { return m_text.size(); }
-    bool isEmpty() const { return m_text.isEmpty(); }
-    // The runs cover the text in order, without gaps; none for an empty text.
-    const QList<Run> &runs() const { return m_runs; }
-    Attributes attributesAt(qsizetype index) const;
-
-    // Edits the attributes over a range (cut to the text), splitting runs at
-    // its ends; each run's own attributes are handed to `edit`.
-    void editAttributes(qsizetype start, qsizetype length, const std::function<void(Attributes &)> &edit);
-    void editAttributes(const std::function<void(Attributes &)> &edit) { editAttributes(0, length(), edit); }
-
-private:
-    void splitAt(qsizetype index);
-    void mergeEqualNeighbours();
-
-    QString m_text;
-    QList<Run> m_runs;
-};
-
-// The font of a run that names none: Helvetica at 12 points.
+// The font of text that names none: Helvetica at 12 points.
 QFont defaultFont();
 
 // A styled text laid out once, to measure and draw as often as needed.
 // Lines break at line breaks, and also to fit a width when one is given.
-// Coordinates are in points with y downward from the layout's top-left corner.
+// Coordinates are in points with y downward from the layout's top-left
+// corner; a paragraph takes the paragraph style of its first character.
 class Layout {
 public:
     explicit Layout(const StyledText &text, double width = 0);
@@ -121,9 +144,9 @@ private:
     std::unique_ptr<Data> d;
 };
 
-// The size of a text drawn in one go, lines breaking at line breaks only.
+// The size of a text laid out with lines breaking at line breaks only.
 QSizeF size(const StyledText &text);
-// Lays the text out in the rectangle's width and draws it from its top-left corner.
+// Lays the text out (in `width` when it is positive) and draws it from `topLeft`.
 void draw(QPainter &painter, const StyledText &text, QPointF topLeft, double width = 0);
 
 } // namespace styledtext
