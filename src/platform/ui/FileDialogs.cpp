@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
+
+#include <vector>
 
 namespace ui {
 namespace {
@@ -24,7 +27,42 @@ bool isPackage(const QString &path, const QStringList &packageExtensions)
     return info.isDir() && packageExtensions.contains(info.suffix(), Qt::CaseInsensitive);
 }
 
+// The message goes over everything else the panel shows.
+void addMessage(QFileDialog &dialog, const QString &message)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid || message.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(grid->count() - 1, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(grid->count() - 1);
+        placed.push_back(p);
+    }
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    auto *label = new QLabel(message);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
+}
+
 } // namespace
+
+QString withAllowedExtension(const QString &path, const QStringList &allowed)
+{
+    if (path.isEmpty() || allowed.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty() && allowed.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + allowed.first();
+}
 
 FileDialogService &fileDialogs()
 {
@@ -75,6 +113,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setNameFilter(filterFor(allowed));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    addMessage(dialog, request.message);
 
     // A package is chosen, not entered: entering one picks it.
     QString packageChoice;
@@ -101,6 +140,8 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         result.paths = packageChoice.isEmpty() ? dialog.selectedFiles() : QStringList{packageChoice};
     if (result.accepted && result.paths.isEmpty())
         result.accepted = false;
+    if (result.accepted && request.mode == Mode::Save && !request.allowedExtensions.isEmpty())
+        result.paths.first() = withAllowedExtension(result.paths.first(), request.allowedExtensions);
     result.directory = dialog.directory().absolutePath();
 
     // The accessory outlives the panel.
