@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSortFilterProxyModel>
 
 #include <vector>
 
@@ -52,6 +55,113 @@ void addMessage(QFileDialog &dialog, const QString &message)
     grid->addWidget(label, 0, 0, 1, grid->columnCount());
 }
 
+// Shows package folders as documents and hides plain files that only wear a
+// package's extension: they are not packages and cannot be chosen.
+class PackageProxy : public QSortFilterProxyModel {
+public:
+    PackageProxy(QStringList packageExtensions, QObject *parent)
+        : QSortFilterProxyModel(parent), m_extensions(std::move(packageExtensions))
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DecorationRole && index.column() == 0) {
+            const QFileInfo info = fileInfo(mapToSource(index));
+            if (isPackage(info.filePath(), m_extensions))
+                return m_icons.icon(QFileIconProvider::File);
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const QFileInfo info = fileInfo(sourceModel()->index(row, 0, parent));
+        if (info.filePath().isEmpty() || info.isDir())
+            return true;
+        return !m_extensions.contains(info.suffix(), Qt::CaseInsensitive);
+    }
+
+private:
+    QFileInfo fileInfo(const QModelIndex &sourceIndex) const
+    {
+        auto *model = qobject_cast<QFileSystemModel *>(sourceModel());
+        return model && sourceIndex.isValid() ? model->fileInfo(sourceIndex) : QFileInfo();
+    }
+
+    QStringList m_extensions;
+    QFileIconProvider m_icons;
+};
+
+// A panel that takes a package as one item: choosing one (the accept
+// button, Return, a double-click that would enter it) ends the panel with
+// it; a plain folder is entered, never returned.
+class PanelDialog : public QFileDialog {
+public:
+    PanelDialog(QWidget *parent, const QString &title, QStringList packageExtensions)
+        : QFileDialog(parent, title), m_extensions(std::move(packageExtensions))
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        if (m_extensions.isEmpty())
+            return;
+        setProxyModel(new PackageProxy(m_extensions, this));
+        QObject::connect(this, &QFileDialog::directoryEntered, this, [this](const QString &dir) {
+            if (isPackage(dir, m_extensions))
+                choose(dir);
+        });
+    }
+
+    QString packageChoice() const { return m_choice; }
+    QString folderShown() const { return m_folder; }
+    // Names saved end in one of these; set before the panel runs.
+    void setSaveExtensions(QStringList extensions) { m_saveExtensions = std::move(extensions); }
+
+    void accept() override
+    {
+        // The name gets its extension before the panel asks about replacing
+        // a file, so that it asks about the file that will be written.
+        if (acceptMode() == QFileDialog::AcceptSave && !m_saveExtensions.isEmpty()) {
+            const QStringList chosen = selectedFiles();
+            if (chosen.size() == 1) {
+                const QString named = withAllowedExtension(chosen.first(), m_saveExtensions);
+                if (named != chosen.first())
+                    selectFile(QFileInfo(named).fileName());
+            }
+        }
+        if (!m_extensions.isEmpty()) {
+            const QStringList chosen = selectedFiles();
+            if (chosen.size() == 1 && isPackage(chosen.first(), m_extensions)) {
+                choose(chosen.first());
+                return;
+            }
+            // A plain file with a package's extension is no package.
+            if (acceptMode() == QFileDialog::AcceptOpen)
+                for (const QString &path : chosen) {
+                    const QFileInfo info(path);
+                    if (info.exists() && !info.isDir() && m_extensions.contains(info.suffix(), Qt::CaseInsensitive))
+                        return;
+                }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void choose(const QString &package)
+    {
+        if (!m_choice.isEmpty())
+            return;
+        m_choice = QFileInfo(package).absoluteFilePath();
+        m_folder = QFileInfo(m_choice).absolutePath();
+        QDialog::done(QDialog::Accepted);
+    }
+
+    QStringList m_extensions;
+    QStringList m_saveExtensions;
+    QString m_choice;
+    QString m_folder;
+};
+
 } // namespace
 
 QString withAllowedExtension(const QString &path, const QStringList &allowed)
@@ -77,8 +187,7 @@ void setFileDialogService(FileDialogService *service)
 
 FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialogRequest &request)
 {
-    QFileDialog dialog(parent, request.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PanelDialog dialog(parent, request.title, request.packageExtensions);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir())
         dialog.setDirectory(request.directory);
@@ -101,6 +210,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!request.allowedExtensions.isEmpty())
             dialog.setDefaultSuffix(request.allowedExtensions.first());
+        dialog.setSaveExtensions(request.allowedExtensions);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
         break;
@@ -115,17 +225,6 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
     addMessage(dialog, request.message);
 
-    // A package is chosen, not entered: entering one picks it.
-    QString packageChoice;
-    if (!request.packageExtensions.isEmpty()) {
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &dir) {
-            if (isPackage(dir, request.packageExtensions)) {
-                packageChoice = QFileInfo(dir).absoluteFilePath();
-                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
-            }
-        });
-    }
-
     QPointer<QWidget> accessory = request.accessoryView;
     QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
     if (accessory) {
@@ -136,13 +235,14 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
 
     FileDialogResult result;
     result.accepted = dialog.exec() == QDialog::Accepted;
+    const QString packageChoice = dialog.packageChoice();
     if (result.accepted)
         result.paths = packageChoice.isEmpty() ? dialog.selectedFiles() : QStringList{packageChoice};
     if (result.accepted && result.paths.isEmpty())
         result.accepted = false;
     if (result.accepted && request.mode == Mode::Save && !request.allowedExtensions.isEmpty())
         result.paths.first() = withAllowedExtension(result.paths.first(), request.allowedExtensions);
-    result.directory = dialog.directory().absolutePath();
+    result.directory = packageChoice.isEmpty() ? dialog.directory().absolutePath() : dialog.folderShown();
 
     // The accessory outlives the panel.
     if (accessory) {
