@@ -25,6 +25,12 @@ class PlanetTableView;
 class CellEditHandlers;
 class ExportReadiness;
 
+namespace project {
+class ExportCommand;
+class ExportJob;
+class ProgressSheet;
+} // namespace project
+
 namespace planets {
 class PlanetEditor;
 class PlanetScene;
@@ -110,6 +116,10 @@ public:
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
+    // The picture export's format sheet and save panels, and the sheet
+    // behind which the long commands run.
+    project::ExportCommand &exportCommand() const { return *exportCommand_; }
+    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -208,6 +218,9 @@ private:
     sceneView *sceneview_ = nullptr;
     PlanetTableView *tableView1_ = nullptr; // a child of the main window
     std::unique_ptr<ExportReadiness> exportReadiness_;
+    std::unique_ptr<project::ProgressSheet> progressSheet_;
+    std::unique_ptr<project::ExportCommand> exportCommand_;
+    std::unique_ptr<project::ExportJob> exportJob_;
     std::unique_ptr<CellEditHandlers> cellHandlers_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;

@@ -6,6 +6,7 @@
 #include "platform/image/ImageCodecs.h"
 #include "platform/scene3d/SceneWidget.h"
 #include "platform/ui/Alert.h"
+#include "project/ProgressSheet.h"
 #include "scene/screenView.h"
 
 #include <QFileInfo>
@@ -43,6 +44,27 @@ void ExportJob::run(int formatCode, const QString &path)
         m_links.loadMenuStatus();
     if (!written)
         reportFailure(path, why);
+}
+
+namespace {
+
+// Format codes 1..6 in the order of the sheet's export entries.
+constexpr ProgressSheet::Entry kEntries[6] = {ProgressSheet::Entry::ExportBMP,  ProgressSheet::Entry::ExportGIF,
+                                              ProgressSheet::Entry::ExportJPEG, ProgressSheet::Entry::ExportJ2G,
+                                              ProgressSheet::Entry::ExportPNG,  ProgressSheet::Entry::ExportTIF};
+
+} // namespace
+
+void ExportJob::installIn(ProgressSheet &sheet)
+{
+    for (int code = 1; code <= 6; ++code)
+        sheet.setJob(kEntries[code - 1], [this, code](const QString &path) { run(code, path); });
+}
+
+void ExportJob::startIn(ProgressSheet &sheet, int formatCode, const QString &path)
+{
+    if (formatCode >= 1 && formatCode <= 6)
+        sheet.progressSheet(kEntries[formatCode - 1], path);
 }
 
 QImage ExportJob::imageFromSceneKitView(scene3d::SceneWidget &view, QString *error)

@@ -14,6 +14,8 @@ class SceneWidget;
 
 namespace project {
 
+class ProgressSheet;
+
 // What the export job reads and calls in other areas.
 struct ExportJobLinks {
     QWidget *window = nullptr;
@@ -45,6 +47,10 @@ public:
     void exportAsTIF3(const QString &path) { run(6, path); }
     // The job of a format code 1..6.
     void run(int formatCode, const QString &path);
+    // Makes the six jobs those of the sheet's export entries.
+    void installIn(ProgressSheet &sheet);
+    // The sheet's entry of a format code 1..6 (the export command's way in).
+    static void startIn(ProgressSheet &sheet, int formatCode, const QString &path);
 
     // The scene alone with its alpha, the right way up, at the view's size
     // in points times the device pixel ratio, each side truncated; null
