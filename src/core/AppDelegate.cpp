@@ -165,7 +165,8 @@ void AppDelegate::loadInterface()
         links.exportFolder = [this] { return settings_->exportFolder(); };
         links.compressionPercent = [this] { return settings_->compressionPercent(); };
         links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
-        links.currentBackground = [this] { return currentBackground; };
+        const auto backdrop = [this] { return int(screenview_->currentColor()); };
+        links.currentBackground = backdrop;
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.startExport = [this](int code, const QString &path) {
@@ -178,7 +179,7 @@ void AppDelegate::loadInterface()
         project::ExportCommand *command = exportCommand_.get();
         job.includeBackground = [command] { return command->includeBackground(); };
         job.compression = [command] { return command->compression(); };
-        job.currentBackground = [this] { return currentBackground; };
+        job.currentBackground = backdrop;
         job.loadMenuStatus = [this] { loadMenuStatus(); };
         job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
         exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
