@@ -4,6 +4,7 @@
 #include "platform/text/Fonts.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace image {
@@ -113,7 +114,7 @@ void Canvas::setHighInterpolation(bool on)
 
 void Canvas::save()
 {
-    m_states.push_back({m_user, m_shadow, m_high});
+    m_states.push_back({m_user, m_shadow, m_high, m_broken});
     if (isValid())
         m_painter.save();
 }
@@ -123,6 +124,7 @@ void Canvas::restore()
     if (m_states.empty())
         return;
     m_user = m_states.back().user;
+    m_broken = m_states.back().broken;
     m_shadow = m_states.back().shadow;
     m_high = m_states.back().high;
     m_states.pop_back();
@@ -133,11 +135,16 @@ void Canvas::restore()
 void Canvas::concat(const QTransform &t)
 {
     m_user = t * m_user;
+    // A transform that is not finite would send the rasteriser wild: what
+    // is drawn through it is dropped instead.
+    const qreal m[] = {m_user.m11(), m_user.m12(), m_user.m13(), m_user.m21(), m_user.m22(),
+                       m_user.m23(), m_user.m31(), m_user.m32(), m_user.m33()};
+    m_broken = !std::all_of(std::begin(m), std::end(m), [](qreal v) { return std::isfinite(v); });
 }
 
 void Canvas::clip(const QPainterPath &path)
 {
-    if (!isValid())
+    if (!isValid() || m_broken)
         return;
     m_painter.setTransform(deviceTransform());
     m_painter.setClipPath(path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -165,7 +172,7 @@ void Canvas::applyComposite(QPainter &p, Composite op) const
 
 void Canvas::fillRect(const QRectF &rect, const QColor &color, Composite op)
 {
-    if (!isValid() || !positive(rect))
+    if (!isValid() || m_broken || !positive(rect))
         return;
     m_painter.setTransform(deviceTransform());
     applyComposite(m_painter, op);
@@ -184,7 +191,7 @@ void Canvas::drawImage(const Image &image, QPointF at, const QRectF &source, Com
 
 void Canvas::drawImage(const Image &image, const QRectF &dest, const QRectF &source, Composite op, qreal fraction)
 {
-    if (!isValid() || !positive(dest) || !positive(source))
+    if (!isValid() || m_broken || !positive(dest) || !positive(source))
         return;
     const QImage rep = image.bestRepresentation();
     const QSizeF size = image.size();
@@ -268,7 +275,7 @@ void Canvas::drawBitmap(QPainter &p, const QTransform &local, const QImage &rep,
 
 void Canvas::paintDownward(const QRectF &box, const std::function<void(QPainter &)> &paint)
 {
-    if (!isValid() || !paint)
+    if (!isValid() || m_broken || !paint || !positive(box))
         return;
     m_painter.save();
     m_painter.setTransform(flipWithin(box) * deviceTransform());
