@@ -65,8 +65,8 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
     }
     if (!px)
         return;
-    const bool inPlace = !best.isNull() && best.size() == *px;
-    if (inPlace) {
+    QImage redraw; // the picture, when it is redrawn at another density
+    if (!best.isNull() && best.size() == *px) {
         // Drawn in place: let go of the image's own reference first, so the
         // bitmap is not copied when the painter starts.
         m_target.setRepresentations({});
@@ -74,6 +74,7 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
         if (m_bitmap.format() != QImage::Format_ARGB32_Premultiplied)
             m_bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
     } else {
+        redraw = std::move(best);
         m_bitmap = QImage(*px, QImage::Format_ARGB32_Premultiplied);
         if (m_bitmap.isNull())
             return;
@@ -84,10 +85,10 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
     if (!m_painter.begin(&m_bitmap))
         return;
     m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    if (!inPlace && !best.isNull()) {
+    if (!redraw.isNull()) {
         // Another density: the picture is redrawn across the new bitmap.
         m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_painter.drawImage(QRectF(m_bitmap.rect()), best, QRectF(best.rect()));
+        m_painter.drawImage(QRectF(m_bitmap.rect()), redraw, QRectF(redraw.rect()));
     }
     m_painter.setTransform(deviceTransform());
 }
@@ -152,7 +153,7 @@ void Canvas::clip(const QPainterPath &path)
 
 void Canvas::setShadow(std::optional<Shadow> shadow)
 {
-    m_shadow = std::move(shadow);
+    m_shadow = shadow;
 }
 
 void Canvas::applyComposite(QPainter &p, Composite op) const
