@@ -3,6 +3,7 @@
 #include "platform/ui/Alert.h"
 
 #include <QLineEdit>
+#include <memory>
 
 namespace toolkit {
 
@@ -14,11 +15,12 @@ std::optional<QString> input(const QString &message, const QString &defaultValue
     alert.setInformativeText(informative);
     alert.addButtonWithTitle(QStringLiteral("Rename"));
     alert.addButtonWithTitle(QStringLiteral("Cancel"));
-    auto *field = new QLineEdit(defaultValue);
+    // The alert hands its accessory view back when it ends; this function keeps it.
+    auto field = std::make_unique<QLineEdit>(defaultValue);
     field->setObjectName(QStringLiteral("inputField"));
     field->setAccessibleName(message);
     field->setFixedSize(200, 24);
-    alert.setAccessoryView(field);
+    alert.setAccessoryView(field.get());
     field->selectAll();
     field->setFocus();
 

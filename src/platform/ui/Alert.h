@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QString>
 
-class QGridLayout;
 class QLabel;
 class QPushButton;
+class QGridLayout;
 class QHBoxLayout;
 
 namespace ui {
@@ -24,17 +24,19 @@ public:
     enum class Style { Warning, Informational, Critical };
 
     explicit Alert(QWidget *parent = nullptr);
+    ~Alert() override;
 
     void setMessageText(const QString &text);
     QString messageText() const;
     void setInformativeText(const QString &text);
     QString informativeText() const;
     void setAlertStyle(Style style);
-    // A view under the texts (an input field, say); the alert owns it and
-    // deletes the one it replaces.
+    Style alertStyle() const { return m_style; }
+
+    // A view of the caller's under the texts. The alert never deletes it: it
+    // goes back, hidden and without a parent, when the alert ends.
     void setAccessoryView(QWidget *view);
     QWidget *accessoryView() const { return m_accessory; }
-    Style alertStyle() const { return m_style; }
 
     // Buttons stand right to left in the order they are added.
     QPushButton *addButtonWithTitle(const QString &title);
@@ -49,13 +51,14 @@ public:
 
 private:
     void finishLayout();
+    void takeAccessoryView();
 
     Style m_style = Style::Warning;
     QLabel *m_icon = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_info = nullptr;
-    QHBoxLayout *m_buttonRow = nullptr;
     QGridLayout *m_grid = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
     QPointer<QWidget> m_accessory;
     QList<QPushButton *> m_buttons;
 };
