@@ -16,6 +16,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -172,6 +173,10 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
         // WIRE(export): exportButton1 runs FileExport1.
     }
+
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
@@ -569,8 +574,10 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
