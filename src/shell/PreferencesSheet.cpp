@@ -218,7 +218,7 @@ void PreferencesSheet::showSaveFailure(const QStringList &files)
     alert->setMessageText(bundle::localizedString(QStringLiteral("preferencesSaveFailed")));
     alert->setInformativeText(bundle::fillFormat(bundle::localizedString(QStringLiteral("preferencesSaveFailedFiles")),
                                                  {files.join(QStringLiteral("\n"))}));
-    alert->addButtonWithTitle(bundle::localizedString(QStringLiteral("settingsAlertOK")));
+    alert->addButtonWithTitle(bundle::localizedString(QStringLiteral("preferencesSaveFailedOK")));
     alert->beginSheetModalForWindow(m_mainWindow, [](int) {});
 }
 
