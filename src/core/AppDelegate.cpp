@@ -10,6 +10,8 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
 #include "project/ExportReadiness.h"
+#include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -151,6 +153,13 @@ void AppDelegate::loadInterface()
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
+    // Save, Save As and Open behind the progress sheet, which the export
+    // shares.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
+                                                                  *mainController_, *tableView1_, *settings_, name);
+    // A job that threw leaves no snapshot waiting.
+    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -208,7 +217,7 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->windowArray.clear();
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    *menuStatus_ = shell::MenuStatus(*menus_);
     planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
@@ -219,6 +228,8 @@ void AppDelegate::applicationWillFinishLaunching()
     // 3. Application name, folder, settings files and tables, the main
     //    window placed and shown, the tour shown.
     screenOptions(true);
+    // A save cut short in an earlier run gets its package back first.
+    projectCommands_->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -337,9 +348,9 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
         openProject2(paths.first());
 }
 
-void AppDelegate::openProject2(const QString &)
+void AppDelegate::openProject2(const QString &path)
 {
-    // WIRE(plist): the project reader's entry.
+    progressSheet_->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
@@ -575,12 +586,18 @@ void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
 }
-// WIRE(plist): openProject1.
-void AppDelegate::openDocument() {}
-// WIRE(plist): saveProject1.
-void AppDelegate::saveDocument() {}
-// WIRE(plist): saveAsProject1.
-void AppDelegate::saveDocumentAs() {}
+void AppDelegate::openDocument()
+{
+    projectCommands_->openProject1();
+}
+void AppDelegate::saveDocument()
+{
+    projectCommands_->saveProject1();
+}
+void AppDelegate::saveDocumentAs()
+{
+    projectCommands_->saveAsProject1();
+}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
 // WIRE(export): FileExport1.

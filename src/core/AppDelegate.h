@@ -30,8 +30,10 @@ class PlanetScene;
 } // namespace planets
 
 namespace project {
+class ProgressSheet;
+class ProjectCommands;
 class ProjectDocument;
-}
+} // namespace project
 
 namespace shell {
 class Menus;
@@ -112,6 +114,9 @@ public:
     PlanetTableView *tableView1() const { return tableView1_; }
     // projectpath and the gather / apply seam of Save and Open.
     project::ProjectDocument &document() const { return *document_; }
+    // Save, Save As, Open, and the sheet behind which they and the export run.
+    project::ProjectCommands &projectCommands() const { return *projectCommands_; }
+    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
@@ -215,6 +220,8 @@ private:
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;
+    std::unique_ptr<project::ProgressSheet> progressSheet_;
+    std::unique_ptr<project::ProjectCommands> projectCommands_;
 
     bool launched_ = false;
     bool closing_ = false;

@@ -65,6 +65,14 @@ QStringList lookedUpKeys()
          << "openDocTitle"
          << "openDocMessage"
          << "openDocMessageLabel"
+         << "replacePackageMsg"
+         << "replacePackageInformative"
+         << "replacePackageYes"
+         << "replacePackageNo"
+         << "saveFailedMsg"
+         << "openFailedMsg"
+         << "projectFailureOK"
+         << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
          << "printErrorNSPrintOperation";
@@ -72,10 +80,12 @@ QStringList lookedUpKeys()
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
-                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",           "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",           "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",         "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel",       "printErrorNSPrintOperation",
+                              "replacePackageMsg",     "replacePackageInformative", "saveFailedMsg",
+                              "openFailedMsg"};
 
 } // namespace
 

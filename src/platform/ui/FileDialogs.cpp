@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSortFilterProxyModel>
+
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -121,6 +124,34 @@ private:
     QString m_folder;
 };
 
+// Puts a line of text above everything the panel lays out.
+void addMessage(QFileDialog &dialog, const QString &message)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid || message.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.append(p);
+    }
+    int columns = 1;
+    for (const Placed &p : placed) {
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+        columns = std::max(columns, p.column + p.columnSpan);
+    }
+    auto *label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, columns);
+}
+
 } // namespace
 
 FileDialogService &fileDialogs()
@@ -171,6 +202,9 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setNameFilter(filterFor(allowed));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (!request.canCreateDirectories)
+        dialog.setOption(QFileDialog::ReadOnly);
+    addMessage(dialog, request.message);
 
     QPointer<QWidget> accessory = request.accessoryView;
     QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;

@@ -19,6 +19,7 @@ struct FileDialogRequest {
     enum class Mode { OpenFile, OpenFolder, Save };
     Mode mode = Mode::OpenFile;
     QString title;
+    QString message;   // a line above the panel's controls; none when empty
     QString prompt;    // the accept button's text; Qt's own when empty
     QString directory; // where the panel starts
     QString fileName;  // proposed name (Save)
@@ -28,6 +29,7 @@ struct FileDialogRequest {
     // rather than entered ("qdx" project packages).
     QStringList packageExtensions;
     bool allowsMultipleSelection = false;
+    bool canCreateDirectories = true;
     // Shown under the panel's own controls; the caller keeps it.
     QWidget *accessoryView = nullptr;
 };

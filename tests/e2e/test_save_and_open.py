@@ -1,0 +1,215 @@
+"""Save As through the real panel, then Save, then packages opened from the
+command line: the files are read back with plistlib to their exact
+structure; a package written here in the public layout opens with its
+values; a damaged one shows an alert and changes nothing."""
+import os
+import plistlib
+import time
+
+import harness
+
+SAVE_TITLE = "Save Orrery Project"
+
+
+def wait_until(cond, timeout=20, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = cond()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise RuntimeError("timed out waiting for " + what)
+
+
+def visible_windows(s):
+    return s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
+
+
+def unarchive(path):
+    """A keyed archive as plain Python values (strings, lists, dicts, colours
+    as ("color", space, components))."""
+    with open(path, "rb") as f:
+        top = plistlib.load(f)
+    assert top["$archiver"] == "NSKeyedArchiver" and top["$version"] == 100000, top.keys()
+    objects = top["$objects"]
+    assert objects[0] == "$null"
+
+    def resolve(uid):
+        o = objects[uid.data]
+        if isinstance(o, str):
+            return o
+        cls = objects[o["$class"].data]["$classname"]
+        if cls in ("NSArray", "NSMutableArray"):
+            return [resolve(u) for u in o["NS.objects"]]
+        if cls in ("NSDictionary", "NSMutableDictionary"):
+            return {resolve(k): resolve(v) for k, v in zip(o["NS.keys"], o["NS.objects"])}
+        if cls == "NSColor":
+            return ("color", o["NSColorSpace"], o["NSRGB"].rstrip(b"\0").decode())
+        raise AssertionError("class " + cls)
+
+    return resolve(top["$top"]["root"])
+
+
+def archive(root):
+    """Writes plain values as a keyed archive in the public layout."""
+    objects = ["$null"]
+    classes = {}
+
+    def cls(name):
+        if name not in classes:
+            objects.append({"$classname": name, "$classes": [name, "NSObject"]})
+            classes[name] = plistlib.UID(len(objects) - 1)
+        return classes[name]
+
+    def add(v):
+        if isinstance(v, str):
+            objects.append(v)
+            return plistlib.UID(len(objects) - 1)
+        if isinstance(v, tuple):
+            objects.append({"$class": cls("NSColor"), "NSColorSpace": 1, "NSRGB": v[1].encode() + b"\0"})
+            return plistlib.UID(len(objects) - 1)
+        index = len(objects)
+        objects.append(None)
+        if isinstance(v, list):
+            objects[index] = {"$class": cls("NSArray"), "NS.objects": [add(x) for x in v]}
+        else:
+            keys = [add(k) for k in v]
+            values = [add(x) for x in v.values()]
+            objects[index] = {"$class": cls("NSDictionary"), "NS.keys": keys, "NS.objects": values}
+        return plistlib.UID(index)
+
+    root_uid = add(root)
+    return plistlib.dumps({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": root_uid},
+                           "$objects": objects}, fmt=plistlib.FMT_BINARY)
+
+
+def write_package(path, width, height, backdrop, planets, damaged=False):
+    os.makedirs(path)
+    settings = [width, height, backdrop, "45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1",
+                "0.000000", "0.000000", "100.000000"] + ["0"] * 18
+    with open(os.path.join(path, "data2.xml"), "wb") as f:
+        data = plistlib.dumps(settings, fmt=plistlib.FMT_XML)
+        f.write(data[:len(data) // 2] if damaged else data)
+    with open(os.path.join(path, "data1.xml"), "wb") as f:
+        f.write(archive(planets))
+    with open(os.path.join(path, "data3.xml"), "wb") as f:
+        f.write(archive([("color", "1 1 1 1")] * 5))
+
+
+def planet(tsecs, name, shown="1", x="0", radius="80"):
+    return {"tsecs": tsecs, "name": name, "state": shown, "styleindex": "0", "surfaceindex": "0", "xvalue": x,
+            "yvalue": "0", "zvalue": "0", "radius": radius, "color": ("color", "0 0 1 1"),
+            "value1": "7", "value2": "0", "value3": "0", "value4": "0", "value5": "0"}
+
+
+def check_package_structure(package):
+    harness.check(sorted(os.listdir(package)) == ["data1.xml", "data2.xml", "data3.xml"],
+                  "package holds %s" % os.listdir(package))
+    with open(os.path.join(package, "data2.xml"), "rb") as f:
+        raw = f.read()
+    harness.check(raw.startswith(b"<?xml"), "data2.xml is not an XML property list")
+    settings = plistlib.loads(raw)
+    harness.check(isinstance(settings, list) and len(settings) == 31 and all(isinstance(e, str) for e in settings),
+                  "data2.xml is not 31 texts: %r" % settings)
+    harness.check(settings[2:13] == ["0", "45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1",
+                                     "0.000000", "0.000000", "100.000000"], "scene settings %r" % settings)
+    harness.check(settings[13:] == ["0"] * 18, "reserved entries %r" % settings[13:])
+    for name in ("data1.xml", "data3.xml"):
+        with open(os.path.join(package, name), "rb") as f:
+            harness.check(f.read(8) == b"bplist00", name + " is not a binary list")
+    colors = unarchive(os.path.join(package, "data3.xml"))
+    harness.check(len(colors) == 5 and all(c[0] == "color" and c[1] == 1 for c in colors), "colours %r" % colors)
+    harness.check([float(v) for v in colors[0][2].split()][:3] == [1.0, 1.0, 1.0], "light not white: %r" % colors)
+    return settings, unarchive(os.path.join(package, "data1.xml"))
+
+
+def main():
+    args = harness.parse_args()
+    with harness.Session(args.orrery) as s:
+        wid, _ = s.start_without_tour()
+        documents = os.path.join(s.home, "Documents")
+        package = os.path.join(documents, "orbit.qdx")
+
+        # Save As through the real panel: a name and Return.
+        s.key(wid, "ctrl+shift+s")
+        panel = s.wait_window(SAVE_TITLE)
+        s.key(panel, "ctrl+a")
+        s.type(panel, "orbit")
+        s.key(panel, "Return")
+        wait_until(lambda: os.path.exists(os.path.join(package, "data3.xml")), what="the package")
+        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        settings, planets = check_package_structure(package)
+        harness.check(planets == [], "planets %r" % planets)
+
+        # Save writes there again with no panel.
+        before = os.stat(os.path.join(package, "data2.xml")).st_ino
+        s.key(wid, "ctrl+s")
+        wait_until(lambda: os.path.exists(os.path.join(package, "data2.xml")) and
+                   os.stat(os.path.join(package, "data2.xml")).st_ino != before, what="the second save")
+        harness.check(not s.xdotool("search", "--onlyvisible", "--name", SAVE_TITLE, check=False),
+                      "Save showed a panel")
+        s.key(wid, "ctrl+q")
+        harness.check(s.wait_exit() == 0, "exit after saving:\n" + s.output())
+
+        # A package written here opens from the command line; the second is ignored.
+        mars = os.path.join(s.home, "mars.qdx")
+        write_package(mars, "700", "450", "2", [planet("1001", "Mars"), planet("1002", "Hidden", shown="0", x="250", radius="30")])
+        other = os.path.join(s.home, "other.qdx")
+        write_package(other, "900", "600", "1", [])
+        s.start([mars, other])
+        wid, (x, y, w, h) = s.main_window()
+        # The document size of the package: the window follows it.
+        wait_until(lambda: s.geometry(wid)[2:] == (700 + 2 + 40, 450 + 2 + 262), what="the package's size")
+        _, (x, y, w, h) = s.main_window()
+        cx, cy = x + w // 2, y + 28 + 22 + 4 + (h - 262) // 2
+
+        def centre_is_white():
+            shot = s.screenshot(os.path.join(s.home, "opened.png"))
+            return all(v > 240 for v in s.rgb(shot, cx, cy)) and all(v < 15 for v in s.rgb(shot, x + 60, cy))
+        wait_until(centre_is_white, what="Mars white on the black backdrop")
+        # The hidden planet stays hidden: black where it would stand. The
+        # camera at z 500 with a 45 degree view across the 452-point height
+        # shows about 1.09 points per unit at z 0.
+        shot = s.screenshot(os.path.join(s.home, "opened.png"))
+        hx = cx + int(250 * 226 / (500 * 0.41421356))
+        harness.check(all(v < 15 for v in s.rgb(shot, hx, cy)), "the hidden planet shows")
+
+        # Save writes the opened package back: the planets as read.
+        before = os.stat(os.path.join(mars, "data1.xml")).st_ino
+        s.key(wid, "ctrl+s")
+        wait_until(lambda: os.path.exists(os.path.join(mars, "data1.xml")) and
+                   os.stat(os.path.join(mars, "data1.xml")).st_ino != before, what="the save of the opened package")
+        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        planets = unarchive(os.path.join(mars, "data1.xml"))
+        harness.check([p["name"] for p in planets] == ["Mars", "Hidden"], "names %r" % planets)
+        harness.check([p["state"] for p in planets] == ["1", "0"], "states %r" % planets)
+        harness.check(all(p["value1"] == "0" for p in planets), "reserved values came back")
+        s.key(wid, "ctrl+q")
+        harness.check(s.wait_exit() == 0, "exit after opening:\n" + s.output())
+
+        # A damaged package: an alert, and nothing changes.
+        broken = os.path.join(s.home, "broken.qdx")
+        write_package(broken, "700", "450", "2", [planet("1", "X")], damaged=True)
+        s.start([broken])
+        wid, frame = s.main_window()
+        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid], what="the alert")[0]
+        s.key(alert, "Return")
+        wait_until(lambda: len(visible_windows(s)) == 1, what="the alert to close")
+        harness.check(s.geometry(wid) == frame, "the damaged package resized the window")
+        s.key(wid, "ctrl+shift+s")
+        panel = s.wait_window(SAVE_TITLE)
+        s.key(panel, "ctrl+a")
+        s.type(panel, "after")
+        s.key(panel, "Return")
+        after = os.path.join(documents, "after.qdx")
+        wait_until(lambda: os.path.exists(os.path.join(after, "data3.xml")), what="the package after the alert")
+        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        settings, planets = check_package_structure(after)
+        harness.check(planets == [], "the damaged package changed the planets: %r" % planets)
+        s.key(wid, "ctrl+q")
+        harness.check(s.wait_exit() == 0, "exit after the alert:\n" + s.output())
+    print("passed")
+
+
+if __name__ == "__main__":
+    main()
