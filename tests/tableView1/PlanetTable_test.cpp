@@ -1,6 +1,7 @@
 #include "tableView1/TableRig.h"
 
 #include "gradients/GradientLibrary.h"
+#include "platform/image/Image.h"
 #include "platform/log/SystemLog.h"
 
 #include <QColorDialog>
@@ -400,7 +401,7 @@ TEST(CellMenus, SquareBoxFit)
         {{30, 20}, 64, {64, 128.0 / 3}}, {{1024, 512}, 128, {128, 64}}, {{1024, 512}, 32, {32, 16}},
     };
     for (const Case &c : cases) {
-        const QSizeF got = fittedSize(c.in, c.side);
+        const QSizeF got = image::squareBoxSize(c.in, c.side).value();
         EXPECT_DOUBLE_EQ(got.width(), c.out.width());
         EXPECT_DOUBLE_EQ(got.height(), c.out.height());
     }
