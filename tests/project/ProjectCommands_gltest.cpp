@@ -277,6 +277,16 @@ TEST(ProjectCommands, OpenAppliesThePackageAndEnablesSave)
     ASSERT_TRUE(rig.waitFinished(2));
     EXPECT_TRUE(rig.d.menus().fileSave->isEnabled());
     EXPECT_EQ(rig.titleLabel(), "Orrery: copy");
+    // What was read is what a save right away stores: the planets, hidden
+    // one included, and the light colour.
+    QByteArray data1, data3;
+    ASSERT_TRUE(files::readRegularFile(testenv::scratch() + "/copy.qdx/data1.xml", 1 << 20, &data1));
+    ASSERT_TRUE(files::readRegularFile(testenv::scratch() + "/copy.qdx/data3.xml", 1 << 20, &data3));
+    const auto planets = project::decodePlanetList(data1);
+    ASSERT_TRUE(planets);
+    ASSERT_EQ(planets->size(), 3);
+    EXPECT_EQ(planets->at(2).state(), "0");
+    EXPECT_EQ(project::decodeLightColorList(data3), RGBColor(1, 0.5, 0.25));
 }
 
 // A damaged package, a missing file or no package at all: one alert naming
