@@ -99,6 +99,7 @@ def main():
         harness.check(all(v < 15 for v in s.rgb(shot, hx, cy)), "the hidden planet shows")
 
         # Save writes the opened package back: the planets as read.
+        wait_until(lambda: len(visible_windows(s)) == 1, what="the open's sheet to close")
         before = os.stat(os.path.join(mars, "data1.xml")).st_ino
         s.key(wid, "ctrl+s")
         wait_until(lambda: os.path.exists(os.path.join(mars, "data1.xml")) and
@@ -108,6 +109,10 @@ def main():
         harness.check([p["name"] for p in planets] == ["Mars", "Hidden"], "names %r" % planets)
         harness.check([p["state"] for p in planets] == ["1", "0"], "states %r" % planets)
         harness.check(all(p["value1"] == "0" for p in planets), "reserved values came back")
+        keys = ["tsecs", "name", "state", "styleindex", "surfaceindex", "xvalue", "yvalue", "zvalue", "radius",
+                "color", "value1", "value2", "value3", "value4", "value5"]
+        harness.check(all(sorted(p) == sorted(keys) for p in planets), "record keys %r" % [list(p) for p in planets])
+        harness.check(all(p["color"][0] == "color" and p["color"][1] == 1 for p in planets), "planet colours")
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "exit after opening:\n" + s.output())
 
@@ -116,7 +121,9 @@ def main():
         write_package(broken, "700", "450", "2", [planet("1", "X")], damaged=True)
         s.start([broken])
         wid, frame = s.main_window()
-        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid], what="the alert")[0]
+        # Not the progress sheet (400 x 114), which shows first.
+        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid and s.geometry(v)[2:] != (400, 114)],
+                           what="the alert")[0]
         s.key(alert, "Return")
         wait_until(lambda: len(visible_windows(s)) == 1, what="the alert to close")
         harness.check(s.geometry(wid) == frame, "the damaged package resized the window")

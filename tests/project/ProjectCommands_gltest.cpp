@@ -289,6 +289,21 @@ TEST(ProjectCommands, OpenAppliesThePackageAndEnablesSave)
     EXPECT_EQ(project::decodeLightColorList(data3), RGBColor(1, 0.5, 0.25));
 }
 
+// Planets stored hidden stay hidden: the table's box, the record and the
+// export's readiness agree.
+TEST(ProjectCommands, PlanetsStoredHiddenStayHidden)
+{
+    AppRig rig;
+    const QString package = writtenPackage(testenv::scratch() + "/dark.qdx", "900", 1, true);
+    rig.panels.answer(package);
+    rig.d.menus().fileOpen->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+    ASSERT_EQ(rig.d.planetEditor().planetArray().size(), 1);
+    EXPECT_FALSE(rig.d.planetEditor().planetArray().records().first().isShown());
+    EXPECT_FALSE(rig.d.menus().fileExport->isEnabled());
+    EXPECT_FALSE(rig.d.mainWindowView()->exportButton1->isEnabled());
+}
+
 // A damaged package, a missing file or no package at all: one alert naming
 // what is wrong, and nothing changes.
 TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
