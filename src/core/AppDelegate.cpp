@@ -680,8 +680,7 @@ void AppDelegate::dontshow7Clicked()
 {
     // hideIntroductionAtLaunch follows the box at once and is stored.
     const bool on = introductionWindow_->noshowButton7->isChecked();
-    accessoryView1p_->generalCheckbox(2)->setChecked(on);
-    settings_->saveData2(on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("Value02"));
+    settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
 
 } // namespace core
