@@ -200,9 +200,11 @@ void ProgressSheet::close(Run *r)
         r->indicator->stopAnimation();
         r->sheet->end();
         r->sheet->hide();
-        delete r->sheet.data();
+        // Gone once the event loop is back: the window system may still be
+        // finishing a paint that involves it.
+        r->sheet->deleteLater();
     }
-    r->content.reset();
+    r->content.release()->deleteLater();
     std::unique_ptr<Run> owned;
     for (auto it = m_runs.begin(); it != m_runs.end(); ++it)
         if (it->get() == r) {

@@ -22,6 +22,30 @@ def wait_until(cond, timeout=20, what="condition"):
     raise RuntimeError("timed out waiting for " + what)
 
 
+def press_until(s, wid, key, cond, what, tries=5, timeout=4):
+    """Presses a key on the main window until `cond` holds: a key that comes
+    before the window is active again (a sheet just closed) goes nowhere."""
+    for _ in range(tries):
+        s.key(wid, key)
+        try:
+            return wait_until(cond, timeout=timeout, what=what)
+        except RuntimeError:
+            pass
+    raise RuntimeError("timed out waiting for " + what)
+
+
+def saved_again(path, before):
+    return lambda: os.path.exists(path) and os.stat(path).st_ino != before
+
+
+def size_of(s, wid):
+    """A window's size, or None once it has gone."""
+    try:
+        return s.geometry(wid)[2:]
+    except RuntimeError:
+        return None
+
+
 def visible_windows(s):
     return s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
 
@@ -55,8 +79,8 @@ def main():
         package = os.path.join(documents, "orbit.qdx")
 
         # Save As through the real panel: a name and Return.
-        s.key(wid, "ctrl+shift+s")
-        panel = s.wait_window(SAVE_TITLE)
+        panel = press_until(s, wid, "ctrl+shift+s", lambda: s.xdotool(
+            "search", "--onlyvisible", "--name", SAVE_TITLE, check=False).split()[:1], "the panel")[0]
         s.key(panel, "ctrl+a")
         s.type(panel, "orbit")
         s.key(panel, "Return")
@@ -66,13 +90,11 @@ def main():
         harness.check(planets == [], "planets %r" % planets)
 
         # Save writes there again with no panel.
-        before = os.stat(os.path.join(package, "data2.xml")).st_ino
-        s.key(wid, "ctrl+s")
-        wait_until(lambda: os.path.exists(os.path.join(package, "data2.xml")) and
-                   os.stat(os.path.join(package, "data2.xml")).st_ino != before, what="the second save")
+        data2 = os.path.join(package, "data2.xml")
+        press_until(s, wid, "ctrl+s", saved_again(data2, os.stat(data2).st_ino), "the second save")
         harness.check(not s.xdotool("search", "--onlyvisible", "--name", SAVE_TITLE, check=False),
                       "Save showed a panel")
-        s.key(wid, "ctrl+q")
+        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
         harness.check(s.wait_exit() == 0, "exit after saving:\n" + s.output())
 
         # A package written here opens from the command line; the second is ignored.
@@ -100,10 +122,8 @@ def main():
 
         # Save writes the opened package back: the planets as read.
         wait_until(lambda: len(visible_windows(s)) == 1, what="the open's sheet to close")
-        before = os.stat(os.path.join(mars, "data1.xml")).st_ino
-        s.key(wid, "ctrl+s")
-        wait_until(lambda: os.path.exists(os.path.join(mars, "data1.xml")) and
-                   os.stat(os.path.join(mars, "data1.xml")).st_ino != before, what="the save of the opened package")
+        data1 = os.path.join(mars, "data1.xml")
+        press_until(s, wid, "ctrl+s", saved_again(data1, os.stat(data1).st_ino), "the save of the opened package")
         wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
         planets = unarchive(os.path.join(mars, "data1.xml"))
         harness.check([p["name"] for p in planets] == ["Mars", "Hidden"], "names %r" % planets)
@@ -113,7 +133,7 @@ def main():
                 "color", "value1", "value2", "value3", "value4", "value5"]
         harness.check(all(sorted(p) == sorted(keys) for p in planets), "record keys %r" % [list(p) for p in planets])
         harness.check(all(p["color"][0] == "color" and p["color"][1] == 1 for p in planets), "planet colours")
-        s.key(wid, "ctrl+q")
+        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
         harness.check(s.wait_exit() == 0, "exit after opening:\n" + s.output())
 
         # A damaged package: an alert, and nothing changes.
@@ -122,13 +142,13 @@ def main():
         s.start([broken])
         wid, frame = s.main_window()
         # Not the progress sheet (400 x 114), which shows first.
-        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid and s.geometry(v)[2:] != (400, 114)],
+        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid and size_of(s, v) not in (None, (400, 114))],
                            what="the alert")[0]
         s.key(alert, "Return")
         wait_until(lambda: len(visible_windows(s)) == 1, what="the alert to close")
         harness.check(s.geometry(wid) == frame, "the damaged package resized the window")
-        s.key(wid, "ctrl+shift+s")
-        panel = s.wait_window(SAVE_TITLE)
+        panel = press_until(s, wid, "ctrl+shift+s", lambda: s.xdotool(
+            "search", "--onlyvisible", "--name", SAVE_TITLE, check=False).split()[:1], "the panel")[0]
         s.key(panel, "ctrl+a")
         s.type(panel, "after")
         s.key(panel, "Return")
@@ -137,7 +157,7 @@ def main():
         wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
         settings, planets = check_package_structure(after)
         harness.check(planets == [], "the damaged package changed the planets: %r" % planets)
-        s.key(wid, "ctrl+q")
+        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
         harness.check(s.wait_exit() == 0, "exit after the alert:\n" + s.output())
     print("passed")
 
