@@ -29,6 +29,8 @@ class PlanetTable;
 } // namespace planets
 
 namespace project {
+class ExportCommand;
+class ExportJob;
 class ProgressSheet;
 class ProjectCommands;
 class ProjectDocument;
@@ -114,12 +116,15 @@ public:
     PlanetTableView *tableView1() const { return tableView1_; }
     // projectpath and the gather / apply seam of Save and Open.
     project::ProjectDocument &document() const { return *document_; }
-    // Save, Save As, Open, and the sheet behind which they and the export run.
+    // Save, Save As and Open.
     project::ProjectCommands &projectCommands() const { return *projectCommands_; }
-    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
+    // The picture export's format sheet and save panels, and the sheet
+    // behind which the long commands run.
+    project::ExportCommand &exportCommand() const { return *exportCommand_; }
+    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -217,10 +222,12 @@ private:
     PlanetTableView *tableView1_ = nullptr; // a child of the main window
     std::unique_ptr<shell::PanelControls> panelControls_;
     std::unique_ptr<planets::PlanetTable> planetTable_;
+    std::unique_ptr<project::ProgressSheet> progressSheet_;
+    std::unique_ptr<project::ExportCommand> exportCommand_;
+    std::unique_ptr<project::ExportJob> exportJob_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;
-    std::unique_ptr<project::ProgressSheet> progressSheet_;
     std::unique_ptr<project::ProjectCommands> projectCommands_;
 
     bool launched_ = false;

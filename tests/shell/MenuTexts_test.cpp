@@ -58,6 +58,8 @@ QStringList lookedUpKeys()
          << "exportImageUntitleFileName"
          << "exportImageTitle"
          << "exportImageSavingNewImage"
+         << "exportImageFailed"
+         << "exportImageFailedOK"
          << "saveDocumentFile"
          << "saveDocumentWindow"
          << "saveDocumentMessage"
@@ -80,12 +82,12 @@ QStringList lookedUpKeys()
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",           "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg",           "saveDocumentWindow",
-                              "saveDocumentMessage",   "saveDocumentLabel",         "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel",       "printErrorNSPrintOperation",
-                              "replacePackageMsg",     "replacePackageInformative", "saveFailedMsg",
-                              "openFailedMsg"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
+                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg"};
 
 } // namespace
 
