@@ -12,26 +12,18 @@ from packages import planet, unarchive, write_package
 SAVE_TITLE = "Save Orrery Project"
 
 
-def wait_until(cond, timeout=20, what="condition"):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = cond()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise RuntimeError("timed out waiting for " + what)
-
-
 def press_until(s, wid, key, cond, what, tries=5, timeout=4):
     """Presses a key on the main window until `cond` holds: a key that comes
     before the window is active again (a sheet just closed) goes nowhere."""
     for _ in range(tries):
         s.key(wid, key)
-        try:
-            return wait_until(cond, timeout=timeout, what=what)
-        except RuntimeError:
-            pass
-    raise RuntimeError("timed out waiting for " + what)
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = cond()
+            if value:
+                return value
+            time.sleep(0.1)
+    harness.check(False, "timed out waiting for %s:\n%s" % (what, s.output()))
 
 
 def saved_again(path, before):
@@ -44,10 +36,6 @@ def size_of(s, wid):
         return s.geometry(wid)[2:]
     except RuntimeError:
         return None
-
-
-def visible_windows(s):
-    return s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
 
 
 def check_package_structure(package):
@@ -84,8 +72,8 @@ def main():
         s.key(panel, "ctrl+a")
         s.type(panel, "orbit")
         s.key(panel, "Return")
-        wait_until(lambda: os.path.exists(os.path.join(package, "data3.xml")), what="the package")
-        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        s.wait_until(lambda: os.path.exists(os.path.join(package, "data3.xml")), what="the package")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the sheet to close")
         settings, planets = check_package_structure(package)
         harness.check(planets == [], "planets %r" % planets)
 
@@ -105,14 +93,14 @@ def main():
         s.start([mars, other])
         wid, (x, y, w, h) = s.main_window()
         # The document size of the package: the window follows it.
-        wait_until(lambda: s.geometry(wid)[2:] == (700 + 2 + 40, 450 + 2 + 262), what="the package's size")
+        s.wait_until(lambda: s.geometry(wid)[2:] == (700 + 2 + 40, 450 + 2 + 262), what="the package's size")
         _, (x, y, w, h) = s.main_window()
         cx, cy = x + w // 2, y + 28 + 22 + 4 + (h - 262) // 2
 
         def centre_is_white():
             shot = s.screenshot(os.path.join(s.home, "opened.png"))
             return all(v > 240 for v in s.rgb(shot, cx, cy)) and all(v < 15 for v in s.rgb(shot, x + 60, cy))
-        wait_until(centre_is_white, what="Mars white on the black backdrop")
+        s.wait_until(centre_is_white, what="Mars white on the black backdrop")
         # The hidden planet stays hidden: black where it would stand. The
         # camera at z 500 with a 45 degree view across the 452-point height
         # shows about 1.09 points per unit at z 0.
@@ -121,10 +109,10 @@ def main():
         harness.check(all(v < 15 for v in s.rgb(shot, hx, cy)), "the hidden planet shows")
 
         # Save writes the opened package back: the planets as read.
-        wait_until(lambda: len(visible_windows(s)) == 1, what="the open's sheet to close")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the open's sheet to close")
         data1 = os.path.join(mars, "data1.xml")
         press_until(s, wid, "ctrl+s", saved_again(data1, os.stat(data1).st_ino), "the save of the opened package")
-        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the sheet to close")
         planets = unarchive(os.path.join(mars, "data1.xml"))
         harness.check([p["name"] for p in planets] == ["Mars", "Hidden"], "names %r" % planets)
         harness.check([p["state"] for p in planets] == ["1", "0"], "states %r" % planets)
@@ -142,10 +130,10 @@ def main():
         s.start([broken])
         wid, frame = s.main_window()
         # Not the progress sheet (400 x 114), which shows first.
-        alert = wait_until(lambda: [v for v in visible_windows(s) if v != wid and size_of(s, v) not in (None, (400, 114))],
+        alert = s.wait_until(lambda: [v for v in s.windows() if v != wid and size_of(s, v) not in (None, (400, 114))],
                            what="the alert")[0]
         s.key(alert, "Return")
-        wait_until(lambda: len(visible_windows(s)) == 1, what="the alert to close")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the alert to close")
         harness.check(s.geometry(wid) == frame, "the damaged package resized the window")
         panel = press_until(s, wid, "ctrl+shift+s", lambda: s.xdotool(
             "search", "--onlyvisible", "--name", SAVE_TITLE, check=False).split()[:1], "the panel")[0]
@@ -153,8 +141,8 @@ def main():
         s.type(panel, "after")
         s.key(panel, "Return")
         after = os.path.join(documents, "after.qdx")
-        wait_until(lambda: os.path.exists(os.path.join(after, "data3.xml")), what="the package after the alert")
-        wait_until(lambda: len(visible_windows(s)) == 1, what="the sheet to close")
+        s.wait_until(lambda: os.path.exists(os.path.join(after, "data3.xml")), what="the package after the alert")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the sheet to close")
         settings, planets = check_package_structure(after)
         harness.check(planets == [], "the damaged package changed the planets: %r" % planets)
         press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
