@@ -414,14 +414,8 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
-    auto *g = new ui::WindowEvents(gradationWindow_.get());
-    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
-    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
-    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
-    auto *f = new ui::WindowEvents(searchWindow_.get());
-    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
-    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
-    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The frame store's two further windows report to the store itself.
+    frames_->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -523,32 +517,6 @@ void AppDelegate::windowDidEnterFullscreen()
 void AppDelegate::windowDidExitFullscreen()
 {
     mainController_->windowDidExitFullscreen();
-}
-
-// The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove()
-{
-    frames_->gradationDidMove();
-}
-void AppDelegate::gradationDidEndLiveResize()
-{
-    frames_->gradationDidEndLiveResize();
-}
-void AppDelegate::gradationWillClose()
-{
-    frames_->gradationWillClose();
-}
-void AppDelegate::searchDidMove()
-{
-    frames_->searchDidMove();
-}
-void AppDelegate::searchDidEndLiveResize()
-{
-    frames_->searchDidEndLiveResize();
-}
-void AppDelegate::searchWillClose()
-{
-    frames_->searchWillClose();
 }
 
 // --- menu actions -----------------------------------------------------------
