@@ -77,7 +77,10 @@ QStringList lookedUpKeys()
          << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
-         << "printErrorNSPrintOperation";
+         << "printErrorNSPrintOperation"
+         << "preferencesSaveFailed"
+         << "preferencesSaveFailedFiles"
+         << "preferencesSaveFailedOK";
     return keys;
 }
 
@@ -87,7 +90,7 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
-                              "saveFailedMsg",         "openFailedMsg"};
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
 
 } // namespace
 
