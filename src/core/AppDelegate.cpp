@@ -19,6 +19,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -194,6 +195,10 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
         connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
+
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     // The tour shown at launch closes before the main window's frame is saved.
@@ -551,8 +556,10 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();

@@ -40,6 +40,7 @@ class Menus;
 class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
+class PreferencesSheet;
 } // namespace shell
 
 namespace core {
@@ -201,6 +202,7 @@ private:
     // The preference sheet's content, the settings store that fills it, and
     // the frame store with the two windows whose frames it keeps.
     std::unique_ptr<PreferencesView> accessoryView1p_;
+    std::unique_ptr<shell::PreferencesSheet> preferences_; // after the view: it hands the view back first
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<QWidget> gradationWindow_;
     std::unique_ptr<QWidget> searchWindow_;

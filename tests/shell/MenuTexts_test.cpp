@@ -69,16 +69,19 @@ QStringList lookedUpKeys()
          << "openDocMessageLabel"
          << "openFileTitle"
          << "openFileMessage"
-         << "printErrorNSPrintOperation";
+         << "printErrorNSPrintOperation"
+         << "preferencesSaveFailed"
+         << "preferencesSaveFailedFiles"
+         << "preferencesSaveFailedOK";
     return keys;
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
-                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
-                              "exportImageFailed"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",           "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",           "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",         "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel",       "printErrorNSPrintOperation",
+                              "exportImageFailed",     "preferencesSaveFailedFiles"};
 
 } // namespace
 
