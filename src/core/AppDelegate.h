@@ -32,6 +32,7 @@ namespace project {
 class ExportCommand;
 class ExportJob;
 class ProgressSheet;
+class ProjectCommands;
 class ProjectDocument;
 } // namespace project
 
@@ -116,6 +117,8 @@ public:
     PlanetTableView *tableView1() const { return tableView1_; }
     // projectpath and the gather / apply seam of Save and Open.
     project::ProjectDocument &document() const { return *document_; }
+    // Save, Save As and Open.
+    project::ProjectCommands &projectCommands() const { return *projectCommands_; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
@@ -221,6 +224,7 @@ private:
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;
+    std::unique_ptr<project::ProjectCommands> projectCommands_;
 
     bool launched_ = false;
     bool closing_ = false;

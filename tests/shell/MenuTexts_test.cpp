@@ -67,6 +67,14 @@ QStringList lookedUpKeys()
          << "openDocTitle"
          << "openDocMessage"
          << "openDocMessageLabel"
+         << "replacePackageMsg"
+         << "replacePackageInformative"
+         << "replacePackageYes"
+         << "replacePackageNo"
+         << "saveFailedMsg"
+         << "openFailedMsg"
+         << "projectFailureOK"
+         << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
          << "printErrorNSPrintOperation"
@@ -77,11 +85,12 @@ QStringList lookedUpKeys()
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",           "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg",           "saveDocumentWindow",
-                              "saveDocumentMessage",   "saveDocumentLabel",         "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel",       "printErrorNSPrintOperation",
-                              "exportImageFailed",     "preferencesSaveFailedFiles"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
+                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
 
 } // namespace
 
