@@ -16,12 +16,15 @@
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
+#include "shell/HelpCommands.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PictureCommands.h"
 #include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
+#include "shell/SceneMenu.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
@@ -206,6 +209,27 @@ void AppDelegate::loadInterface()
     preferences_ = std::make_unique<shell::PreferencesSheet>(
         *accessoryView1p_, *settings_,
         shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+
+    // The Scene menu draws through the backdrop view, which keeps the index.
+    sceneMenu_ = std::make_unique<shell::SceneMenu>(
+        *menus_, shell::SceneMenu::Backdrop{[this](int index) { screenview_->setColor(index); },
+                                            [this](bool show) { screenview_->hideAxes(show); },
+                                            [this] { return int(screenview_->currentColor()); }});
+    helpCommands_ = std::make_unique<shell::HelpCommands>(
+        shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
+    {
+        shell::PictureCommands::Links links;
+        links.window = window();
+        links.appName = name;
+        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.loadMenuStatus = [this] { loadMenuStatus(); };
+        links.openFolder = [this] { return settings_->openFolder(); };
+        // The print shows what the export writes over the backdrop colour.
+        links.composition = [this] {
+            return project::ExportJob::composition(sceneview_, true, int(screenview_->currentColor()));
+        };
+        pictureCommands_ = std::make_unique<shell::PictureCommands>(std::move(links));
+    }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     // The tour shown at launch closes before the main window's frame is saved.
@@ -585,8 +609,10 @@ void AppDelegate::saveDocumentAs()
 {
     projectCommands_->saveAsProject1();
 }
-// Printing is a later area: printPlain.
-void AppDelegate::printDocument() {}
+void AppDelegate::printDocument()
+{
+    pictureCommands_->printPlain();
+}
 void AppDelegate::exportFile()
 {
     exportCommand_->FileExport1();
@@ -599,17 +625,46 @@ void AppDelegate::deletingPlanet()
 {
     planetEditor_->deletPlanet1();
 }
-// The Scene menu and Help are a later area.
-void AppDelegate::hideaxesScene() {}
-void AppDelegate::colortransparentPlanet() {}
-void AppDelegate::colorwhitePlanet() {}
-void AppDelegate::colorblackPlanet() {}
-void AppDelegate::colordnbPlanet() {}
-void AppDelegate::colorddnbPlanet() {}
-void AppDelegate::colordddnbPlanet() {}
-void AppDelegate::userguideHelp() {}
-void AppDelegate::supportHelp() {}
-void AppDelegate::pageSetup() {}
+void AppDelegate::hideaxesScene()
+{
+    sceneMenu_->hideaxesScene();
+}
+void AppDelegate::colortransparentPlanet()
+{
+    sceneMenu_->colortransparentPlanet();
+}
+void AppDelegate::colorwhitePlanet()
+{
+    sceneMenu_->colorwhitePlanet();
+}
+void AppDelegate::colorblackPlanet()
+{
+    sceneMenu_->colorblackPlanet();
+}
+void AppDelegate::colordnbPlanet()
+{
+    sceneMenu_->colordnbPlanet();
+}
+void AppDelegate::colorddnbPlanet()
+{
+    sceneMenu_->colorddnbPlanet();
+}
+void AppDelegate::colordddnbPlanet()
+{
+    sceneMenu_->colordddnbPlanet();
+}
+void AppDelegate::userguideHelp()
+{
+    helpCommands_->userguideHelp();
+}
+void AppDelegate::supportHelp()
+{
+    helpCommands_->supportHelp();
+}
+void AppDelegate::pageSetup()
+{
+    pictureCommands_->pageSetup();
+}
 void AppDelegate::aboutApp()
 {
     QMessageBox::about(

@@ -42,6 +42,9 @@ class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
 class PreferencesSheet;
+class SceneMenu;
+class HelpCommands;
+class PictureCommands;
 } // namespace shell
 
 namespace core {
@@ -127,6 +130,11 @@ public:
     project::ExportCommand &exportCommand() const { return *exportCommand_; }
     project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
+    // The Scene menu's axes and backdrops, the Help pages, and the
+    // open-picture panel with printing.
+    shell::SceneMenu &sceneMenu() const { return *sceneMenu_; }
+    shell::HelpCommands &helpCommands() const { return *helpCommands_; }
+    shell::PictureCommands &pictureCommands() const { return *pictureCommands_; }
 
     // --- window events of the main window ------------------------------------
     // Virtual so that tests can watch when they run.
@@ -152,8 +160,7 @@ public:
     qint64 currentPage = 1;
 
 public slots:
-    // Menu actions. Those whose command another area builds do nothing until
-    // that area is wired here.
+    // Menu actions; each hands over to the component whose command it is.
     void preferencesApp();
     void newDocument();
     void openDocument();
@@ -225,6 +232,9 @@ private:
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;
     std::unique_ptr<project::ProjectCommands> projectCommands_;
+    std::unique_ptr<shell::SceneMenu> sceneMenu_;
+    std::unique_ptr<shell::HelpCommands> helpCommands_;
+    std::unique_ptr<shell::PictureCommands> pictureCommands_;
 
     bool launched_ = false;
     bool closing_ = false;

@@ -25,17 +25,8 @@ void ExportJob::run(int formatCode, const QString &path)
         const auto format = image::encodeFormatFromCode(formatCode);
         const bool lossy = format == image::EncodeFormat::JPEG || format == image::EncodeFormat::JPEG2000;
 
-        QImage picture = m_links.sceneView ? imageFromSceneKitView(*m_links.sceneView, &why) : QImage();
-        if (!m_links.sceneView)
-            why = QStringLiteral("there is no scene");
-        if (!picture.isNull() && include) {
-            // Over the checkerboard (or any index without a colour) the
-            // read-back goes out alone.
-            QImage backdrop =
-                backdropImage(m_links.currentBackground ? m_links.currentBackground() : 0, picture.size());
-            if (!backdrop.isNull())
-                picture = overImage3(std::move(backdrop), picture);
-        }
+        const int backdrop = m_links.currentBackground ? m_links.currentBackground() : 0;
+        const QImage picture = composition(m_links.sceneView, include, backdrop, &why);
         if (!picture.isNull())
             written = exportImages1(picture, path, formatCode, picture.size(), lossy ? compression : 1.0, &why);
         // The pictures go before the snapshot is restored and an alert shows.
@@ -44,6 +35,24 @@ void ExportJob::run(int formatCode, const QString &path)
         m_links.loadMenuStatus();
     if (!written)
         reportFailure(path, why);
+}
+
+QImage ExportJob::composition(scene3d::SceneWidget *view, bool overBackdrop, int backdropIndex, QString *error)
+{
+    if (!view) {
+        if (error)
+            *error = QStringLiteral("there is no scene");
+        return {};
+    }
+    QImage picture = imageFromSceneKitView(*view, error);
+    if (!picture.isNull() && overBackdrop) {
+        // Over the checkerboard (or any index without a colour) the
+        // read-back goes out alone.
+        QImage backdrop = backdropImage(backdropIndex, picture.size());
+        if (!backdrop.isNull())
+            picture = overImage3(std::move(backdrop), picture);
+    }
+    return picture;
 }
 
 namespace {

@@ -56,6 +56,11 @@ public:
     // in points times the device pixel ratio, each side truncated; null
     // with the reason when it cannot be read back.
     static QImage imageFromSceneKitView(scene3d::SceneWidget &view, QString *error = nullptr);
+    // The picture the export writes and the print shows: the scene read back,
+    // laid over the colour of `backdropIndex` when `overBackdrop` (over
+    // nothing for the checkerboard); null with the reason when unreadable.
+    static QImage composition(scene3d::SceneWidget *view, bool overBackdrop, int backdropIndex,
+                              QString *error = nullptr);
     // `base` with `over` drawn centred on it, source over.
     static QImage overImage3(QImage base, const QImage &over);
     // The backdrop colour of indices 1..5 as a picture of `size`; null for

@@ -357,7 +357,8 @@ QAction *Menus::backdropItem(int backdropIndex) const
 void Menus::sceneColorAllOff()
 {
     for (int i = 0; i < 6; ++i)
-        backdropItem(i)->setChecked(false);
+        if (QAction *item = backdropItem(i))
+            item->setChecked(false);
 }
 
 QAction *Menus::addWindowsItem(QWidget *window, const QString &title)
