@@ -39,6 +39,7 @@ class IntroductionWindow;
 namespace core {
 
 class SettingsStore;
+class SettingsNotice;
 class WindowFrameStore;
 
 // The application object. It owns the components of every area, wires each
@@ -198,6 +199,7 @@ private:
     // the frame store with the two windows whose frames it keeps.
     std::unique_ptr<PreferencesView> accessoryView1p_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsNotice> settingsNotice_;
     std::unique_ptr<QWidget> gradationWindow_;
     std::unique_ptr<QWidget> searchWindow_;
     std::unique_ptr<WindowFrameStore> frames_;
