@@ -64,6 +64,7 @@ void SettingsNotice::tell()
     m_told = true;
     auto *alert = new ui::Alert(m_window);
     alert->setObjectName(QStringLiteral("settingsAlert"));
+    alert->setWindowTitle(messageText()); // for the window list and screen readers
     alert->setAlertStyle(ui::Alert::Style::Warning);
     alert->addButtonWithTitle(bundle::localizedString(QStringLiteral("settingsAlertOK")));
     alert->setMessageText(messageText());

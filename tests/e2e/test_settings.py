@@ -111,11 +111,17 @@ def damaged_files(orrery):
 
         s.start()
         wid, _ = s.main_window()
-        time.sleep(0.5)
+        # The user is told once that the settings cannot be saved.
+        alert = s.wait_window("Settings cannot be saved")
         harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         # The defaults: the tour shows, since hideIntroductionAtLaunch reads as off.
         ids = s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
-        harness.check(len(ids) >= 2, "the tour is not showing: %r" % ids)
+        harness.check(len(ids) >= 3, "the tour or the alert is not showing: %r" % ids)
+        s.key(alert, "Return")
+        deadline = time.time() + 10
+        while alert in s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split():
+            harness.check(time.time() < deadline, "the alert did not close")
+            time.sleep(0.1)
         quit_and_wait(s, wid)
         for name, data in before.items():
             with open(os.path.join(folder, name), "rb") as f:
