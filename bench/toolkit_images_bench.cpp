@@ -1,3 +1,4 @@
+#include "platform/image/Blur.h"
 #include "toolkit/ImageComposition.h"
 #include "toolkit/ImageSizes.h"
 
@@ -82,3 +83,15 @@ static void BM_DropShadow1024(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DropShadow1024)->Unit(benchmark::kMillisecond);
+
+// The shared Gaussian blur on 1024 x 1024 RGBA, as colour filters use it.
+static void BM_GaussianBlurRgba1024(benchmark::State &state)
+{
+    QImage picture(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 100, 50, 180));
+    for (auto _ : state) {
+        image::gaussianBlur(picture, 4);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+BENCHMARK(BM_GaussianBlurRgba1024)->Unit(benchmark::kMillisecond);

@@ -5,18 +5,18 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
-#include "planets/CellEditHandlers.h"
 #include "planets/PlanetEditor.h"
+#include "planets/PlanetTable.h"
 #include "planets/SceneViewScene.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
-#include "project/ExportReadiness.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
+#include "shell/PanelControls.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -107,7 +107,6 @@ void AppDelegate::loadInterface()
                 tableView1_->reloadData();
         };
         links.selectedRow = [this] { return tableView1_ ? tableView1_->selectedRow() : -1; };
-        links.validateExport = [this] { validateExport(); };
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
@@ -117,36 +116,37 @@ void AppDelegate::loadInterface()
             if (QLabel *label = mainController_->titleLabel0)
                 label->setText(title);
         };
-        links.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
-        links.allButton1 = mainWindow_->allButton1;
         links.statusLabel1 = mainWindow_->statusLabel1;
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
-    // The planet table between the document area and the main panel, its
-    // nine column handlers, and the export readiness that follows the list.
-    exportReadiness_ = std::make_unique<ExportReadiness>(planetEditor_->planetArray());
-    exportReadiness_->setControls(menus_->fileExport, mainWindow_->exportButton1);
-    tableView1_ = new PlanetTableView(planetEditor_->planetArray());
-    tableView1_->setObjectName(QStringLiteral("tableView1"));
-    tableView1_->setAllButton(mainWindow_->allButton1);
-    tableView1_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
-    tableView1_->setValidateExport([this] { validateExport(); });
+    // The controls that follow the list and the table's selection, then the
+    // planet table between the document area and the main panel with its
+    // nine column handlers.
     {
-        cellHandlers_ = std::make_unique<CellEditHandlers>(planetEditor_->planetList(), *tableView1_,
-                                                           planetScene_.get(), [this] { validateExport(); });
-        planets::PlanetEditor *editor = planetEditor_.get();
-        cellHandlers_->setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
-        cellHandlers_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
+        shell::PanelControls::Controls controls;
+        controls.planetDelete = menus_->planetDelete;
+        controls.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
+        controls.allButton1 = mainWindow_->allButton1;
+        controls.fileExport = menus_->fileExport;
+        controls.exportButton1 = mainWindow_->exportButton1;
+        panelControls_ = std::make_unique<shell::PanelControls>(planetEditor_->planetArray(), controls);
+        planetEditor_->setPanelControls(panelControls_.get());
     }
-    tableView1_->setHandlers(cellHandlers_.get());
+    planetTable_ =
+        std::make_unique<planets::PlanetTable>(planetEditor_->planetList(), planetScene_.get(), panelControls_.get());
+    tableView1_ = &planetTable_->view();
+    {
+        planets::PlanetEditor *editor = planetEditor_.get();
+        planetTable_->handlers().setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
+    }
     mainWindow_->setPlanetTable(tableView1_);
     // The scene view's picks and drags reach the table's handlers.
     connect(sceneview_, &sceneView::hitText1Selected, this,
-            [this](const QString &tsecs) { cellHandlers_->hitText1Selected(tsecs); });
+            [this](const QString &tsecs) { planetTable_->handlers().hitText1Selected(tsecs); });
     connect(sceneview_, &sceneView::updateTextPostion, this,
             [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
-                cellHandlers_->updateTextPostion(tsecs, x, y, z);
+                planetTable_->handlers().updateTextPostion(tsecs, x, y, z);
             });
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
@@ -374,7 +374,7 @@ const QStringList &AppDelegate::menuArray() const
 
 void AppDelegate::validateExport()
 {
-    exportReadiness_->validateExport();
+    panelControls_->validateExport();
 }
 
 QWidget *AppDelegate::window() const
@@ -666,8 +666,7 @@ void AppDelegate::dontshow7Clicked()
 {
     // hideIntroductionAtLaunch follows the box at once and is stored.
     const bool on = introductionWindow_->noshowButton7->isChecked();
-    accessoryView1p_->generalCheckbox(2)->setChecked(on);
-    settings_->saveData2(on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("Value02"));
+    settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
 
 } // namespace core

@@ -21,12 +21,11 @@ class BackgroundView10;
 class mainWindow;
 class mainWindowController;
 class PlanetTableView;
-class CellEditHandlers;
-class ExportReadiness;
 
 namespace planets {
 class PlanetEditor;
 class PlanetScene;
+class PlanetTable;
 } // namespace planets
 
 namespace project {
@@ -35,6 +34,7 @@ class ProjectDocument;
 
 namespace shell {
 class Menus;
+class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
 } // namespace shell
@@ -212,8 +212,8 @@ private:
     screenView *screenview_ = nullptr;
     sceneView *sceneview_ = nullptr;
     PlanetTableView *tableView1_ = nullptr; // a child of the main window
-    std::unique_ptr<ExportReadiness> exportReadiness_;
-    std::unique_ptr<CellEditHandlers> cellHandlers_;
+    std::unique_ptr<shell::PanelControls> panelControls_;
+    std::unique_ptr<planets::PlanetTable> planetTable_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;

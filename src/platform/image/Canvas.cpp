@@ -10,9 +10,12 @@ namespace image {
 
 TextStyle TextStyle::named(const QString &fontName, double size, const QColor &color)
 {
-    if (const std::optional<QFont> font = fonts::fontNamed(fontName, size))
+    if (const std::optional<QFont> font = fonts::fontWithName(fontName, size))
         return {*font, color};
-    return {fonts::defaultFont(), QColor(Qt::black)};
+    // The platform's default for text without attributes: Helvetica 12, black.
+    QFont fallback = fonts::fontWithName(QStringLiteral("Helvetica"), 12).value_or(QFont());
+    fallback.setPixelSize(12);
+    return {fallback, QColor(Qt::black)};
 }
 
 QSizeF TextStyle::measure(const QString &text) const
@@ -263,17 +266,28 @@ void Canvas::drawBitmap(QPainter &p, const QTransform &local, const QImage &rep,
     p.drawImage(dest, rep, sourcePx);
 }
 
-void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
+void Canvas::paintDownward(const QRectF &box, const std::function<void(QPainter &)> &paint)
 {
-    if (!isValid() || text.isEmpty())
+    if (!isValid() || !paint)
         return;
-    const QRectF box(at, style.measure(text));
+    m_painter.save();
     m_painter.setTransform(flipWithin(box) * deviceTransform());
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter.setFont(style.font);
-    m_painter.setPen(style.color);
-    m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    paint(m_painter);
+    m_painter.restore();
     m_painter.setTransform(deviceTransform());
+}
+
+void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
+{
+    if (text.isEmpty())
+        return;
+    const QRectF box(at, style.measure(text));
+    paintDownward(box, [&](QPainter &p) {
+        p.setFont(style.font);
+        p.setPen(style.color);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    });
 }
 
 } // namespace image

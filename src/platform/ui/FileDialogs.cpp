@@ -1,5 +1,7 @@
 #include "platform/ui/FileDialogs.h"
 
+#include "platform/files/Files.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -21,12 +23,6 @@ QString filterFor(const QStringList &extensions)
     return globs.join(QLatin1Char(' '));
 }
 
-bool isPackage(const QString &path, const QStringList &packageExtensions)
-{
-    const QFileInfo info(path);
-    return info.isDir() && packageExtensions.contains(info.suffix(), Qt::CaseInsensitive);
-}
-
 // Shows package folders as documents and hides plain files that only wear a
 // package's extension: they are not packages and cannot be chosen.
 class PackageProxy : public QSortFilterProxyModel {
@@ -40,7 +36,7 @@ public:
     {
         if (role == Qt::DecorationRole && index.column() == 0) {
             const QFileInfo info = fileInfo(mapToSource(index));
-            if (isPackage(info.filePath(), m_extensions))
+            if (files::isPackage(info.filePath(), m_extensions))
                 return m_icons.icon(QFileIconProvider::File);
         }
         return QSortFilterProxyModel::data(index, role);
@@ -79,7 +75,7 @@ public:
             return;
         setProxyModel(new PackageProxy(m_extensions, this));
         QObject::connect(this, &QFileDialog::directoryEntered, this, [this](const QString &dir) {
-            if (isPackage(dir, m_extensions))
+            if (files::isPackage(dir, m_extensions))
                 choose(dir);
         });
     }
@@ -91,7 +87,7 @@ public:
     {
         if (!m_extensions.isEmpty()) {
             const QStringList chosen = selectedFiles();
-            if (chosen.size() == 1 && isPackage(chosen.first(), m_extensions)) {
+            if (chosen.size() == 1 && files::isPackage(chosen.first(), m_extensions)) {
                 choose(chosen.first());
                 return;
             }
