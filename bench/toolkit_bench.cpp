@@ -17,8 +17,8 @@ const QString &bigText()
         const QString line = QStringLiteral("The cat scattered, ann@example.com wrote (see https://example.org/n?q=1). "
                                             "Words and more words, \"quoted\" and plain.\n");
         QString t;
-        t.reserve(10 * 1000 * 1000 + line.size());
-        while (t.size() < 10 * 1000 * 1000)
+        t.reserve(qsizetype(10) * 1000 * 1000 + line.size());
+        while (t.size() < qsizetype(10) * 1000 * 1000)
             t += line;
         return t;
     }();

@@ -14,7 +14,7 @@ namespace {
 QString bigPicture(const char *format)
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orrery-bench-images-XXXXXX"));
-    const QString path = dir.path() + QStringLiteral("/big.") + QLatin1String(format);
+    QString path = dir.path() + QStringLiteral("/big.") + QLatin1String(format);
     if (!QFile::exists(path)) {
         QImage grey(10000, 10000, QImage::Format_Grayscale8);
         grey.fill(128);

@@ -10,6 +10,9 @@
 #include "planets/SceneViewScene.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
+#include "project/ExportCommand.h"
+#include "project/ExportJob.h"
+#include "project/ProgressSheet.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -154,6 +157,37 @@ void AppDelegate::loadInterface()
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
 
+    // The picture export: the format sheet and the save panels, then the
+    // format's job behind the progress sheet.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    {
+        project::ExportLinks links;
+        links.window = mainWindow_.get();
+        links.exportFormat = [this] { return settings_->exportFormat(); };
+        links.exportFolder = [this] { return settings_->exportFolder(); };
+        links.compressionPercent = [this] { return settings_->compressionPercent(); };
+        links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
+        const auto backdrop = [this] { return int(screenview_->currentColor()); };
+        links.currentBackground = backdrop;
+        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.loadMenuStatus = [this] { loadMenuStatus(); };
+        links.startExport = [this](int code, const QString &path) {
+            project::ExportJob::startIn(*progressSheet_, code, path);
+        };
+        exportCommand_ = std::make_unique<project::ExportCommand>(std::move(links));
+        project::ExportJobLinks job;
+        job.window = mainWindow_.get();
+        job.sceneView = sceneview_;
+        project::ExportCommand *command = exportCommand_.get();
+        job.includeBackground = [command] { return command->includeBackground(); };
+        job.compression = [command] { return command->compression(); };
+        job.currentBackground = backdrop;
+        job.loadMenuStatus = [this] { loadMenuStatus(); };
+        job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
+        exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
+        exportJob_->installIn(*progressSheet_);
+    }
+
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     gradationWindow_->setObjectName(QStringLiteral("gradationWindow"));
@@ -172,7 +206,7 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
         connect(w->showButton1b, &QPushButton::clicked, editor,
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        // WIRE(export): exportButton1 runs FileExport1.
+        connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
@@ -352,7 +386,7 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    // WIRE(export): accessoryLabel1.
+    exportCommand_->setControlTexts();
     introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
     accessoryView1p_->setControlTexts();
 }
@@ -586,8 +620,10 @@ void AppDelegate::saveDocument() {}
 void AppDelegate::saveDocumentAs() {}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
-// WIRE(export): FileExport1.
-void AppDelegate::exportFile() {}
+void AppDelegate::exportFile()
+{
+    exportCommand_->FileExport1();
+}
 void AppDelegate::creatingPlanet()
 {
     planetEditor_->openPlanetCreation();

@@ -28,7 +28,7 @@ template <typename Counter>
 QString firstFreePath(const QString &folder, const QString &name, const QString &extension, Counter counter)
 {
     for (qint64 k = 0;; ++k) {
-        const QString candidate =
+        QString candidate =
             files::appendingPathExtension(files::appendingPathComponent(folder, name + counter(k)), extension);
         // Free means nothing at all there, a dangling link included: writing
         // to a link's path would follow it.

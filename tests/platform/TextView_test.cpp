@@ -1,6 +1,7 @@
 #include "platform/image/Color.h"
 #include "platform/ui/TextView.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,6 +24,23 @@ TEST(TextView, KeepsTheTextAndItsIndexesAsGiven)
     EXPECT_EQ(view.textCursor().selectedText(), QString::fromUtf8("d\u00A0e"));
     view.setSelectedRange({50, 5});
     EXPECT_EQ(view.selectedRange(), (TextRange{text.size(), 0}));
+}
+
+TEST(TextView, ACrLfShowsAsOneBreak)
+{
+    TextView view;
+    view.setString(QString::fromUtf8("a\r\nb\rc\nd"));
+    EXPECT_EQ(view.document()->blockCount(), 4);
+    EXPECT_EQ(view.document()->findBlockByNumber(0).text().size(), 2); // "a" and the CR, which shows as nothing
+    // Deleting the LF leaves a lone CR, itself a break: the view shows it as one.
+    view.setSelectedRange({2, 0});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(view.string(), QString::fromUtf8("a\rb\rc\nd"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.document()->blockCount(), 4);
+    EXPECT_EQ(view.document()->characterCount(), view.string().size() + 1);
+    QTest::keyClicks(&view, "x");
+    EXPECT_EQ(view.string(), QString::fromUtf8("a\rxb\rc\nd"));
 }
 
 TEST(TextView, TypingUpdatesTheStorage)

@@ -58,6 +58,8 @@ QStringList lookedUpKeys()
          << "exportImageUntitleFileName"
          << "exportImageTitle"
          << "exportImageSavingNewImage"
+         << "exportImageFailed"
+         << "exportImageFailedOK"
          << "saveDocumentFile"
          << "saveDocumentWindow"
          << "saveDocumentMessage"
@@ -84,7 +86,8 @@ QStringList lookedUpKeys()
 const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
                               "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation"};
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
+                              "exportImageFailed"};
 // The settings alert names the file and what is wrong with it.
 const QStringList kTwoPlaceholderFormats = {"settingsAlertFile"};
 

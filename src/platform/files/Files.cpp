@@ -413,7 +413,7 @@ std::optional<qint64> itemSize(const QString &path)
 
 QString lastPathComponent(const QString &path)
 {
-    const QString head = withoutTrailingSlashes(path);
+    QString head = withoutTrailingSlashes(path);
     if (head == QLatin1String("/"))
         return head;
     return head.mid(head.lastIndexOf(QLatin1Char('/')) + 1);
@@ -424,8 +424,8 @@ QString appendingPathComponent(const QString &path, const QString &component)
     qsizetype start = 0;
     while (start < component.size() && component[start] == QLatin1Char('/'))
         ++start;
-    const QString tail = withoutTrailingSlashes(component.mid(start));
-    const QString head = withoutTrailingSlashes(path);
+    QString tail = withoutTrailingSlashes(component.mid(start));
+    QString head = withoutTrailingSlashes(path);
     if (head.isEmpty())
         return tail;
     if (tail.isEmpty())
@@ -435,7 +435,7 @@ QString appendingPathComponent(const QString &path, const QString &component)
 
 QString deletingLastPathComponent(const QString &path)
 {
-    const QString head = withoutTrailingSlashes(path);
+    QString head = withoutTrailingSlashes(path);
     if (head == QLatin1String("/"))
         return head;
     const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
@@ -448,7 +448,7 @@ QString deletingLastPathComponent(const QString &path)
 
 QString appendingPathExtension(const QString &path, const QString &extension)
 {
-    const QString head = withoutTrailingSlashes(path);
+    QString head = withoutTrailingSlashes(path);
     if (extension.isEmpty())
         return head;
     return head + QLatin1Char('.') + extension;

@@ -89,6 +89,7 @@ private:
         QTransform user;
         std::optional<Shadow> shadow;
         bool high;
+        bool broken;
     };
     QTransform deviceTransform() const { return m_user * m_flip; }
     void applyComposite(QPainter &p, Composite op) const;
@@ -102,6 +103,7 @@ private:
     QTransform m_user;
     std::optional<Shadow> m_shadow;
     bool m_high = false;
+    bool m_broken = false; // the transform is not finite: nothing is drawn
     std::vector<State> m_states;
 };
 

@@ -105,9 +105,10 @@ void StyledText::replaceCharacters(qsizetype location, qsizetype length, const Q
             runs.push_back({text.size(), inherited});
             inserted = true;
         }
-        if (start < begin || start >= end)
-            runs.push_back(std::move(r));
+        const qsizetype runStart = start;
         start += r.length;
+        if (runStart < begin || runStart >= end)
+            runs.push_back(std::move(r));
     }
     if (!inserted)
         runs.push_back({text.size(), inherited});

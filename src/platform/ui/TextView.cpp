@@ -15,15 +15,25 @@ bool isBreak(QChar c)
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator;
 }
 
-// What the document holds for a character: every break is one block
-// separator, and the document's own frame marks cannot be shown.
-QChar shown(QChar c)
+// What the document holds for each character, one for one: a break is a
+// block separator, except the CR of a CR LF, which stays on its line as an
+// invisible character so that the pair shows as one break; the document's
+// own frame marks cannot be shown.
+QString shownText(const QString &text)
 {
-    if (isBreak(c))
-        return QChar::ParagraphSeparator;
-    if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
-        return QChar::ReplacementCharacter;
-    return c;
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            out[i] = QChar(0x200B);
+        else if (isBreak(c))
+            out[i] = QChar::ParagraphSeparator;
+        else if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            out[i] = QChar::ReplacementCharacter;
+        else
+            out[i] = c;
+    }
+    return out;
 }
 
 QTextCharFormat formatOf(const StyledText::Attributes &attributes)
@@ -97,7 +107,7 @@ void TextView::render()
     doc->clear();
     QTextCursor c(doc);
     c.beginEditBlock();
-    const QString &s = m_storage.string();
+    const QString shown = shownText(m_storage.string());
     qsizetype at = 0;
     for (const StyledText::Run &run : m_storage.runs()) {
         const QTextCharFormat format = formatOf(run.attributes);
@@ -105,18 +115,15 @@ void TextView::render()
             c.setBlockCharFormat(format);
             c.setCharFormat(format);
         }
-        QString piece;
+        qsizetype from = at;
         for (qsizetype i = at; i < at + run.length; ++i) {
-            const QChar ch = shown(s[i]);
-            if (ch != QChar::ParagraphSeparator) {
-                piece += ch;
+            if (shown[i] != QChar::ParagraphSeparator)
                 continue;
-            }
-            c.insertText(piece, format);
-            piece.clear();
+            c.insertText(shown.mid(from, i - from), format);
             c.insertBlock(QTextBlockFormat(), format);
+            from = i + 1;
         }
-        c.insertText(piece, format);
+        c.insertText(shown.mid(from, at + run.length - from), format);
         at += run.length;
     }
     c.endEditBlock();
@@ -129,18 +136,32 @@ void TextView::takeEdit()
     // comparing with the storage as the document shows it.
     const QString now = documentText(document());
     const QString &old = m_storage.string();
+    const QString was = shownText(old);
     qsizetype prefix = 0;
-    const qsizetype common = std::min(now.size(), old.size());
-    while (prefix < common && now[prefix] == shown(old[prefix]))
+    const qsizetype common = std::min(now.size(), was.size());
+    while (prefix < common && now[prefix] == was[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < common - prefix && now[now.size() - 1 - suffix] == shown(old[old.size() - 1 - suffix]))
+    while (suffix < common - prefix && now[now.size() - 1 - suffix] == was[was.size() - 1 - suffix])
         ++suffix;
     QString added = now.mid(prefix, now.size() - prefix - suffix);
-    if (added.isEmpty() && old.size() - prefix - suffix == 0)
+    if (added.isEmpty() && was.size() - prefix - suffix == 0)
         return;
     added.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     m_storage.replaceCharacters(prefix, old.size() - prefix - suffix, added);
+    // An edit can part a CR from its LF: show the storage anew where the two no longer agree.
+    // Later, not inside the document's own change signal.
+    if (shownText(m_storage.string()) != now)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (shownText(m_storage.string()) == documentText(document()))
+                    return;
+                const TextRange kept = selectedRange();
+                render();
+                setSelectedRange(kept);
+            },
+            Qt::QueuedConnection);
 }
 
 } // namespace ui
