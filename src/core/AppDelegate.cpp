@@ -13,6 +13,7 @@
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
 #include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -20,6 +21,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -29,18 +31,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
-#include <QFontInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 // Call sites marked "WIRE(<area>)" are where a component of another area is
@@ -85,19 +82,11 @@ void AppDelegate::loadInterface()
     sceneview_->setObjectName(QStringLiteral("sceneview"));
     mainWindow_->topView1->addLayer(sceneview_);
     planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
-    {
-        mainWindowController::Hooks hooks;
-        hooks.saveWindowFrame = [this] { frames_->saveWindowFrame(); };
-        hooks.refreshBackview10 = [this] { backview10_->refreshMe(); };
-        hooks.refreshScreenview = [this] { screenview_->refreshMe(); };
-        hooks.closeIntroductionWindow = [this] {
-            if (introductionWindowOpen && introductionWindow_) {
-                introductionWindow_->close();
-                introductionWindowOpen = false;
-            }
-        };
-        mainController_->setHooks(std::move(hooks));
-    }
+    // The views painted for the document area's size rebuild when it
+    // changes, the gradient first.
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, backview10_,
+            &BackgroundView10::refreshMe);
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, screenview_, &screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -156,10 +145,16 @@ void AppDelegate::loadInterface()
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
+    // Save, Save As and Open behind the progress sheet, which the export
+    // shares.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
+                                                                  *mainController_, *tableView1_, *settings_, name);
+    // A job that threw leaves no snapshot waiting.
+    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // The picture export: the format sheet and the save panels, then the
     // format's job behind the progress sheet.
-    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
     {
         project::ExportLinks links;
         links.window = mainWindow_.get();
@@ -194,6 +189,7 @@ void AppDelegate::loadInterface()
     searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     searchWindow_->setObjectName(QStringLiteral("searchWindow"));
     frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
+    connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
 
     // The main panel's buttons.
     {
@@ -209,7 +205,18 @@ void AppDelegate::loadInterface()
         connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    // The tour shown at launch closes before the main window's frame is saved.
+    connect(mainController_.get(), &mainWindowController::closing, this, [this] {
+        if (introductionWindowOpen) {
+            introductionWindow_->close();
+            introductionWindowOpen = false;
+        }
+    });
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
 
     connectMenuActions();
@@ -234,7 +241,7 @@ void AppDelegate::awakeFromNib()
 {
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
-    // 2.
+    // 2. The main window's bottom border, 22 points.
     mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
@@ -244,17 +251,19 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->windowArray.clear();
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    *menuStatus_ = shell::MenuStatus(*menus_);
     planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
 
-    // 2.
+    // 2. Full screen is offered.
     canEnterFull = true;
 
     // 3. Application name, folder, settings files and tables, the main
     //    window placed and shown, the tour shown.
     screenOptions(true);
+    // A save cut short in an earlier run gets its package back first.
+    projectCommands_->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -276,22 +285,11 @@ void AppDelegate::applicationWillFinishLaunching()
     becomeDelegates();
 
     // 11. Three button titles in white in the system font at its regular
-    //     size (deletePlanetButton1 names the small font's family, which is
-    //     the same family here).
-    {
-        const QFont system = QApplication::font();
-        const qreal regular = QFontInfo(system).pixelSize();
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
-                                                 introductionWindow_->noshowButton7);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->deletePlanetButton1);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
-    }
-    // 12. The title of titlebox3 in blue.
-    {
-        QPalette p = planetEditor_->titlebox3()->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        planetEditor_->titlebox3()->setPalette(p);
-    }
+    //     size: the tour's do-not-show box, the delete and All buttons.
+    introductionWindow_->setLaunchStyle();
+    mainWindow_->setLaunchStyle();
+    // 12. The creation sheet's title box in blue.
+    planetEditor_->setLaunchStyle();
     // 13. The document size fields: the document area's size minus 2.
     mainController_->updateSizeFields();
     // 14. Both views rebuild for the window's present size.
@@ -302,24 +300,20 @@ void AppDelegate::applicationWillFinishLaunching()
     //     one keeper of currentBackground.
     currentPage = 1;
 
-    // 16. The tour's page badge: an orange "1" on a disc.
-    introductionWindow_->countView7->setPixmap(QPixmap::fromImage(shell::IntroductionWindow::roundCorners7(
-        shell::IntroductionWindow::stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
+    // 16.-17. The tour's page badge, an orange "1", and its first text, a
+    //     format of the program's name.
+    introductionWindow_->showFirstPage(appName);
 
-    // 17. The tour's first text, a format of the program's name.
-    introductionWindow_->introductionLabel7->setText(
-        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
-
-    // 18.
+    // 18. The check mark on the transparent backdrop (the axes stay shown).
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
     planetEditor_->popovers().setLightColor(RGBColor::white());
 
-    // 20.
+    // 20. Tool tips (there are none to add).
     addToolTips();
 
-    // 21.
+    // 21. The preference sheet opens on its first tab.
     accessoryView1p_->tabView1p()->setCurrentIndex(0);
 
     launched_ = true;
@@ -329,9 +323,9 @@ void AppDelegate::screenOptions(bool)
 {
     // 1. The program's name comes from the bundle, never from argv[0].
     appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    // 2.
+    // 2. The application folder, when missing.
     createAppFolder();
-    // 3.
+    // 3. Each missing settings file, with its default rows.
     settings_->openCreateDB0();
     settings_->openCreateDB1();
     settings_->openCreateDB2();
@@ -344,7 +338,7 @@ void AppDelegate::screenOptions(bool)
     if (QWidget *w = window())
         w->setVisible(true);
     settingsNotice_->windowShown();
-    // 6.
+    // 6. The tour, unless hideIntroductionAtLaunch is on.
     const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
         introductionWindow_->setWindowTitle(appName);
@@ -374,9 +368,9 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
         openProject2(paths.first());
 }
 
-void AppDelegate::openProject2(const QString &)
+void AppDelegate::openProject2(const QString &path)
 {
-    // WIRE(plist): the project reader's entry.
+    progressSheet_->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
@@ -428,14 +422,8 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
-    auto *g = new ui::WindowEvents(gradationWindow_.get());
-    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
-    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
-    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
-    auto *f = new ui::WindowEvents(searchWindow_.get());
-    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
-    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
-    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The frame store's two further windows report to the store itself.
+    frames_->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -539,32 +527,6 @@ void AppDelegate::windowDidExitFullscreen()
     mainController_->windowDidExitFullscreen();
 }
 
-// The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove()
-{
-    frames_->gradationDidMove();
-}
-void AppDelegate::gradationDidEndLiveResize()
-{
-    frames_->gradationDidEndLiveResize();
-}
-void AppDelegate::gradationWillClose()
-{
-    frames_->gradationWillClose();
-}
-void AppDelegate::searchDidMove()
-{
-    frames_->searchDidMove();
-}
-void AppDelegate::searchDidEndLiveResize()
-{
-    frames_->searchDidEndLiveResize();
-}
-void AppDelegate::searchWillClose()
-{
-    frames_->searchWillClose();
-}
-
 // --- menu actions -----------------------------------------------------------
 
 void AppDelegate::connectMenuActions()
@@ -606,18 +568,26 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
 }
-// WIRE(plist): openProject1.
-void AppDelegate::openDocument() {}
-// WIRE(plist): saveProject1.
-void AppDelegate::saveDocument() {}
-// WIRE(plist): saveAsProject1.
-void AppDelegate::saveDocumentAs() {}
+void AppDelegate::openDocument()
+{
+    projectCommands_->openProject1();
+}
+void AppDelegate::saveDocument()
+{
+    projectCommands_->saveProject1();
+}
+void AppDelegate::saveDocumentAs()
+{
+    projectCommands_->saveAsProject1();
+}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
 void AppDelegate::exportFile()

@@ -9,19 +9,12 @@
 
 namespace core {
 
-SettingsNotice::SettingsNotice(SettingsStore &store, QWidget *window) : m_store(store), m_window(window)
-{
-    // A problem found later in the run (a save that fails) is told as well,
-    // once the event that found it has been handled.
-    m_store.setProblemHandler([this](const SettingsProblem &) {
-        if (m_windowShown)
-            QTimer::singleShot(0, this, &SettingsNotice::tell);
-    });
-}
+SettingsNotice::SettingsNotice(SettingsStore &store, QWidget *window) : m_store(store), m_window(window) {}
 
 void SettingsNotice::windowShown()
 {
-    m_windowShown = true;
+    // What the start-up found; a save that fails later in the run is told
+    // by the command that saved (the preference sheet has its own alert).
     QTimer::singleShot(0, this, &SettingsNotice::tell);
 }
 

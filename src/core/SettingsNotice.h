@@ -11,8 +11,8 @@ class QWidget;
 namespace core {
 
 // Tells the user, once per run, that the settings cannot be kept and which
-// file is at fault: a plain alert on the main window, never before the
-// window is on screen. The system log has the details of every file.
+// file is at fault, as the start-up found them: a plain alert on the main
+// window once it is on screen. The system log has every file.
 class SettingsNotice : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +30,6 @@ private:
 
     SettingsStore &m_store;
     QPointer<QWidget> m_window;
-    bool m_windowShown = false;
     bool m_told = false;
 };
 

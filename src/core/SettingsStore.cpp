@@ -247,11 +247,8 @@ void SettingsStore::noteProblem(SettingsProblem::Kind kind, const QString &path)
                                            "is damaged or is not a settings file"};
         syslogx::write(QStringLiteral("Settings file %1 %2").arg(path, QLatin1String(what[int(kind)])));
     }
-    if (m_problem)
-        return;
-    m_problem = SettingsProblem{kind, path};
-    if (m_onProblem)
-        m_onProblem(*m_problem);
+    if (!m_problem)
+        m_problem = SettingsProblem{kind, path};
 }
 
 // An answer from SQLite on the open file: what it tells of the file.
@@ -434,7 +431,7 @@ QString SettingsStore::resolveFolder(Preference folder) const
     return files::documentsFolder();
 }
 
-void SettingsStore::fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey)
+void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey)
 {
     if (!popup)
         return;
@@ -450,11 +447,12 @@ void SettingsStore::fillFolderPopup(QComboBox *popup, const QString &folder, con
 // ---------------------------------------------------------------------------
 // Update procedure
 
-void SettingsStore::update(const SettingsTable &table, const QString &value, const QString &field)
+bool SettingsStore::update(const SettingsTable &table, const QString &value, const QString &field)
 {
     const QString path = table.path(m_appName);
     if (!open(path))
-        return;
+        return false;
+    bool stored = false;
     {
         Statement statement(m_connection, table.updateSql);
         if (!statement) {
@@ -462,25 +460,28 @@ void SettingsStore::update(const SettingsTable &table, const QString &value, con
                                .arg(QString::fromUtf8(sqlite3_errmsg(m_connection))));
             noteResult(sqlite3_errcode(m_connection), path);
         } else if (statement.bindText(1, value) && statement.bindText(2, field)) {
-            // A key that names no row changes nothing; a file that cannot
-            // take the change is reported.
-            noteResult(sqlite3_step(statement.get()), path);
+            // A key that names no row changes nothing and is no failure; a
+            // file that cannot take the change is reported.
+            const int rc = sqlite3_step(statement.get());
+            stored = rc == SQLITE_DONE;
+            noteResult(rc, path);
         }
     } // finalised before the close
     close();
+    return stored;
 }
 
-void SettingsStore::saveData0(const QString &value, const QString &field)
+bool SettingsStore::saveData0(const QString &value, const QString &field)
 {
-    update(*windowsTable(), value, field);
+    return update(*windowsTable(), value, field);
 }
-void SettingsStore::saveData1(const QString &value, const QString &field)
+bool SettingsStore::saveData1(const QString &value, const QString &field)
 {
-    update(*preferencesTable(), value, field);
+    return update(*preferencesTable(), value, field);
 }
-void SettingsStore::saveData2(const QString &value, const QString &field)
+bool SettingsStore::saveData2(const QString &value, const QString &field)
 {
-    update(*generalTable(), value, field);
+    return update(*generalTable(), value, field);
 }
 
 void SettingsStore::editData1(qint64 index, const QString &text)

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -88,9 +87,10 @@ public:
     // Update one row: value first, then the row's key. A key that names no
     // row changes nothing. A statement that cannot be prepared is written to
     // the system log; nothing is stored and the program goes on.
-    void saveData0(const QString &value, const QString &field);
-    void saveData1(const QString &value, const QString &field);
-    void saveData2(const QString &value, const QString &field);
+    // True when the row reached the file (also when no row has the key).
+    bool saveData0(const QString &value, const QString &field);
+    bool saveData1(const QString &value, const QString &field);
+    bool saveData2(const QString &value, const QString &field);
 
     // In-memory replacement of one entry; an index outside the list is ignored.
     void editData1(qint64 index, const QString &text);
@@ -119,10 +119,8 @@ public:
     bool includeBackgroundByDefault() const { return option(GeneralOption::IncludeBackgroundByDefault); }
     bool newSystemWithoutConfirmation() const { return option(GeneralOption::NewSystemWithoutConfirmation); }
 
-    // The first problem of the run, if any; the handler hears of it once,
-    // when it is found.
+    // The first problem of the run, if any.
     const std::optional<SettingsProblem> &problem() const { return m_problem; }
-    void setProblemHandler(std::function<void(const SettingsProblem &)> handler) { m_onProblem = std::move(handler); }
 
     const QString &appName() const { return m_appName; }
     const PreferenceControls &controls() const { return m_controls; }
@@ -142,7 +140,7 @@ public:
 private:
     void create(const SettingsTable &table);
     bool read(const SettingsTable &table, QStringList &list);
-    void update(const SettingsTable &table, const QString &value, const QString &field);
+    bool update(const SettingsTable &table, const QString &value, const QString &field);
     bool open(const QString &path, bool create = false);
     void close();
     // Records what keeps `path` from being kept, logs it once per file, and
@@ -150,15 +148,18 @@ private:
     void noteProblem(SettingsProblem::Kind kind, const QString &path);
     void noteResult(int rc, const QString &path);
     QString resolveFolder(Preference folder) const;
-    void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
 
     QString m_appName;
     PreferenceControls m_controls;
     sqlite3 *m_connection = nullptr; // the one handle slot, open only inside an operation
     std::optional<SettingsProblem> m_problem;
-    std::function<void(const SettingsProblem &)> m_onProblem;
     QSet<QString> m_loggedPaths;
     QSet<QString> m_lockedPaths; // found locked: not waited for again until they answer
 };
+
+// A folder popup of the preference sheet: item 0 the folder (its last path
+// component and its icon), item 1 the text of `otherKey`, which asks for
+// another folder; item 0 is shown.
+void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
 
 } // namespace core

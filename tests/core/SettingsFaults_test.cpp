@@ -224,7 +224,7 @@ TEST_F(SettingsFixture, TheUserIsToldOncePerRunAfterTheWindowShows)
     alert->buttons().first()->click();
     QTRY_VERIFY(!window.findChild<ui::Alert *>("settingsAlert"));
 
-    // Later failures in the same run are not told again.
+    // Later failures are left to the commands that save; none is told twice.
     writeAll(path(2), QByteArray(4096, '\x5a'));
     store->saveData2("1", "Value01");
     QCoreApplication::processEvents();

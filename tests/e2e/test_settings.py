@@ -3,7 +3,6 @@ frame places the main window, closing stores its frame, and damaged files
 leave Orrery running on its defaults with the files untouched."""
 import os
 import sqlite3
-import time
 
 import harness
 
@@ -80,7 +79,7 @@ def stored_frame_and_close(orrery):
 
         # Moved only: the new frame reaches the table when the window closes.
         s.xdotool("windowmove", "--sync", wid, 300, 100)
-        time.sleep(0.5)
+        s.wait_until(lambda: s.geometry(wid)[:2] == (300, 100), what="the window at its new place")
         harness.check(frame_rows(s)["Left0"] == "120", "a move alone stored the frame")
         quit_and_wait(s, wid)
         stored = frame_rows(s)
@@ -113,15 +112,11 @@ def damaged_files(orrery):
         wid, _ = s.main_window()
         # The user is told once that the settings cannot be saved.
         alert = s.wait_window("Settings cannot be saved")
-        harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         # The defaults: the tour shows, since hideIntroductionAtLaunch reads as off.
-        ids = s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
-        harness.check(len(ids) >= 3, "the tour or the alert is not showing: %r" % ids)
+        s.wait_until(lambda: len(s.windows()) >= 3, what="the tour and the alert next to the main window")
+        harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         s.key(alert, "Return")
-        deadline = time.time() + 10
-        while alert in s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split():
-            harness.check(time.time() < deadline, "the alert did not close")
-            time.sleep(0.1)
+        s.wait_until(lambda: alert not in s.windows(), what="the alert to close")
         quit_and_wait(s, wid)
         for name, data in before.items():
             with open(os.path.join(folder, name), "rb") as f:

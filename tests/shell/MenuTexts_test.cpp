@@ -67,9 +67,20 @@ QStringList lookedUpKeys()
          << "openDocTitle"
          << "openDocMessage"
          << "openDocMessageLabel"
+         << "replacePackageMsg"
+         << "replacePackageInformative"
+         << "replacePackageYes"
+         << "replacePackageNo"
+         << "saveFailedMsg"
+         << "openFailedMsg"
+         << "projectFailureOK"
+         << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
-         << "printErrorNSPrintOperation";
+         << "printErrorNSPrintOperation"
+         << "preferencesSaveFailed"
+         << "preferencesSaveFailedFiles"
+         << "preferencesSaveFailedOK";
     keys << "settingsAlertMessage"
          << "settingsAlertFile"
          << "settingsAlertNoHome"
@@ -87,7 +98,8 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
-                              "exportImageFailed"};
+                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
 // The settings alert names the file and what is wrong with it.
 const QStringList kTwoPlaceholderFormats = {"settingsAlertFile"};
 
