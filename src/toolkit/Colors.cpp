@@ -1,6 +1,11 @@
 #include "toolkit/Colors.h"
 
 #include "platform/image/Drawing.h"
+#include "platform/text/Fonts.h"
+#include "platform/text/StyledText.h"
+#include "toolkit/Fonts.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +160,40 @@ image::Image createGradientImage(QSizeF size, const Color &startColor, const Col
         return Gradient::Stop{v[0], v[1], v[2], v[3], location};
     };
     Gradient({stop(startColor, 0.0), stop(endColor, 1.0)}).paint(bits, bits.rect(), double(angle));
+    return image::Image(size, {bits});
+}
+
+image::Image gradientText(const QString &text, const QString &fontName, double fontSize, const Gradient &gradient,
+                          double angle, bool bold, bool italic)
+{
+    const QFont font =
+        makeBolItalicFont(fonts::fontWithName(fontName, fontSize).value_or(styledtext::defaultFont()), bold, italic);
+    const StyledText styled(text, {{StyledText::FontAttribute, font},
+                                   {StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor::white())}});
+    const styledtext::Layout layout(styled);
+    const QSizeF size = text.isEmpty() ? QSizeF(0, 0) : layout.size();
+    const std::optional<QSize> pixels = image::pixelSizeFor(size);
+    if (!pixels)
+        return image::Image::plain(size);
+
+    // The glyphs as a mask: white text whose coverage is the alpha that lets
+    // the gradient through.
+    QImage mask(*pixels, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        layout.draw(p, QPointF(0, 0));
+    }
+    QImage bits(*pixels, QImage::Format_ARGB32_Premultiplied);
+    bits.fill(Qt::transparent);
+    gradient.paint(bits, bits.rect(), angle);
+    {
+        QPainter p(&bits);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, mask);
+    }
     return image::Image(size, {bits});
 }
 

@@ -59,6 +59,14 @@ Color getBasicColor(long long index);
 // (degrees, 0 left to right, 90 bottom to top).
 image::Image createGradientImage(QSizeF size, const Color &startColor, const Color &endColor, int angle);
 
+// The text's glyphs filled with the gradient at the angle (degrees), on a
+// transparent image exactly as large as the text in the named font (the
+// default font when none has the name) with the bold and italic traits.
+// Outside the glyphs the image stays transparent; an empty text gives an
+// image of no size.
+image::Image gradientText(const QString &text, const QString &fontName, double fontSize, const Gradient &gradient,
+                          double angle, bool bold, bool italic);
+
 // The filters' input: the image's best bitmap as premultiplied pixels over
 // its own extent.
 image::FilterImage convertCIImage(const image::Image &image);

@@ -255,3 +255,39 @@ TEST(Filters, FilterResultsAreImagesOfOnePixelPerPoint)
     }
     EXPECT_TRUE(toolkit::bloomIt(image::FilterImage(), 4).isNull());
 }
+
+TEST(Colors, GradientTextShowsTheGradientInsideTheGlyphsOnly)
+{
+    const Gradient redToBlue({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
+    const image::Image img =
+        toolkit::gradientText(QStringLiteral("HH"), QStringLiteral("DejaVu Sans"), 60, redToBlue, 0, true, false);
+    ASSERT_TRUE(img.isValid());
+    const QImage bits = img.bestRepresentation();
+    EXPECT_EQ(bits.size(), QSize(int(img.size().width()), int(img.size().height())));
+    int inside = 0, clear = 0, leftRed = 0, rightBlue = 0;
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x) {
+            const QColor c = bits.pixelColor(x, y);
+            if (c.alpha() == 255) {
+                ++inside;
+                // The gradient runs left to right: red on the left, blue on the right.
+                if (x < bits.width() / 4 && c.red() > c.blue())
+                    ++leftRed;
+                if (x > 3 * bits.width() / 4 && c.blue() > c.red())
+                    ++rightBlue;
+            } else if (c.alpha() == 0) {
+                ++clear;
+            }
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_GT(clear, inside); // between and around the glyphs nothing is drawn
+    EXPECT_GT(leftRed, 20);
+    EXPECT_GT(rightBlue, 20);
+    // An H's crossbar gap: above the bar, between the stems, stays clear.
+    EXPECT_EQ(bits.pixelColor(bits.width() / 4, bits.height() / 4).alpha(), 0);
+
+    const image::Image none =
+        toolkit::gradientText(QString(), QStringLiteral("DejaVu Sans"), 60, redToBlue, 0, false, false);
+    EXPECT_EQ(none.size(), QSizeF(0, 0));
+    EXPECT_FALSE(none.isValid());
+}
