@@ -9,6 +9,10 @@
 #include "planets/SceneViewScene.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
+#include "project/ExportCommand.h"
+#include "project/ExportJob.h"
+#include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -16,6 +20,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -25,18 +30,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
-#include <QFontInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 // Call sites marked "WIRE(<area>)" are where a component of another area is
@@ -80,19 +80,11 @@ void AppDelegate::loadInterface()
     sceneview_->setObjectName(QStringLiteral("sceneview"));
     mainWindow_->topView1->addLayer(sceneview_);
     planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
-    {
-        mainWindowController::Hooks hooks;
-        hooks.saveWindowFrame = [this] { frames_->saveWindowFrame(); };
-        hooks.refreshBackview10 = [this] { backview10_->refreshMe(); };
-        hooks.refreshScreenview = [this] { screenview_->refreshMe(); };
-        hooks.closeIntroductionWindow = [this] {
-            if (introductionWindowOpen && introductionWindow_) {
-                introductionWindow_->close();
-                introductionWindowOpen = false;
-            }
-        };
-        mainController_->setHooks(std::move(hooks));
-    }
+    // The views painted for the document area's size rebuild when it
+    // changes, the gradient first.
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, backview10_,
+            &BackgroundView10::refreshMe);
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, screenview_, &screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -151,6 +143,43 @@ void AppDelegate::loadInterface()
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
+    // Save, Save As and Open behind the progress sheet, which the export
+    // shares.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
+                                                                  *mainController_, *tableView1_, *settings_, name);
+    // A job that threw leaves no snapshot waiting.
+    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
+
+    // The picture export: the format sheet and the save panels, then the
+    // format's job behind the progress sheet.
+    {
+        project::ExportLinks links;
+        links.window = mainWindow_.get();
+        links.exportFormat = [this] { return settings_->exportFormat(); };
+        links.exportFolder = [this] { return settings_->exportFolder(); };
+        links.compressionPercent = [this] { return settings_->compressionPercent(); };
+        links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
+        const auto backdrop = [this] { return int(screenview_->currentColor()); };
+        links.currentBackground = backdrop;
+        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.loadMenuStatus = [this] { loadMenuStatus(); };
+        links.startExport = [this](int code, const QString &path) {
+            project::ExportJob::startIn(*progressSheet_, code, path);
+        };
+        exportCommand_ = std::make_unique<project::ExportCommand>(std::move(links));
+        project::ExportJobLinks job;
+        job.window = mainWindow_.get();
+        job.sceneView = sceneview_;
+        project::ExportCommand *command = exportCommand_.get();
+        job.includeBackground = [command] { return command->includeBackground(); };
+        job.compression = [command] { return command->compression(); };
+        job.currentBackground = backdrop;
+        job.loadMenuStatus = [this] { loadMenuStatus(); };
+        job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
+        exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
+        exportJob_->installIn(*progressSheet_);
+    }
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -158,6 +187,7 @@ void AppDelegate::loadInterface()
     searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     searchWindow_->setObjectName(QStringLiteral("searchWindow"));
     frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
+    connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
 
     // The main panel's buttons.
     {
@@ -170,10 +200,21 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
         connect(w->showButton1b, &QPushButton::clicked, editor,
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        // WIRE(export): exportButton1 runs FileExport1.
+        connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    // The tour shown at launch closes before the main window's frame is saved.
+    connect(mainController_.get(), &mainWindowController::closing, this, [this] {
+        if (introductionWindowOpen) {
+            introductionWindow_->close();
+            introductionWindowOpen = false;
+        }
+    });
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
 
     connectMenuActions();
@@ -198,7 +239,7 @@ void AppDelegate::awakeFromNib()
 {
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
-    // 2.
+    // 2. The main window's bottom border, 22 points.
     mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
@@ -208,17 +249,19 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->windowArray.clear();
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    *menuStatus_ = shell::MenuStatus(*menus_);
     planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
 
-    // 2.
+    // 2. Full screen is offered.
     canEnterFull = true;
 
     // 3. Application name, folder, settings files and tables, the main
     //    window placed and shown, the tour shown.
     screenOptions(true);
+    // A save cut short in an earlier run gets its package back first.
+    projectCommands_->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -240,22 +283,11 @@ void AppDelegate::applicationWillFinishLaunching()
     becomeDelegates();
 
     // 11. Three button titles in white in the system font at its regular
-    //     size (deletePlanetButton1 names the small font's family, which is
-    //     the same family here).
-    {
-        const QFont system = QApplication::font();
-        const qreal regular = QFontInfo(system).pixelSize();
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
-                                                 introductionWindow_->noshowButton7);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->deletePlanetButton1);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
-    }
-    // 12. The title of titlebox3 in blue.
-    {
-        QPalette p = planetEditor_->titlebox3()->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        planetEditor_->titlebox3()->setPalette(p);
-    }
+    //     size: the tour's do-not-show box, the delete and All buttons.
+    introductionWindow_->setLaunchStyle();
+    mainWindow_->setLaunchStyle();
+    // 12. The creation sheet's title box in blue.
+    planetEditor_->setLaunchStyle();
     // 13. The document size fields: the document area's size minus 2.
     mainController_->updateSizeFields();
     // 14. Both views rebuild for the window's present size.
@@ -266,24 +298,20 @@ void AppDelegate::applicationWillFinishLaunching()
     //     one keeper of currentBackground.
     currentPage = 1;
 
-    // 16. The tour's page badge: an orange "1" on a disc.
-    introductionWindow_->countView7->setPixmap(QPixmap::fromImage(shell::IntroductionWindow::roundCorners7(
-        shell::IntroductionWindow::stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
+    // 16.-17. The tour's page badge, an orange "1", and its first text, a
+    //     format of the program's name.
+    introductionWindow_->showFirstPage(appName);
 
-    // 17. The tour's first text, a format of the program's name.
-    introductionWindow_->introductionLabel7->setText(
-        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
-
-    // 18.
+    // 18. The check mark on the transparent backdrop (the axes stay shown).
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
     planetEditor_->popovers().setLightColor(RGBColor::white());
 
-    // 20.
+    // 20. Tool tips (there are none to add).
     addToolTips();
 
-    // 21.
+    // 21. The preference sheet opens on its first tab.
     accessoryView1p_->tabView1p()->setCurrentIndex(0);
 
     launched_ = true;
@@ -293,9 +321,9 @@ void AppDelegate::screenOptions(bool)
 {
     // 1. The program's name comes from the bundle, never from argv[0].
     appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    // 2.
+    // 2. The application folder, when missing.
     createAppFolder();
-    // 3.
+    // 3. Each missing settings file, with its default rows.
     settings_->openCreateDB0();
     settings_->openCreateDB1();
     settings_->openCreateDB2();
@@ -307,7 +335,7 @@ void AppDelegate::screenOptions(bool)
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
-    // 6.
+    // 6. The tour, unless hideIntroductionAtLaunch is on.
     const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
         introductionWindow_->setWindowTitle(appName);
@@ -337,9 +365,9 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
         openProject2(paths.first());
 }
 
-void AppDelegate::openProject2(const QString &)
+void AppDelegate::openProject2(const QString &path)
 {
-    // WIRE(plist): the project reader's entry.
+    progressSheet_->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
@@ -349,7 +377,7 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    // WIRE(export): accessoryLabel1.
+    exportCommand_->setControlTexts();
     introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
     accessoryView1p_->setControlTexts();
 }
@@ -391,14 +419,8 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
-    auto *g = new ui::WindowEvents(gradationWindow_.get());
-    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
-    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
-    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
-    auto *f = new ui::WindowEvents(searchWindow_.get());
-    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
-    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
-    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The frame store's two further windows report to the store itself.
+    frames_->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -502,32 +524,6 @@ void AppDelegate::windowDidExitFullscreen()
     mainController_->windowDidExitFullscreen();
 }
 
-// The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove()
-{
-    frames_->gradationDidMove();
-}
-void AppDelegate::gradationDidEndLiveResize()
-{
-    frames_->gradationDidEndLiveResize();
-}
-void AppDelegate::gradationWillClose()
-{
-    frames_->gradationWillClose();
-}
-void AppDelegate::searchDidMove()
-{
-    frames_->searchDidMove();
-}
-void AppDelegate::searchDidEndLiveResize()
-{
-    frames_->searchDidEndLiveResize();
-}
-void AppDelegate::searchWillClose()
-{
-    frames_->searchWillClose();
-}
-
 // --- menu actions -----------------------------------------------------------
 
 void AppDelegate::connectMenuActions()
@@ -569,22 +565,32 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
 }
-// WIRE(plist): openProject1.
-void AppDelegate::openDocument() {}
-// WIRE(plist): saveProject1.
-void AppDelegate::saveDocument() {}
-// WIRE(plist): saveAsProject1.
-void AppDelegate::saveDocumentAs() {}
+void AppDelegate::openDocument()
+{
+    projectCommands_->openProject1();
+}
+void AppDelegate::saveDocument()
+{
+    projectCommands_->saveProject1();
+}
+void AppDelegate::saveDocumentAs()
+{
+    projectCommands_->saveAsProject1();
+}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
-// WIRE(export): FileExport1.
-void AppDelegate::exportFile() {}
+void AppDelegate::exportFile()
+{
+    exportCommand_->FileExport1();
+}
 void AppDelegate::creatingPlanet()
 {
     planetEditor_->openPlanetCreation();

@@ -39,7 +39,8 @@ public:
 
     // The job of an entry, sent with the entry's path on the main thread.
     void setJob(Entry entry, Job job);
-    // Called after the sheet has closed when a job threw, with what it said.
+    // Called after the sheet has closed when a job threw, with what it said;
+    // an alert then tells the user.
     void setFailureHandler(std::function<void(Entry, const QString &what)> handler)
     {
         m_failureHandler = std::move(handler);

@@ -58,6 +58,8 @@ QStringList lookedUpKeys()
          << "exportImageUntitleFileName"
          << "exportImageTitle"
          << "exportImageSavingNewImage"
+         << "exportImageFailed"
+         << "exportImageFailedOK"
          << "saveDocumentFile"
          << "saveDocumentWindow"
          << "saveDocumentMessage"
@@ -65,9 +67,20 @@ QStringList lookedUpKeys()
          << "openDocTitle"
          << "openDocMessage"
          << "openDocMessageLabel"
+         << "replacePackageMsg"
+         << "replacePackageInformative"
+         << "replacePackageYes"
+         << "replacePackageNo"
+         << "saveFailedMsg"
+         << "openFailedMsg"
+         << "projectFailureOK"
+         << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
-         << "printErrorNSPrintOperation";
+         << "printErrorNSPrintOperation"
+         << "preferencesSaveFailed"
+         << "preferencesSaveFailedFiles"
+         << "preferencesSaveFailedOK";
     return keys;
 }
 
@@ -75,7 +88,9 @@ QStringList lookedUpKeys()
 const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
                               "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation"};
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
+                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
 
 } // namespace
 

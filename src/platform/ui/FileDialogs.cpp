@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSortFilterProxyModel>
+
+#include <vector>
 
 namespace ui {
 namespace {
@@ -21,6 +24,31 @@ QString filterFor(const QStringList &extensions)
     for (const QString &e : extensions)
         globs << QStringLiteral("*.") + e;
     return globs.join(QLatin1Char(' '));
+}
+
+// The message goes over everything else the panel shows.
+void addMessage(QFileDialog &dialog, const QString &message)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid || message.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(grid->count() - 1, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(grid->count() - 1);
+        placed.push_back(p);
+    }
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    auto *label = new QLabel(message);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
 }
 
 // Shows package folders as documents and hides plain files that only wear a
@@ -82,9 +110,21 @@ public:
 
     QString packageChoice() const { return m_choice; }
     QString folderShown() const { return m_folder; }
+    // Names saved end in one of these; set before the panel runs.
+    void setSaveExtensions(QStringList extensions) { m_saveExtensions = std::move(extensions); }
 
     void accept() override
     {
+        // The name gets its extension before the panel asks about replacing
+        // a file, so that it asks about the file that will be written.
+        if (acceptMode() == QFileDialog::AcceptSave && !m_saveExtensions.isEmpty()) {
+            const QStringList chosen = selectedFiles();
+            if (chosen.size() == 1) {
+                const QString named = withAllowedExtension(chosen.first(), m_saveExtensions);
+                if (named != chosen.first())
+                    selectFile(QFileInfo(named).fileName());
+            }
+        }
         if (!m_extensions.isEmpty()) {
             const QStringList chosen = selectedFiles();
             if (chosen.size() == 1 && files::isPackage(chosen.first(), m_extensions)) {
@@ -113,11 +153,22 @@ private:
     }
 
     QStringList m_extensions;
+    QStringList m_saveExtensions;
     QString m_choice;
     QString m_folder;
 };
 
 } // namespace
+
+QString withAllowedExtension(const QString &path, const QStringList &allowed)
+{
+    if (path.isEmpty() || allowed.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty() && allowed.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + allowed.first();
+}
 
 FileDialogService &fileDialogs()
 {
@@ -155,6 +206,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!request.allowedExtensions.isEmpty())
             dialog.setDefaultSuffix(request.allowedExtensions.first());
+        dialog.setSaveExtensions(request.allowedExtensions);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
         break;
@@ -167,6 +219,9 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setNameFilter(filterFor(allowed));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (!request.canCreateDirectories)
+        dialog.setOption(QFileDialog::ReadOnly);
+    addMessage(dialog, request.message);
 
     QPointer<QWidget> accessory = request.accessoryView;
     QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
@@ -183,6 +238,8 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         result.paths = packageChoice.isEmpty() ? dialog.selectedFiles() : QStringList{packageChoice};
     if (result.accepted && result.paths.isEmpty())
         result.accepted = false;
+    if (result.accepted && request.mode == Mode::Save && !request.allowedExtensions.isEmpty())
+        result.paths.first() = withAllowedExtension(result.paths.first(), request.allowedExtensions);
     result.directory = packageChoice.isEmpty() ? dialog.directory().absolutePath() : dialog.folderShown();
 
     // The accessory outlives the panel.
