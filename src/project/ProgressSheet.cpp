@@ -181,6 +181,7 @@ void ProgressSheet::runJob(Run *r)
     const Job &job = m_jobs[size_t(r->entry)];
     if (!job)
         return;
+    m_running = r;
     try {
         job(r->path);
     } catch (const std::exception &e) {
@@ -189,6 +190,7 @@ void ProgressSheet::runJob(Run *r)
     } catch (...) {
         r->failed = true;
     }
+    m_running = nullptr;
     if (r->failed)
         syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
 }
@@ -237,7 +239,10 @@ void ProgressSheet::whenClosed(std::function<void()> f)
 {
     if (!f)
         return;
-    if (m_runs.empty())
+    // The sheet of the job that asks, else the newest one.
+    if (m_running)
+        m_running->afterClose.push_back(std::move(f));
+    else if (m_runs.empty())
         f();
     else
         m_runs.back()->afterClose.push_back(std::move(f));

@@ -96,6 +96,7 @@ private:
     std::array<Job, entryCount> m_jobs;
     std::function<void(Entry, const QString &)> m_failureHandler;
     std::vector<std::unique_ptr<Run>> m_runs;
+    Run *m_running = nullptr; // the run whose job is running now
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_pool;
 };
