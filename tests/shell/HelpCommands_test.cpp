@@ -142,8 +142,8 @@ TEST(HelpPages, EveryLinkAndPictureResolvesToAShippedFile)
                 ASSERT_TRUE(other.open(QIODevice::ReadOnly));
                 bool found = false;
                 const QString otherHtml = QString::fromUtf8(other.readAll());
-                for (auto ids = id.globalMatch(otherHtml); ids.hasNext();)
-                    found = found || ids.next().captured(1) == anchor;
+                for (auto ids = id.globalMatch(otherHtml); ids.hasNext() && !found;)
+                    found = ids.next().captured(1) == anchor;
                 EXPECT_TRUE(found) << page.toStdString() << " -> " << target.toStdString();
             }
         }
