@@ -15,6 +15,7 @@
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
+#include "shell/DropView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
@@ -209,6 +210,7 @@ void AppDelegate::loadInterface()
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
+    QObject::connect(introductionWindow_->dropView, &shell::DropView::openImage2, this, &AppDelegate::openImage2);
 
     connectMenuActions();
 }
@@ -296,17 +298,10 @@ void AppDelegate::applicationWillFinishLaunching()
     backview10_->refreshMe();
     screenview_->refreshMe();
 
-    // 15. The backdrop view starts at index 0, the checkerboard: it is the
-    //     one keeper of currentBackground.
-    currentPage = 1;
-
-    // 16. The tour's page badge: an orange "1" on a disc.
-    introductionWindow_->countView7->setPixmap(QPixmap::fromImage(shell::IntroductionWindow::roundCorners7(
-        shell::IntroductionWindow::stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
-
-    // 17. The tour's first text, a format of the program's name.
-    introductionWindow_->introductionLabel7->setText(
-        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
+    // 15.-17. The backdrop view starts at index 0, the checkerboard: it is
+    //     the one keeper of currentBackground. The tour's page 1: an orange
+    //     badge and the first text, a format of the program's name.
+    introductionWindow_->showLaunchPage(appName);
 
     // 18.
     menus_->sceneColorTransparent->setChecked(true);
@@ -701,5 +696,7 @@ void AppDelegate::dontshow7Clicked()
     const bool on = introductionWindow_->noshowButton7->isChecked();
     settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
+
+void AppDelegate::openImage2(const QString &) {}
 
 } // namespace core
