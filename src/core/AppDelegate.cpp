@@ -29,18 +29,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
-#include <QFontInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 // Call sites marked "WIRE(<area>)" are where a component of another area is
@@ -84,19 +79,11 @@ void AppDelegate::loadInterface()
     sceneview_->setObjectName(QStringLiteral("sceneview"));
     mainWindow_->topView1->addLayer(sceneview_);
     planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
-    {
-        mainWindowController::Hooks hooks;
-        hooks.saveWindowFrame = [this] { frames_->saveWindowFrame(); };
-        hooks.refreshBackview10 = [this] { backview10_->refreshMe(); };
-        hooks.refreshScreenview = [this] { screenview_->refreshMe(); };
-        hooks.closeIntroductionWindow = [this] {
-            if (introductionWindowOpen && introductionWindow_) {
-                introductionWindow_->close();
-                introductionWindowOpen = false;
-            }
-        };
-        mainController_->setHooks(std::move(hooks));
-    }
+    // The views painted for the document area's size rebuild when it
+    // changes, the gradient first.
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, backview10_,
+            &BackgroundView10::refreshMe);
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, screenview_, &screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -193,6 +180,7 @@ void AppDelegate::loadInterface()
     searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     searchWindow_->setObjectName(QStringLiteral("searchWindow"));
     frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
+    connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
 
     // The main panel's buttons.
     {
@@ -209,6 +197,13 @@ void AppDelegate::loadInterface()
     }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    // The tour shown at launch closes before the main window's frame is saved.
+    connect(mainController_.get(), &mainWindowController::closing, this, [this] {
+        if (introductionWindowOpen) {
+            introductionWindow_->close();
+            introductionWindowOpen = false;
+        }
+    });
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
     QObject::connect(introductionWindow_->dropView, &shell::DropView::openImage2, this, &AppDelegate::openImage2);
 
@@ -234,7 +229,7 @@ void AppDelegate::awakeFromNib()
 {
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
-    // 2.
+    // 2. The main window's bottom border, 22 points.
     mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
@@ -249,7 +244,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
 
-    // 2.
+    // 2. Full screen is offered.
     canEnterFull = true;
 
     // 3. Application name, folder, settings files and tables, the main
@@ -276,22 +271,11 @@ void AppDelegate::applicationWillFinishLaunching()
     becomeDelegates();
 
     // 11. Three button titles in white in the system font at its regular
-    //     size (deletePlanetButton1 names the small font's family, which is
-    //     the same family here).
-    {
-        const QFont system = QApplication::font();
-        const qreal regular = QFontInfo(system).pixelSize();
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
-                                                 introductionWindow_->noshowButton7);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->deletePlanetButton1);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
-    }
-    // 12. The title of titlebox3 in blue.
-    {
-        QPalette p = planetEditor_->titlebox3()->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        planetEditor_->titlebox3()->setPalette(p);
-    }
+    //     size: the tour's do-not-show box, the delete and All buttons.
+    introductionWindow_->setLaunchStyle();
+    mainWindow_->setLaunchStyle();
+    // 12. The creation sheet's title box in blue.
+    planetEditor_->setLaunchStyle();
     // 13. The document size fields: the document area's size minus 2.
     mainController_->updateSizeFields();
     // 14. Both views rebuild for the window's present size.
@@ -301,18 +285,18 @@ void AppDelegate::applicationWillFinishLaunching()
     // 15.-17. The backdrop view starts at index 0, the checkerboard: it is
     //     the one keeper of currentBackground. The tour's page 1: an orange
     //     badge and the first text, a format of the program's name.
-    introductionWindow_->showLaunchPage(appName);
+    introductionWindow_->showFirstPage(appName);
 
-    // 18.
+    // 18. The check mark on the transparent backdrop (the axes stay shown).
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
     planetEditor_->popovers().setLightColor(RGBColor::white());
 
-    // 20.
+    // 20. Tool tips (there are none to add).
     addToolTips();
 
-    // 21.
+    // 21. The preference sheet opens on its first tab.
     accessoryView1p_->tabView1p()->setCurrentIndex(0);
 
     launched_ = true;
@@ -322,9 +306,9 @@ void AppDelegate::screenOptions(bool)
 {
     // 1. The program's name comes from the bundle, never from argv[0].
     appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    // 2.
+    // 2. The application folder, when missing.
     createAppFolder();
-    // 3.
+    // 3. Each missing settings file, with its default rows.
     settings_->openCreateDB0();
     settings_->openCreateDB1();
     settings_->openCreateDB2();
@@ -336,7 +320,7 @@ void AppDelegate::screenOptions(bool)
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
-    // 6.
+    // 6. The tour, unless hideIntroductionAtLaunch is on.
     const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
         introductionWindow_->setWindowTitle(appName);
@@ -420,14 +404,8 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
-    auto *g = new ui::WindowEvents(gradationWindow_.get());
-    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
-    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
-    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
-    auto *f = new ui::WindowEvents(searchWindow_.get());
-    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
-    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
-    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The frame store's two further windows report to the store itself.
+    frames_->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -529,32 +507,6 @@ void AppDelegate::windowDidEnterFullscreen()
 void AppDelegate::windowDidExitFullscreen()
 {
     mainController_->windowDidExitFullscreen();
-}
-
-// The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove()
-{
-    frames_->gradationDidMove();
-}
-void AppDelegate::gradationDidEndLiveResize()
-{
-    frames_->gradationDidEndLiveResize();
-}
-void AppDelegate::gradationWillClose()
-{
-    frames_->gradationWillClose();
-}
-void AppDelegate::searchDidMove()
-{
-    frames_->searchDidMove();
-}
-void AppDelegate::searchDidEndLiveResize()
-{
-    frames_->searchDidEndLiveResize();
-}
-void AppDelegate::searchWillClose()
-{
-    frames_->searchWillClose();
 }
 
 // --- menu actions -----------------------------------------------------------

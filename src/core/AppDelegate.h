@@ -124,7 +124,7 @@ public:
     project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
-    // --- window events of the main window and of the frame store's windows --
+    // --- window events of the main window ------------------------------------
     // Virtual so that tests can watch when they run.
     virtual void windowDidBecomeKey() {}
     virtual void windowDidMove() {}
@@ -135,12 +135,6 @@ public:
     virtual void windowWillEnterFullscreen();
     virtual void windowDidEnterFullscreen();
     virtual void windowDidExitFullscreen();
-    virtual void gradationDidMove();
-    virtual void gradationDidEndLiveResize();
-    virtual void gradationWillClose();
-    virtual void searchDidMove();
-    virtual void searchDidEndLiveResize();
-    virtual void searchWillClose();
 
     // --- delegate calls of the eleven text fields ---------------------------
     void controlTextDidChange(QLineEdit *field);

@@ -71,6 +71,13 @@ QPushButton *PlanetEditor::cancelButton3() const
     return m_ui->cancelButton3;
 }
 
+void PlanetEditor::setLaunchStyle()
+{
+    QPalette p = m_ui->titlebox3->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    m_ui->titlebox3->setPalette(p);
+}
+
 QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
 {
     ScenePopovers &p = *m_popovers;

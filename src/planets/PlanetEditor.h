@@ -70,6 +70,8 @@ public:
     QLineEdit *nameField3() const;
     QPushButton *createButton3() const;
     QPushButton *cancelButton3() const;
+    // The launch's style: the title of titlebox3 in blue.
+    void setLaunchStyle();
     // The fields whose text changes the application object hands to
     // controlTextDidChange (as their delegate), in delegate order:
     // nameField3, xField4, yField4, zField4, xfovField5 ... zField5.

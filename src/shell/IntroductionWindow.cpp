@@ -7,7 +7,9 @@
 #include "shell/SolidBands.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -145,7 +147,7 @@ IntroductionWindow::IntroductionWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     setMinimumSize(kPictureWidth + 40, 0);
 }
 
-void IntroductionWindow::showLaunchPage(const QString &appName)
+void IntroductionWindow::showFirstPage(const QString &appName)
 {
     m_appName = appName;
     m_currentPage = 1;
@@ -249,6 +251,18 @@ void IntroductionWindow::setButtonText(const QColor &color, const QString &fontN
         for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
             pal.setColor(group, role, color);
     button->setPalette(pal);
+}
+
+void IntroductionWindow::setLaunchButtonText(QAbstractButton *button)
+{
+    // The small system font (deletePlanetButton1's) is the same family here.
+    const QFont system = QApplication::font();
+    setButtonText(Qt::white, system.family(), QFontInfo(system).pixelSize(), button);
+}
+
+void IntroductionWindow::setLaunchStyle()
+{
+    setLaunchButtonText(noshowButton7);
 }
 
 } // namespace shell

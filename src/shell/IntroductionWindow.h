@@ -53,7 +53,7 @@ public:
     qint64 currentPage() const { return m_currentPage; }
     // Page 1 as the launch leaves it: an orange badge and the text filled
     // with the program's name (the picture and buttons are the window's own).
-    void showLaunchPage(const QString &appName);
+    void showFirstPage(const QString &appName);
 
     void back7Clicked();
     void forward7Clicked();
@@ -78,6 +78,11 @@ public:
     // Gives the whole title of `button` this colour and the font of that
     // family at `size` points (pixels on a 1x screen); the text stays.
     static void setButtonText(const QColor &color, const QString &fontName, qreal size, QAbstractButton *button);
+    // setButtonText with white and the system font at its regular size, as
+    // the launch gives the tour's box and the main panel's buttons.
+    static void setLaunchButtonText(QAbstractButton *button);
+    // The launch's style: the do-not-show box's title in white.
+    void setLaunchStyle();
 
 private:
     void showPage(qint64 page, const QColor &color);

@@ -65,7 +65,7 @@ TEST(IntroductionTour, MovesFollowThePageTable)
     };
     for (const Case &c : cases) {
         IntroductionWindow w;
-        w.showLaunchPage(QStringLiteral("Orrery"));
+        w.showFirstPage(QStringLiteral("Orrery"));
         walk(w, QLatin1String(c.moves));
         const TourState got = state(w);
         SCOPED_TRACE(c.moves);
@@ -79,7 +79,7 @@ TEST(IntroductionTour, MovesFollowThePageTable)
 TEST(IntroductionTour, EachPageShowsItsPictureAndText)
 {
     IntroductionWindow w;
-    w.showLaunchPage(QStringLiteral("Orrery"));
+    w.showFirstPage(QStringLiteral("Orrery"));
     EXPECT_TRUE(w.introductionLabel7->text().contains(QStringLiteral("Orrery")));
     EXPECT_FALSE(w.introductionLabel7->text().contains(QStringLiteral("%@")));
     for (qint64 page = 1; page <= IntroductionWindow::kPageCount; ++page) {
