@@ -65,11 +65,13 @@ def main():
         wid = tour_window(s)
         harness.check(shows(s, wid, PAGES[0]), "page 1 does not show its picture")
         x, y, w, h = s.geometry(wid)
-        forward = (x + w - 40, y + h - 25)
-        for page in PAGES[1:]:
-            s.click(*forward)
+        # On Forward, a pixel apart each time: the pointer must move for each click.
+        def forward(n):
+            return (x + w - 40 - n % 2, y + h - 25)
+        for n, page in enumerate(PAGES[1:]):
+            s.click(*forward(n))
             harness.check(shows(s, wid, page), "Forward did not bring %s" % page)
-        s.click(*forward)
+        s.click(*forward(len(PAGES) - 1))
         harness.check(shows(s, wid, PAGES[-1]), "Forward moved on from page 12")
     print("ok")
 
