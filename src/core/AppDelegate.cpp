@@ -12,6 +12,7 @@
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
 #include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -20,6 +21,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -142,10 +144,16 @@ void AppDelegate::loadInterface()
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
+    // Save, Save As and Open behind the progress sheet, which the export
+    // shares.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
+                                                                  *mainController_, *tableView1_, *settings_, name);
+    // A job that threw leaves no snapshot waiting.
+    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // The picture export: the format sheet and the save panels, then the
     // format's job behind the progress sheet.
-    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
     {
         project::ExportLinks links;
         links.window = mainWindow_.get();
@@ -196,6 +204,10 @@ void AppDelegate::loadInterface()
         connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     // The tour shown at launch closes before the main window's frame is saved.
     connect(mainController_.get(), &mainWindowController::closing, this, [this] {
@@ -239,7 +251,7 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->windowArray.clear();
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    *menuStatus_ = shell::MenuStatus(*menus_);
     planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
@@ -250,6 +262,8 @@ void AppDelegate::applicationWillFinishLaunching()
     // 3. Application name, folder, settings files and tables, the main
     //    window placed and shown, the tour shown.
     screenOptions(true);
+    // A save cut short in an earlier run gets its package back first.
+    projectCommands_->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -350,9 +364,9 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
         openProject2(paths.first());
 }
 
-void AppDelegate::openProject2(const QString &)
+void AppDelegate::openProject2(const QString &path)
 {
-    // WIRE(plist): the project reader's entry.
+    progressSheet_->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
@@ -550,18 +564,26 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
 }
-// WIRE(plist): openProject1.
-void AppDelegate::openDocument() {}
-// WIRE(plist): saveProject1.
-void AppDelegate::saveDocument() {}
-// WIRE(plist): saveAsProject1.
-void AppDelegate::saveDocumentAs() {}
+void AppDelegate::openDocument()
+{
+    projectCommands_->openProject1();
+}
+void AppDelegate::saveDocument()
+{
+    projectCommands_->saveProject1();
+}
+void AppDelegate::saveDocumentAs()
+{
+    projectCommands_->saveAsProject1();
+}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
 void AppDelegate::exportFile()
