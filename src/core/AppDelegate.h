@@ -158,7 +158,6 @@ public:
     QString appName;
     bool canEnterFull = false;
     bool introductionWindowOpen = false;
-    qint64 currentPage = 1;
 
 public slots:
     // Menu actions; each hands over to the component whose command it is.
@@ -190,6 +189,8 @@ public slots:
     void toggleFullScreen();
     void bringAllToFront();
     void dontshow7Clicked();
+    // A picture dropped on the tour's drop view; nothing is done with it yet.
+    void openImage2(const QString &path);
 
 private:
     // What the interface file of the original makes: every component, with
