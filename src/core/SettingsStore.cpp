@@ -327,7 +327,7 @@ void SettingsStore::populateDB2()
 
 QString SettingsStore::resolveFolder(int entry) const
 {
-    const QString stored = preferenceArray.value(entry);
+    QString stored = preferenceArray.value(entry);
     if (!isUnset(stored) && fileExists(stored))
         return stored;
     return files::documentsFolder();

@@ -85,7 +85,7 @@ void PlanetEditor::replacePlanet(qsizetype index, const planetRecord &record)
 
 QString PlanetEditor::newIdentifier(const PlanetList &planets, std::uint64_t now)
 {
-    const QString candidate = QString::number(now);
+    QString candidate = QString::number(now);
     bool taken = false;
     std::uint64_t largest = 0;
     for (const planetRecord &p : planets) {

@@ -163,7 +163,7 @@ QImage sceneView::surfaceImage(qint64 surfaceIndex)
     if (it != m_surfaceImages.constEnd())
         return *it;
     const QString name = QString::asprintf("Surface%03lld", static_cast<long long>(surfaceIndex));
-    const QImage img = bundle::image(name);
+    QImage img = bundle::image(name);
     m_surfaceImages.insert(surfaceIndex, img);
     return img;
 }
