@@ -688,6 +688,8 @@ void Renderer::drawRuns(Program &p, bool fringe)
             const int count = std::min(run.count - done, std::max(batch - sinceFlush, 1));
             const int first = run.first + done;
             done += count;
+            // The bound buffer takes its offsets as pointers.
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
             glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));

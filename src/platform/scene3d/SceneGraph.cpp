@@ -141,7 +141,7 @@ void Node::addChild(const Ptr &child)
         return;
     for (const Node *n = this; n; n = n->m_parent)
         if (n == child.get())
-            return;         // a node cannot hold one of its ancestors
+            return; // a node cannot hold one of its ancestors
     // removeFromParent may drop the last owner.
     const Ptr keep = child; // NOLINT(performance-unnecessary-copy-initialization)
     keep->removeFromParent();
