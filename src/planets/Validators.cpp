@@ -47,7 +47,7 @@ bool validatePosNegFloat(const QString &text)
 bool validatePosOnlyFloat(const QString &text)
 {
     const auto v = numberValue(text);
-    return v && *v > 0.f;
+    return v && *v > 0.f && *v <= kMaxCameraZ;
 }
 
 bool validatePosRadius(const QString &text)

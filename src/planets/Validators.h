@@ -14,8 +14,11 @@ namespace planets {
 bool validateCreatePlanet(const QString &text);
 bool validateAddText(const QString &text);
 
-bool validatePosNegFloat(const QString &text);  // any number: coordinates, camera x, y
-bool validatePosOnlyFloat(const QString &text); // greater than 0: camera z
+bool validatePosNegFloat(const QString &text); // any number: coordinates, camera x, y
+// The camera's farthest distance: beyond it a drag in the scene would give
+// planet positions that single precision cannot tell apart.
+inline constexpr float kMaxCameraZ = 1e6f;
+bool validatePosOnlyFloat(const QString &text); // above 0, at most kMaxCameraZ: camera z
 bool validatePosRadius(const QString &text);    // at least 0.1f: radius
 bool validateFov(const QString &text);          // 30 to 90 inclusive: fields of view
 bool validateOneZeroFloat(const QString &text); // 0 to 1 inclusive

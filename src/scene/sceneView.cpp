@@ -273,10 +273,17 @@ void sceneView::mouseDragged(QPointF p)
         return;
     const Vec3 w = unprojectPoint({p.x(), p.y(), m_zPosition});
     const Vec3 old = m_currentNode->position();
-    m_currentNode->setPosition({w.x - m_startVector.x, w.y - m_startVector.y, old.z});
-    const Vec3 now = m_currentNode->position();
-    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), numtext::formatFloat(float(now.x)),
-                           numtext::formatFloat(float(now.y)), numtext::formatFloat(float(now.z)));
+    // The record takes the texts the table itself would accept; a point
+    // that gives none (a camera too far away) leaves the planet where it is.
+    const QString texts[3] = {numtext::formatFloatPlain(float(w.x - m_startVector.x)),
+                              numtext::formatFloatPlain(float(w.y - m_startVector.y)),
+                              numtext::formatFloatPlain(float(old.z))};
+    for (const QString &t : texts)
+        if (!numtext::isNumberText(t) || !std::isfinite(numtext::floatValue(t)))
+            return;
+    m_currentNode->setPosition(
+        {numtext::floatValue(texts[0]), numtext::floatValue(texts[1]), numtext::floatValue(texts[2])});
+    emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), texts[0], texts[1], texts[2]);
 }
 
 void sceneView::mouseUp()

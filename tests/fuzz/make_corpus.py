@@ -71,3 +71,18 @@ write("scenesettings", "data2.xml", plistlib.dumps(settings, fmt=plistlib.FMT_XM
 write("scenesettings", "data2-binary", plistlib.dumps(settings, fmt=plistlib.FMT_BINARY))
 write("scenesettings", "mixed.xml", plistlib.dumps(
     {"a": [1, 2.5, True, b"\0\1", "x &amp; <y>"], "b": {"c": []}}, fmt=plistlib.FMT_XML))
+
+# Hostile shapes for the mutations to start from: a document type with
+# declarations of its own and stray close tags, and one text that many
+# references share (plistlib writes equal texts once).
+write("scenesettings", "doctype-subset.xml",
+      b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist [ <!ENTITY e "x">' + b"</a>" * 8 + b"]>\n"
+      b'<plist version="1.0"><array>' + b"<array>" * 4 + b"<string>&e;</string>" + b"</array>" * 4
+      + b"</array></plist>\n")
+write("scenesettings", "unclosed.xml", plistlib.dumps(settings, fmt=plistlib.FMT_XML).replace(b"</plist>", b""))
+write("scenesettings", "shared-text-binary", plistlib.dumps(["A" * 300] * 40, fmt=plistlib.FMT_BINARY))
+write("archive", "data1-shared-text",
+      archive([{"NS.objects": [UID(3)] * 3, "$class": UID(2)}, cls("NSArray"), "B" * 300, "B" * 300, "B" * 300]))
+write("archive", "data1-xml",
+      plistlib.dumps({"$version": 100000, "$archiver": "NSKeyedArchiver", "$top": {"root": {"CF$UID": 1}},
+                      "$objects": ["$null", "x"]}, fmt=plistlib.FMT_XML))

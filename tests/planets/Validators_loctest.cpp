@@ -44,10 +44,14 @@ const Case kCases[] = {
     {"90.000001", true, true, true, true},
     {"90.000004", true, true, true, false},
     {"500.000000", true, true, true, false},
+    // The camera's distance has a far bound as well.
+    {"1000000", true, true, true, false},
+    {"1000000.1", true, false, true, false},
+    {"1000000000000000", true, false, true, false},
     // Not finite in single precision: refused everywhere.
     {"340282356779733661637539395458142568448", false, false, false, false},
     {"-10000000000000000000000000000000000000000", false, false, false, false},
-    {"340282346638528859811704183484516925440", true, true, true, false}, // the largest float
+    {"340282346638528859811704183484516925440", true, false, true, false}, // the largest float
 };
 
 TEST(Validators, NumericRulesFollowSinglePrecisionBounds)

@@ -63,6 +63,28 @@ TEST(NumberText, FormatsIgnoreTheUserLocale)
     EXPECT_EQ(floatValue(formatFloatExact(0.1f)), 0.1f);
 }
 
+TEST(NumberText, FormatFloatPlainWritesNoExponent)
+{
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {
+        {12.5f, "12.5"},      {-0.25f, "-0.25"},           {1.2345678e-8f, "0.00000001234568"},
+        {-1e-5f, "-0.00001"}, {1e15f, "1000000000000000"}, {-1.234567e10f, "-12345670000"},
+        {1.5e7f, "15000000"}, {123456.7f, "123456.7"},     {0.f, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = formatFloatPlain(c.value);
+        EXPECT_EQ(text, QLatin1String(c.text));
+        EXPECT_TRUE(isNumberText(text));
+        EXPECT_EQ(floatValue(text), floatValue(formatFloat(c.value)));
+    }
+    EXPECT_TRUE(isNumberText(formatFloatPlain(std::numeric_limits<float>::max())));
+    EXPECT_EQ(formatFloatPlain(std::numeric_limits<float>::infinity()), QString());
+    EXPECT_EQ(formatFloatPlain(std::nanf("")), QString());
+}
+
 TEST(NumberText, IntValue)
 {
     EXPECT_EQ(intValue(QStringLiteral(" 42px")), 42);

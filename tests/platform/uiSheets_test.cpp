@@ -66,6 +66,29 @@ TEST_F(SheetFixture, SheetHangsFromThePositionersRectangleAndFollowsTheWindow)
     EXPECT_EQ(ui::attachedSheet(window.get()), nullptr);
 }
 
+TEST_F(SheetFixture, SheetThatChangesSizeWhileShownStaysCentred)
+{
+    QDialog *sheet = fixedSheet({196, 100});
+    ui::beginSheet(sheet, window.get());
+    ASSERT_EQ(sheet->geometry().topLeft(), QPoint(100 + 302, 120));
+
+    // Widening by its own hand, as a sheet whose content grows does.
+    sheet->setFixedSize(396, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->geometry(), QRect(100 + 202, 120, 396, 100));
+    sheet->setFixedSize(96, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->geometry(), QRect(100 + 352, 120, 96, 60));
+
+    // Reopened, it is still followed.
+    ui::endSheet(sheet);
+    ui::beginSheet(sheet, window.get());
+    sheet->setFixedSize(296, 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->geometry().topLeft(), QPoint(100 + 252, 120));
+    ui::endSheet(sheet);
+}
+
 TEST_F(SheetFixture, CompletionRunsOnceWithTheResultAndOnlyForItsOwnOpening)
 {
     QDialog *sheet = fixedSheet({200, 100});

@@ -290,6 +290,31 @@ TEST_F(SceneViewMouse, DragKeepsTheGrabbedPointUnderTheCursorAndZAsItWas)
     QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
 }
 
+TEST_F(SceneViewMouse, DragWithTheCameraFarAwayWritesOnlyTextsTheTableAccepts)
+{
+    // The popover bounds the camera's distance; the view itself is told
+    // anything, and a drag must still never write what the table refuses.
+    for (const double z : {1e6, 1e15, 1e18, 1e30}) {
+        SCOPED_TRACE(z);
+        view.updateCamera(45, 45, 0, 0, z, false, true);
+        view.createPlanet("5", "0", "0", "0", QString::number(z / 10, 'f', 0));
+        QSignalSpy drags(&view, &sceneView::updateTextPostion);
+        QTest::mousePress(&view, Qt::LeftButton, {}, centre);
+        for (int step = 1; step <= 3; ++step)
+            QTest::mouseMove(&view, centre + QPoint(40 * step, -30 * step));
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, centre + QPoint(120, -90));
+        for (const auto &args : drags)
+            for (int i = 1; i <= 3; ++i) {
+                const QString text = args[i].toString();
+                EXPECT_TRUE(numtext::isNumberText(text)) << text.toStdString();
+                EXPECT_TRUE(std::isfinite(numtext::floatValue(text))) << text.toStdString();
+            }
+        const Vec3 p = planet(view, "5")->position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        view.deletePlanet("5");
+    }
+}
+
 TEST_F(SceneViewMouse, HiddenPlanetsCannotBePicked)
 {
     view.createPlanet("1", "0", "0", "0", "24");

@@ -27,10 +27,7 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-QString errnoText(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
+FaultInjection *g_faults = nullptr;
 
 bool lexists(const QByteArray &p)
 {
@@ -39,6 +36,21 @@ bool lexists(const QByteArray &p)
 }
 
 } // namespace
+
+void setFaultInjection(FaultInjection *faults)
+{
+    g_faults = faults;
+}
+
+int injectedFault(Step step, const QString &path)
+{
+    return g_faults && g_faults->atStep ? g_faults->atStep(step, path) : 0;
+}
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 QString applicationSupportFolder()
 {
@@ -94,6 +106,10 @@ bool copyItem(const QString &source, const QString &destination, QString *error)
         return false;
     }
     if (!info.isDir()) {
+        if (const int err = injectedFault(Step::CopyFile, destination)) {
+            setError(error, errnoText(err));
+            return false;
+        }
         QFile in(source);
         if (!in.copy(destination)) {
             setError(error, in.errorString());
@@ -156,11 +172,25 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
 {
+    if (const int err = injectedFault(Step::WriteFile, path)) {
+        setError(error, errnoText(err));
+        return false;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         setError(error, f.errorString());
         return false;
     }
+    if (g_faults && g_faults->spaceLeft >= 0 && data.size() > g_faults->spaceLeft) {
+        // The disk fills half-way through this file.
+        f.write(data.constData(), g_faults->spaceLeft);
+        g_faults->spaceLeft = 0;
+        f.cancelWriting();
+        setError(error, errnoText(ENOSPC));
+        return false;
+    }
+    if (g_faults && g_faults->spaceLeft >= 0)
+        g_faults->spaceLeft -= data.size();
     if (f.write(data) != data.size()) {
         setError(error, f.errorString());
         f.cancelWriting();

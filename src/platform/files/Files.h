@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // File-system services: standard folders and file operations that never
 // silently destroy what is already at a target.
 namespace files {
@@ -34,5 +36,32 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 // Reads a regular file of at most `maxBytes`; refuses FIFOs, devices, sockets
 // and anything that cannot be opened without blocking.
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr);
+
+// A seam for tests that make the file system fail or the process die at a
+// chosen moment. Each guarded operation reports its step first; a step that
+// answers an errno fails with it.
+enum class Step {
+    WriteFile,  // a file about to be written (path: the file)
+    CopyFile,   // a file about to be copied (path: the destination)
+    MoveBeside, // a staged folder about to go beside its target
+    Exchange,   // staged and old about to swap places in one rename
+    SetAside,   // the old item about to be set aside
+    MoveIn,     // the new item about to take the target's name
+    RemoveOld,  // the old item about to be removed
+};
+struct FaultInjection {
+    // Bytes that writes may still use; a write past them stops there with
+    // ENOSPC. Negative: no limit.
+    qint64 spaceLeft = -1;
+    // Called at each step; a non-zero answer is the errno the step fails with.
+    std::function<int(Step, const QString &path)> atStep;
+};
+// Null removes it. The caller keeps ownership.
+void setFaultInjection(FaultInjection *faults);
+// The errno for a step (0: go on), asked of the installed seam.
+int injectedFault(Step step, const QString &path);
+
+// The text of an errno, as the system gives it.
+QString errnoText(int err);
 
 } // namespace files

@@ -28,26 +28,32 @@ quint64 bigEndian(const uchar *p, int size)
     return v;
 }
 
-quint64 addSaturated(quint64 a, quint64 b)
+// Sums of expanded sizes: far below the limit they are checked against.
+quint32 addSaturated(quint64 a, quint64 b)
 {
-    return a > std::numeric_limits<quint64>::max() - b ? std::numeric_limits<quint64>::max() : a + b;
+    return quint32(std::min<quint64>(a + b, std::numeric_limits<quint32>::max()));
 }
 
 // ---- reading ---------------------------------------------------------------
 
 // First walks the whole object graph reachable from the top object and
 // checks the trailer, every offset, every object's extent, every
-// reference, key types, nesting, cycles and how many values the document
-// expands to (a shared container is built once per reference); only then
-// builds the values.
+// reference, key types, nesting, cycles, how many values the document
+// expands to and how many bytes of text and data those hold (a shared
+// object counts once per reference); only then builds the values. Texts and
+// data reached more than once are built once and shared.
 class Reader {
 public:
     // Every value but the top one is reached through a reference of at
     // least one byte, so a list that shares no container expands to fewer
     // values than it has bytes; more than twice that is amplification.
+    // Shared dictionary keys make a real list's texts add up to more than
+    // its size, but never to many times it.
     Reader(const QByteArray &bytes, qint64 maxNodes)
         : m_p(reinterpret_cast<const uchar *>(bytes.constData())), m_size(quint64(bytes.size())),
-          m_maxNodes(std::min(quint64(std::max<qint64>(maxNodes, 1)), 2 * quint64(bytes.size()) + 64))
+          m_maxNodes(std::min({quint64(std::max<qint64>(maxNodes, 1)), 2 * quint64(bytes.size()) + 64,
+                               quint64(std::numeric_limits<quint32>::max() / 2)})),
+          m_maxBytes(std::min(8 * quint64(bytes.size()) + 65536, quint64(std::numeric_limits<quint32>::max() / 2)))
     {
     }
 
@@ -63,12 +69,19 @@ public:
     }
 
 private:
+    // One per object of the file, so kept small; every extent is checked
+    // to lie inside the file, which read() caps at 4 GiB.
     struct Object {
+        quint32 at = 0;     // where the payload starts
+        quint32 length = 0; // bytes, characters or elements, by kind
+        quint32 refs = 0;   // references that follow (arrays: n, dictionaries: 2n)
         uchar marker = 0;
-        quint64 at = 0;     // where the payload starts
-        quint64 length = 0; // bytes, characters or elements, by kind
-        quint64 refs = 0;   // references that follow (arrays: n, dictionaries: 2n)
         uchar kind() const { return marker >> 4; }
+        // Bytes of text or data the value holds.
+        quint64 payload() const
+        {
+            return kind() == 0x4 || kind() == 0x5 ? length : kind() == 0x6 ? 2 * quint64(length) : 0;
+        }
     };
 
     bool readTrailer()
@@ -84,6 +97,9 @@ private:
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
             return false;
         if (m_objectCount == 0 || m_top >= m_objectCount || m_tableAt < 8 || m_tableAt >= m_size - 32)
+            return false;
+        // Every object takes at least one byte before the table.
+        if (m_objectCount > m_tableAt - 8)
             return false;
         return m_objectCount <= (m_size - 32 - m_tableAt) / m_offsetSize;
     }
@@ -153,14 +169,14 @@ private:
         case 0xD:
             if (!length(&n) || n > std::numeric_limits<quint64>::max() / 2)
                 return false;
-            out->refs = (marker >> 4) == 0xD ? n * 2 : n;
-            ok = out->refs <= (end - pos) / m_refSize;
+            ok = ((marker >> 4) == 0xD ? n * 2 : n) <= (end - pos) / m_refSize;
+            out->refs = ok ? quint32((marker >> 4) == 0xD ? n * 2 : n) : 0;
             break;
         default:
             return false;
         }
-        out->at = pos;
-        out->length = n;
+        out->at = quint32(pos);
+        out->length = quint32(n);
         return ok;
     }
 
@@ -173,26 +189,31 @@ private:
         const QString tooDeep = QStringLiteral("the property list nests too deeply");
         enum : uchar { Unseen, Open, Done };
         std::vector<uchar> state(m_objectCount, Unseen);
-        std::vector<quint64> nodes(m_objectCount, 0); // values it expands to, once Done
+        std::vector<quint32> nodes(m_objectCount, 0); // values it expands to, once Done
+        std::vector<quint32> bytes(m_objectCount, 0); // bytes of text and data in those, once Done
         std::vector<uchar> height(m_objectCount, 0);  // containers nested in it, once Done
         struct Frame {
             quint64 index;
             Object obj;
             quint64 next = 0;
             quint64 nodes = 1;
+            quint64 bytes = 0;
             int height = 0;
         };
         std::vector<Frame> stack;
         m_parsed.assign(m_objectCount, Object{});
+        m_shared.assign(m_objectCount, false);
         auto push = [&](quint64 index) {
-            Frame f{index, {}, 0, 1, 0};
+            Frame f{index, {}, 0, 1, 0, 0};
             if (!object(index, &f.obj))
                 return false;
+            f.bytes = f.obj.payload();
             m_parsed[index] = f.obj;
             state[index] = Open;
             stack.push_back(f);
             return true;
         };
+        auto tooBig = [&](const Frame &f) { return f.nodes > m_maxNodes || f.bytes > m_maxBytes; };
         if (!push(m_top))
             return fail(error, damaged);
         while (!stack.empty()) {
@@ -213,9 +234,11 @@ private:
                 if (state[child] == Open)
                     return fail(error, QStringLiteral("the property list refers to itself in a cycle"));
                 if (state[child] == Done) {
+                    m_shared[child] = true;
                     f.nodes = addSaturated(f.nodes, nodes[child]);
+                    f.bytes = addSaturated(f.bytes, bytes[child]);
                     f.height = std::max(f.height, int(height[child]));
-                    if (f.nodes > m_maxNodes)
+                    if (tooBig(f))
                         return fail(error, tooLarge);
                     continue;
                 }
@@ -229,19 +252,22 @@ private:
             const int h = f.height + (container ? 1 : 0);
             const quint64 index = f.index;
             const quint64 n = f.nodes;
+            const quint64 b = f.bytes;
+            if (tooBig(f))
+                return fail(error, tooLarge);
             stack.pop_back();
             if (h > maxNesting)
                 return fail(error, tooDeep);
-            if (n > m_maxNodes)
-                return fail(error, tooLarge);
             state[index] = Done;
-            nodes[index] = n;
+            nodes[index] = quint32(n);
+            bytes[index] = quint32(b);
             height[index] = uchar(h);
             if (!stack.empty()) {
                 Frame &parent = stack.back();
                 parent.nodes = addSaturated(parent.nodes, n);
+                parent.bytes = addSaturated(parent.bytes, b);
                 parent.height = std::max(parent.height, h);
-                if (parent.nodes > m_maxNodes)
+                if (tooBig(parent))
                     return fail(error, tooLarge);
             }
         }
@@ -260,10 +286,29 @@ private:
         return s;
     }
 
+    // Texts and data are implicitly shared: one copy however often the list
+    // refers to them.
+    Value sharedLeaf(quint64 index)
+    {
+        const auto it = m_built.constFind(index);
+        if (it != m_built.constEnd())
+            return *it;
+        const Object &o = m_parsed[index];
+        const Value v = o.kind() == 0x4
+                            ? Value(QByteArray(reinterpret_cast<const char *>(m_p + o.at), qsizetype(o.length)))
+                            : Value(string(o));
+        m_built.insert(index, v);
+        return v;
+    }
+
+    QString key(quint64 index) { return m_shared[index] ? *sharedLeaf(index).string() : string(m_parsed[index]); }
+
     // Runs after `walk`, so every object, reference and depth is known good.
-    std::optional<Value> build(quint64 index, QString *error) const
+    std::optional<Value> build(quint64 index, QString *error)
     {
         const Object &o = m_parsed[index];
+        if (m_shared[index] && o.payload() > 0)
+            return sharedLeaf(index);
         const uchar *p = m_p + o.at;
         switch (o.kind()) {
         case 0x0:
@@ -301,7 +346,7 @@ private:
             entries.reserve(size_t(o.length));
             RepeatedKeys keys;
             for (quint64 i = 0; i < o.length; ++i) {
-                QString key = string(m_parsed[ref(o, i)]);
+                QString key = this->key(ref(o, i));
                 if (keys.repeats(entries, key)) {
                     fail(error, QStringLiteral("a dictionary holds the same key twice"));
                     return std::nullopt;
@@ -319,12 +364,15 @@ private:
     const uchar *m_p;
     quint64 m_size;
     quint64 m_maxNodes;
+    quint64 m_maxBytes;
     quint64 m_offsetSize = 0;
     quint64 m_refSize = 0;
     quint64 m_objectCount = 0;
     quint64 m_top = 0;
     quint64 m_tableAt = 0;
     std::vector<Object> m_parsed; // every object the walk reached
+    std::vector<bool> m_shared;   // reached more than once
+    QHash<quint64, Value> m_built;
 };
 
 // ---- writing ---------------------------------------------------------------

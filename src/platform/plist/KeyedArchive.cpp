@@ -489,6 +489,14 @@ std::optional<Object> unarchive(const Value &archive, QString *error)
 
 std::optional<Object> unarchive(const QByteArray &bytes, QString *error)
 {
+    // Archives are binary lists; XML would bring a second parser to every
+    // archive read, for nothing any writer of ours or the platform's makes.
+    if (!bytes.startsWith("bplist00")) {
+        if (error)
+            *error = bytes.isEmpty() ? QStringLiteral("the file is empty")
+                                     : QStringLiteral("it is not a keyed archive in the binary format");
+        return std::nullopt;
+    }
     auto value = plist::read(bytes, error);
     if (!value)
         return std::nullopt;

@@ -80,7 +80,7 @@ QByteArray archive(const Object &root);
 // Limits of what `unarchive` accepts.
 inline constexpr int maxArchiveNesting = 16;
 
-// Reads an archive from either writer (this one, the platform's, Python's
+// Reads an archive in the binary format (an XML list is refused) from any writer (this one, the platform's, Python's
 // plistlib in the same layout). Strings may be plain or "NSMutableString"
 // objects; arrays and dictionaries mutable or not; colours in colour
 // spaces 1 to 6 come back as calibrated RGB. Anything else is refused with a

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 
 namespace plist {
 
@@ -52,52 +53,101 @@ const char *skipPast(const char *p, const char *end, const char *text)
     return nullptr;
 }
 
-// A lexical pass over an XML list: element nesting and element count,
-// skipping comments, CDATA, processing instructions and declarations. It
-// errs on the side of refusing.
+bool isNameEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
+}
+
+// The element name that starts at `p`, up to a blank, "/" or ">".
+std::string_view elementName(const char *p, const char *end)
+{
+    const char *q = p;
+    while (q < end && !isNameEnd(*q))
+        ++q;
+    return std::string_view(p, size_t(q - p));
+}
+
+// A lexical pass over an XML list before libplist sees it: every close tag
+// must close the element open at that point, nesting and element count are
+// bounded, the one root element must be closed by the end, and a document
+// type may only name its DTD (an internal subset could declare entities and
+// hides markup from this pass). Comments, CDATA and processing instructions
+// are skipped. It errs on the side of refusing.
 bool checkXml(const QByteArray &bytes, qint64 maxNodes, QString *error)
 {
     const char *p = bytes.constData();
     const char *end = p + bytes.size();
-    int depth = 0;
-    qint64 elements = 0;
+    const QString damaged = QStringLiteral("the XML property list is damaged");
     // The <plist> wrapper and a leaf element sit around the containers.
-    const int limit = maxNesting + 2;
+    constexpr int limit = maxNesting + 2;
+    std::string_view open[limit];
+    int depth = 0;
+    bool rootClosed = false;
+    qint64 elements = 0;
     while (p < end) {
         const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
         if (!lt)
             break;
         p = lt;
         const char *next = nullptr;
-        if (startsWith(p, end, "<!--"))
+        if (startsWith(p, end, "<!--")) {
             next = skipPast(p + 4, end, "-->");
-        else if (startsWith(p, end, "<![CDATA["))
+        } else if (startsWith(p, end, "<![CDATA[")) {
             next = skipPast(p + 9, end, "]]>");
-        else if (startsWith(p, end, "<?"))
+        } else if (startsWith(p, end, "<?")) {
             next = skipPast(p + 2, end, "?>");
-        else if (startsWith(p, end, "<!"))
+        } else if (startsWith(p, end, "<!DOCTYPE")) {
+            next = skipPast(p + 9, end, ">");
+            if (next && std::memchr(p, '[', size_t(next - p))) {
+                setError(error, QStringLiteral("the XML property list declares a document type of its own"));
+                return false;
+            }
+            if (elements > 0) {
+                setError(error, damaged);
+                return false;
+            }
+        } else if (startsWith(p, end, "<!")) {
+            setError(error, damaged);
+            return false;
+        } else if (startsWith(p, end, "</")) {
             next = skipPast(p + 2, end, ">");
-        else if (startsWith(p, end, "</")) {
-            next = skipPast(p + 2, end, ">");
-            --depth;
+            // A close tag must close the innermost open element: a stray one
+            // must not let deeper nesting through unseen.
+            if (!next || depth == 0 || elementName(p + 2, end) != open[depth - 1]) {
+                setError(error, damaged);
+                return false;
+            }
+            if (--depth == 0)
+                rootClosed = true;
         } else {
             next = skipPast(p + 1, end, ">");
-            if (next && next[-2] != '/') {
-                if (++depth > limit) {
-                    setError(error, QStringLiteral("the property list nests too deeply"));
-                    return false;
-                }
+            const std::string_view name = elementName(p + 1, end);
+            if (!next || name.empty() || rootClosed) {
+                setError(error, damaged);
+                return false;
             }
             if (++elements > maxNodes) {
                 setError(error, QStringLiteral("the property list is too large"));
                 return false;
             }
+            if (next[-2] != '/') {
+                if (depth == limit) {
+                    setError(error, QStringLiteral("the property list nests too deeply"));
+                    return false;
+                }
+                open[depth++] = name;
+            }
         }
         if (!next) {
-            setError(error, QStringLiteral("the XML property list is damaged"));
+            setError(error, damaged);
             return false;
         }
         p = next;
+    }
+    if (!rootClosed || depth != 0) {
+        setError(error,
+                 depth != 0 ? QStringLiteral("the XML property list ends before its last element is closed") : damaged);
+        return false;
     }
     return true;
 }
@@ -323,8 +373,12 @@ std::optional<QByteArray> write(const Value &root, Format format, QString *error
 
 std::optional<Value> read(const QByteArray &bytes, QString *error, qint64 maxNodes)
 {
-    if (bytes.isEmpty() || quint64(bytes.size()) > std::numeric_limits<uint32_t>::max()) {
-        setError(error, QStringLiteral("the file is empty or too large"));
+    if (bytes.isEmpty()) {
+        setError(error, QStringLiteral("the file is empty"));
+        return std::nullopt;
+    }
+    if (quint64(bytes.size()) > std::numeric_limits<uint32_t>::max()) {
+        setError(error, QStringLiteral("the file is too large"));
         return std::nullopt;
     }
     if (bytes.startsWith("bplist"))

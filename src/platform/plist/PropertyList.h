@@ -131,7 +131,10 @@ std::optional<QByteArray> write(const Value &root, Format format, QString *error
 // Reads an XML or a binary property list (told apart by the "bplist00"
 // signature). nullopt with a reason for anything damaged, too deep, cyclic
 // or expanding to more than `maxNodes` values (for a binary list also more
-// than twice its size in bytes, which only shared containers can reach).
+// than twice its size in bytes, which only shared containers can reach, or
+// to texts and data of more than eight times its size). An XML list must
+// close every element it opens, and may not carry a document type with
+// declarations of its own.
 std::optional<Value> read(const QByteArray &bytes, QString *error = nullptr, qint64 maxNodes = 4'000'000);
 
 } // namespace plist

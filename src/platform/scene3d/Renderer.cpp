@@ -688,12 +688,14 @@ void Renderer::drawRuns(Program &p, bool fringe)
             const int count = std::min(run.count - done, std::max(batch - sinceFlush, 1));
             const int first = run.first + done;
             done += count;
-            // The bound buffer takes its offsets as pointers.
-            // NOLINTNEXTLINE(performance-no-int-to-ptr)
-            const auto base = reinterpret_cast<const char *>(std::uintptr_t(first) * sizeof(Instance));
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, center));
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, diffuse));
-            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), base + offsetof(Instance, emission));
+            // Offsets into the bound buffer, as integers made into the
+            // pointer type once: pointer arithmetic on null is undefined.
+            const std::uintptr_t base = std::uintptr_t(first) * sizeof(Instance);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): GL takes buffer offsets as pointers
+            const auto at = [base](std::size_t member) { return reinterpret_cast<const void *>(base + member); };
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, center)));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, diffuse)));
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, emission)));
             if (run.small)
                 glDrawArraysInstanced(GL_TRIANGLE_STRIP, quadFirst, 4, count);
             else if (fringe)

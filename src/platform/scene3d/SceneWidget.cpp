@@ -82,6 +82,9 @@ public:
     }
     ~Surface() override
     {
+        // QOpenGLWidget's own destructor destroys the context after this
+        // object and its renderer are gone: the slot must not see that.
+        QObject::disconnect(m_contextGone);
         if (isValid()) {
             makeCurrent();
             m_renderer.release();
@@ -95,7 +98,9 @@ protected:
     {
         if (!m_renderer.initialize())
             qWarning("scene3d: OpenGL 3.3 core is not available; the scene is not drawn");
-        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        QObject::disconnect(m_contextGone);
+        // A new context when the widget moves to another window.
+        m_contextGone = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
             makeCurrent();
             m_renderer.release();
             doneCurrent();
@@ -111,6 +116,7 @@ protected:
 private:
     SceneWidget *m_owner;
     Renderer m_renderer;
+    QMetaObject::Connection m_contextGone;
 };
 
 SceneWidget::SceneWidget(QWidget *parent) : QWidget(parent)

@@ -241,6 +241,33 @@ QString formatFloat(float value)
     return cFormat("%.7g", double(value));
 }
 
+QString formatFloatPlain(float value)
+{
+    if (!std::isfinite(value))
+        return {};
+    const QString g = formatFloat(value);
+    const qsizetype e = g.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return g;
+    // "-1.234567e-08": the digits and the point's shift, written out.
+    const bool negative = g.startsWith(QLatin1Char('-'));
+    QString digits = g.left(e);
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char('.'));
+    const int exponent = g.mid(e + 1).toInt();
+    QString out;
+    if (exponent < 0) {
+        out = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+        while (out.endsWith(QLatin1Char('0')))
+            out.chop(1);
+    } else if (exponent + 1 >= digits.size()) {
+        out = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    } else {
+        out = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    }
+    return negative ? QLatin1Char('-') + out : out;
+}
+
 QString formatFloatExact(float value)
 {
     return cFormat("%.9g", double(value));

@@ -30,6 +30,10 @@ QString format00f(double value); // "%0.0f"
 // Shortest text that reads back to the same single-precision value, with
 // at most seven significant digits ("%.7g" style, no exponent below 1e7).
 QString formatFloat(float value);
+// The digits of formatFloat written without an exponent ("0.00001234567",
+// "12345670000"), so that the whole-text number rule accepts them; empty
+// for a value that is not finite.
+QString formatFloatPlain(float value);
 // "%.9g" of a float: enough digits to give back the same float.
 QString formatFloatExact(float value);
 

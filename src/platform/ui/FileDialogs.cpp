@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QSortFilterProxyModel>
 
 namespace ui {
 namespace {
@@ -24,6 +27,100 @@ bool isPackage(const QString &path, const QStringList &packageExtensions)
     return info.isDir() && packageExtensions.contains(info.suffix(), Qt::CaseInsensitive);
 }
 
+// Shows package folders as documents and hides plain files that only wear a
+// package's extension: they are not packages and cannot be chosen.
+class PackageProxy : public QSortFilterProxyModel {
+public:
+    PackageProxy(QStringList packageExtensions, QObject *parent)
+        : QSortFilterProxyModel(parent), m_extensions(std::move(packageExtensions))
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DecorationRole && index.column() == 0) {
+            const QFileInfo info = fileInfo(mapToSource(index));
+            if (isPackage(info.filePath(), m_extensions))
+                return m_icons.icon(QFileIconProvider::File);
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const QFileInfo info = fileInfo(sourceModel()->index(row, 0, parent));
+        if (info.filePath().isEmpty() || info.isDir())
+            return true;
+        return !m_extensions.contains(info.suffix(), Qt::CaseInsensitive);
+    }
+
+private:
+    QFileInfo fileInfo(const QModelIndex &sourceIndex) const
+    {
+        auto *model = qobject_cast<QFileSystemModel *>(sourceModel());
+        return model && sourceIndex.isValid() ? model->fileInfo(sourceIndex) : QFileInfo();
+    }
+
+    QStringList m_extensions;
+    QFileIconProvider m_icons;
+};
+
+// A panel that takes a package as one item: choosing one (the accept
+// button, Return, a double-click that would enter it) ends the panel with
+// it; a plain folder is entered, never returned.
+class PanelDialog : public QFileDialog {
+public:
+    PanelDialog(QWidget *parent, const QString &title, QStringList packageExtensions)
+        : QFileDialog(parent, title), m_extensions(std::move(packageExtensions))
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        if (m_extensions.isEmpty())
+            return;
+        setProxyModel(new PackageProxy(m_extensions, this));
+        QObject::connect(this, &QFileDialog::directoryEntered, this, [this](const QString &dir) {
+            if (isPackage(dir, m_extensions))
+                choose(dir);
+        });
+    }
+
+    QString packageChoice() const { return m_choice; }
+    QString folderShown() const { return m_folder; }
+
+    void accept() override
+    {
+        if (!m_extensions.isEmpty()) {
+            const QStringList chosen = selectedFiles();
+            if (chosen.size() == 1 && isPackage(chosen.first(), m_extensions)) {
+                choose(chosen.first());
+                return;
+            }
+            // A plain file with a package's extension is no package.
+            if (acceptMode() == QFileDialog::AcceptOpen)
+                for (const QString &path : chosen) {
+                    const QFileInfo info(path);
+                    if (info.exists() && !info.isDir() && m_extensions.contains(info.suffix(), Qt::CaseInsensitive))
+                        return;
+                }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void choose(const QString &package)
+    {
+        if (!m_choice.isEmpty())
+            return;
+        m_choice = QFileInfo(package).absoluteFilePath();
+        m_folder = QFileInfo(m_choice).absolutePath();
+        QDialog::done(QDialog::Accepted);
+    }
+
+    QStringList m_extensions;
+    QString m_choice;
+    QString m_folder;
+};
+
 } // namespace
 
 FileDialogService &fileDialogs()
@@ -39,8 +136,7 @@ void setFileDialogService(FileDialogService *service)
 
 FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialogRequest &request)
 {
-    QFileDialog dialog(parent, request.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    PanelDialog dialog(parent, request.title, request.packageExtensions);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir())
         dialog.setDirectory(request.directory);
@@ -76,17 +172,6 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
 
-    // A package is chosen, not entered: entering one picks it.
-    QString packageChoice;
-    if (!request.packageExtensions.isEmpty()) {
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&](const QString &dir) {
-            if (isPackage(dir, request.packageExtensions)) {
-                packageChoice = QFileInfo(dir).absoluteFilePath();
-                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
-            }
-        });
-    }
-
     QPointer<QWidget> accessory = request.accessoryView;
     QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
     if (accessory) {
@@ -97,11 +182,12 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
 
     FileDialogResult result;
     result.accepted = dialog.exec() == QDialog::Accepted;
+    const QString packageChoice = dialog.packageChoice();
     if (result.accepted)
         result.paths = packageChoice.isEmpty() ? dialog.selectedFiles() : QStringList{packageChoice};
     if (result.accepted && result.paths.isEmpty())
         result.accepted = false;
-    result.directory = dialog.directory().absolutePath();
+    result.directory = packageChoice.isEmpty() ? dialog.directory().absolutePath() : dialog.folderShown();
 
     // The accessory outlives the panel.
     if (accessory) {

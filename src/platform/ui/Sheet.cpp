@@ -17,6 +17,7 @@ const char kCompletionProperty[] = "ui_sheetSerial";
 
 // Lives on the window: holds its positioner and keeps its sheets in place.
 class SheetHost : public QObject {
+    Q_OBJECT
 public:
     explicit SheetHost(QWidget *window) : QObject(window), m_window(window)
     {
@@ -63,6 +64,7 @@ SheetHost *hostOf(QWidget *window, bool create)
 
 // Follows a sheet's own size changes while it shows.
 class SheetTracker : public QObject {
+    Q_OBJECT
 public:
     SheetTracker(QDialog *sheet, SheetHost *host) : QObject(sheet), m_host(host) { sheet->installEventFilter(this); }
     bool eventFilter(QObject *obj, QEvent *e) override
@@ -228,3 +230,5 @@ void Sheet::paintEvent(QPaintEvent *)
 }
 
 } // namespace ui
+
+#include "Sheet.moc"

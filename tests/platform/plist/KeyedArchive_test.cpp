@@ -192,7 +192,14 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
          "no colour to show"},
         {"not an archive", plisttool::dump(R"({"$objects": ["$null", "x"], "$top": {"root": {"$uid": 1}}})"),
          "not a keyed archive"},
-        {"not a property list", QByteArray("data1"), "damaged"},
+        {"not a property list", QByteArray("bplist00data1"), "damaged"},
+        {"not binary", QByteArray("data1"), "not a keyed archive in the binary format"},
+        {"an archive in XML",
+         *plist::write(*plist::read(plisttool::dump(R"({"$archiver": "NSKeyedArchiver", "$version": 100000,
+                          "$objects": ["$null", "x"], "$top": {"root": {"$uid": 1}}})")),
+                       plist::Format::Xml),
+         "not a keyed archive in the binary format"},
+        {"an empty file", QByteArray(), "the file is empty"},
     };
     for (const Case &c : cases) {
         QString error;

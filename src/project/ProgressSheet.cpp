@@ -1,0 +1,248 @@
+#include "project/ProgressSheet.h"
+
+#include "platform/bundle/Bundle.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/Sheet.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <exception>
+
+namespace project {
+
+namespace {
+// When the window system shows nothing (a minimised window), the job still
+// starts after this long.
+constexpr int kShowFallbackMs = 250;
+
+// Watches the sheet for its first paint: then it is on screen.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget *sheet, std::function<void()> onPaint) : QObject(sheet), m_onPaint(std::move(onPaint))
+    {
+        sheet->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && m_onPaint) {
+            auto f = std::move(m_onPaint);
+            m_onPaint = nullptr;
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, parent(), std::move(f));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
+} // namespace
+
+// What the pool threads may look at: whether the sheet's owner still lives.
+struct ProgressSheet::Shared {
+    QMutex mutex;
+    bool alive = true;
+};
+
+struct ProgressSheet::Run {
+    Entry entry = Entry::Save;
+    QString path;
+    // Receives the queued hand-overs; deleting it drops any still pending.
+    std::unique_ptr<QObject> context;
+    std::unique_ptr<QWidget> content;
+    QPointer<ui::Sheet> sheet;
+    QLabel *label = nullptr;
+    ui::ProgressIndicator *indicator = nullptr;
+    bool handedOver = false;
+    QString failure;
+    bool failed = false;
+    std::vector<std::function<void()>> afterClose;
+};
+
+ProgressSheet::ProgressSheet(QWidget *window, QString appName, QObject *parent)
+    : QObject(parent), m_window(window), m_appName(std::move(appName)), m_shared(std::make_shared<Shared>()),
+      m_pool(std::make_unique<QThreadPool>())
+{
+    m_pool->setMaxThreadCount(2);
+}
+
+ProgressSheet::~ProgressSheet()
+{
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->alive = false;
+    }
+    // Dropping the contexts drops their pending hand-overs, which wakes any
+    // waiting thread; it then sees the owner gone and posts nothing more.
+    for (auto &run : m_runs) {
+        run->context.reset();
+        delete run->sheet.data();
+    }
+    m_pool->waitForDone();
+}
+
+void ProgressSheet::setJob(Entry entry, Job job)
+{
+    m_jobs[size_t(entry)] = std::move(job);
+}
+
+QString ProgressSheet::labelText(Entry entry, const QString &appName)
+{
+    switch (entry) {
+    case Entry::Save:
+    case Entry::SaveAs:
+        return bundle::fillFormat(bundle::localizedString(QStringLiteral("saveDocumentLabel")), {appName});
+    case Entry::Open:
+        return bundle::fillFormat(bundle::localizedString(QStringLiteral("openDocMessageLabel")), {appName});
+    default:
+        return bundle::localizedString(QStringLiteral("exportImageSavingNewImage"));
+    }
+}
+
+void ProgressSheet::progressSheet(Entry entry, const QString &path)
+{
+    auto run = std::make_unique<Run>();
+    Run *r = run.get();
+    r->entry = entry;
+    r->path = path;
+    r->context = std::make_unique<QObject>();
+
+    // 1.-2. A new sheet, its content, the label and then the spinner.
+    r->sheet = new ui::Sheet(m_window);
+    r->sheet->setObjectName(QStringLiteral("progressSheet"));
+    r->sheet->setAccessibleName(labelText(entry, m_appName));
+    r->content = std::make_unique<QWidget>();
+    r->content->setFixedSize(sheetWidth, sheetHeight);
+    r->label = new QLabel(labelText(entry, m_appName), r->content.get());
+    r->label->setObjectName(QStringLiteral("progressLabel"));
+    r->label->setWordWrap(true);
+    r->label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    r->label->setTextInteractionFlags(Qt::NoTextInteraction);
+    // (20, 20, 240, 46) and (190, 74, 20, 20) from the bottom-left corner.
+    r->label->setGeometry(20, sheetHeight - 20 - 46, 240, 46);
+    r->indicator = new ui::ProgressIndicator(r->content.get());
+    r->indicator->setObjectName(QStringLiteral("progressIndicator"));
+    r->indicator->setGeometry(190, sheetHeight - 74 - 20, 20, 20);
+    r->sheet->setContentView(r->content.get());
+    r->sheet->setFixedSize(sheetWidth, sheetHeight);
+    m_runs.push_back(std::move(run));
+
+    // 3.-4. On the main window, in front, spinning.
+    new FirstPaint(r->sheet, [this, r] { handOver(r); });
+    QTimer::singleShot(kShowFallbackMs, r->context.get(), [this, r] { handOver(r); });
+    if (m_window)
+        r->sheet->begin(m_window);
+    else
+        r->sheet->show();
+    r->sheet->activateWindow();
+    r->indicator->startAnimation();
+}
+
+void ProgressSheet::handOver(Run *r)
+{
+    if (r->handedOver)
+        return;
+    r->handedOver = true;
+    emit sheetShown(r->entry);
+
+    // 5.-7. The thread only waits: the job runs on the main thread, and the
+    // close is queued behind it.
+    auto done = std::make_shared<QSemaphore>();
+    std::shared_ptr<Shared> shared = m_shared;
+    QObject *context = r->context.get();
+    m_pool->start([this, r, done, shared, context] {
+        {
+            QMutexLocker lock(&shared->mutex);
+            if (!shared->alive)
+                return;
+            // The semaphore is released when the hand-over has run, or when
+            // it is dropped without running.
+            auto release = std::shared_ptr<void>(nullptr, [done](void *) { done->release(); });
+            QMetaObject::invokeMethod(
+                context, [this, r, release] { runJob(r); }, Qt::QueuedConnection);
+        }
+        done->acquire();
+        QMutexLocker lock(&shared->mutex);
+        if (shared->alive)
+            QMetaObject::invokeMethod(
+                context, [this, r] { close(r); }, Qt::QueuedConnection);
+    });
+}
+
+void ProgressSheet::runJob(Run *r)
+{
+    const Job &job = m_jobs[size_t(r->entry)];
+    if (!job)
+        return;
+    try {
+        job(r->path);
+    } catch (const std::exception &e) {
+        r->failed = true;
+        r->failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        r->failed = true;
+    }
+    if (r->failed)
+        syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
+}
+
+void ProgressSheet::close(Run *r)
+{
+    // endSheet, then the sheet ordered out and gone.
+    if (r->sheet) {
+        r->indicator->stopAnimation();
+        r->sheet->end();
+        r->sheet->hide();
+        delete r->sheet.data();
+    }
+    r->content.reset();
+    std::unique_ptr<Run> owned;
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it)
+        if (it->get() == r) {
+            owned = std::move(*it);
+            m_runs.erase(it);
+            break;
+        }
+    if (!owned)
+        return;
+    // This runs inside a hand-over to the context: let it go afterwards.
+    owned->context.release()->deleteLater();
+    emit sheetClosed(owned->entry);
+    if (owned->failed && m_failureHandler)
+        m_failureHandler(owned->entry, owned->failure);
+    for (auto &f : owned->afterClose)
+        f();
+}
+
+void ProgressSheet::whenClosed(std::function<void()> f)
+{
+    if (!f)
+        return;
+    if (m_runs.empty())
+        f();
+    else
+        m_runs.back()->afterClose.push_back(std::move(f));
+}
+
+ui::Sheet *ProgressSheet::sheetWindow() const
+{
+    return m_runs.empty() ? nullptr : m_runs.back()->sheet.data();
+}
+
+QLabel *ProgressSheet::label() const
+{
+    return m_runs.empty() ? nullptr : m_runs.back()->label;
+}
+
+ui::ProgressIndicator *ProgressSheet::indicator() const
+{
+    return m_runs.empty() ? nullptr : m_runs.back()->indicator;
+}
+
+} // namespace project

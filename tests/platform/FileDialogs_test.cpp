@@ -1,0 +1,137 @@
+#include "platform/ui/FileDialogs.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// A folder with a package, a plain folder, a plain file that only wears the
+// package's extension and a picture.
+QString makeFolder()
+{
+    const QString dir = testenv::scratch() + "/panel";
+    QDir().mkpath(dir + "/orbit.qdx");
+    QDir().mkpath(dir + "/plain");
+    for (const char *name : {"/orbit.qdx/data1.xml", "/fake.qdx", "/picture.png"}) {
+        QFile f(dir + name);
+        f.open(QIODevice::WriteOnly);
+    }
+    return dir;
+}
+
+ui::FileDialogRequest openRequest(const QString &dir)
+{
+    ui::FileDialogRequest r;
+    r.mode = ui::FileDialogRequest::Mode::OpenFile;
+    r.directory = dir;
+    r.allowedExtensions = {"qdx"};
+    r.packageExtensions = {"qdx"};
+    return r;
+}
+
+// Runs the real panel; `drive` acts on it once it shows, then the panel is
+// cancelled if it is still open.
+ui::FileDialogResult runPanel(const ui::FileDialogRequest &request, std::function<void(QFileDialog *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        QFileDialog *d = nullptr;
+        QTest::qWaitFor([&] { return (d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }, 5000);
+        if (!d)
+            return;
+        QPointer<QFileDialog> panel(d);
+        drive(d);
+        if (panel && panel->isVisible())
+            panel->reject();
+    });
+    ui::QtFileDialogService service;
+    return service.runModal(nullptr, request);
+}
+
+// The names the panel's list shows in its present folder, once loaded.
+QStringList shownNames(QFileDialog *d, const QString &waitFor)
+{
+    auto *list = d->findChild<QListView *>("listView");
+    QStringList names;
+    QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex root = list->rootIndex();
+            for (int r = 0; r < list->model()->rowCount(root); ++r)
+                names << list->model()->index(r, 0, root).data().toString();
+            return names.contains(waitFor);
+        },
+        5000);
+    return names;
+}
+
+void typeAndReturn(QFileDialog *d, const QString &text)
+{
+    auto *edit = d->findChild<QLineEdit *>("fileNameEdit");
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST(OpenPanel, OffersPackagesAndFoldersOnly)
+{
+    const QString dir = makeFolder();
+    QStringList names;
+    runPanel(openRequest(dir), [&](QFileDialog *d) { names = shownNames(d, "orbit.qdx"); });
+    names.sort();
+    EXPECT_EQ(names, QStringList({"orbit.qdx", "plain"}));
+}
+
+// Return on a package, or a double-click, opens it as one item; a plain
+// folder is entered, never returned; a plain file with the extension is no
+// package.
+TEST(OpenPanel, ChoosesAPackageAsOneItemAndEntersPlainFolders)
+{
+    const QString dir = makeFolder();
+    auto byReturn = runPanel(openRequest(dir), [](QFileDialog *d) {
+        shownNames(d, "orbit.qdx");
+        typeAndReturn(d, "orbit.qdx");
+    });
+    EXPECT_TRUE(byReturn.accepted);
+    EXPECT_EQ(byReturn.paths, QStringList{dir + "/orbit.qdx"});
+    EXPECT_EQ(byReturn.directory, dir);
+
+    auto byDoubleClick = runPanel(openRequest(dir), [](QFileDialog *d) {
+        shownNames(d, "orbit.qdx");
+        auto *list = d->findChild<QListView *>("listView");
+        const QModelIndex root = list->rootIndex();
+        for (int r = 0; r < list->model()->rowCount(root); ++r) {
+            const QModelIndex i = list->model()->index(r, 0, root);
+            if (i.data().toString() == "orbit.qdx") {
+                list->scrollTo(i);
+                const QPoint at = list->visualRect(i).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            }
+        }
+    });
+    EXPECT_TRUE(byDoubleClick.accepted);
+    EXPECT_EQ(byDoubleClick.path(), dir + "/orbit.qdx");
+
+    QString enteredFolder;
+    auto plain = runPanel(openRequest(dir), [&](QFileDialog *d) {
+        shownNames(d, "plain");
+        typeAndReturn(d, "plain");
+        enteredFolder = d->directory().absolutePath();
+        typeAndReturn(d, dir + "/fake.qdx");
+        EXPECT_TRUE(d->isVisible());
+    });
+    EXPECT_EQ(enteredFolder, dir + "/plain");
+    EXPECT_FALSE(plain.accepted);
+}

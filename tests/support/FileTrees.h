@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/files/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <map>
+
+// Folders as name -> bytes maps, for tests that check what a folder holds
+// byte for byte.
+namespace filetrees {
+
+using Tree = std::map<QString, QByteArray>;
+
+inline bool makeTree(const QString &folder, const Tree &tree)
+{
+    QDir().mkpath(folder);
+    for (const auto &[name, data] : tree) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            return false;
+    }
+    return true;
+}
+
+inline Tree readTree(const QString &folder)
+{
+    Tree tree;
+    for (const QFileInfo &e : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(e.absoluteFilePath());
+        if (f.open(QIODevice::ReadOnly))
+            tree[e.fileName()] = f.readAll();
+    }
+    return tree;
+}
+
+// What a folder holds besides the names in `keep`, hidden items included.
+inline QStringList others(const QString &folder, const QStringList &keep)
+{
+    QStringList out;
+    for (const QString &n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!keep.contains(n))
+            out << n;
+    return out;
+}
+
+// Installs a fault seam for the life of the object.
+struct ScopedFaults {
+    files::FaultInjection f;
+    ScopedFaults() { files::setFaultInjection(&f); }
+    ~ScopedFaults() { files::setFaultInjection(nullptr); }
+};
+
+} // namespace filetrees
