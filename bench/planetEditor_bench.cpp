@@ -2,13 +2,14 @@
 // scene and table left out: what the editor itself costs.
 #include "planets/PlanetEditor.h"
 
+#include <QPushButton>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-PlanetList bigSystem(int n)
+PlanetRecords bigSystem(int n)
 {
-    PlanetList list;
+    PlanetRecords list;
     list.reserve(n);
     for (int i = 0; i < n; ++i)
         list.append(planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("p%1").arg(i)));
@@ -21,16 +22,32 @@ void BM_ShowAll(benchmark::State &state)
     planets::PlanetEditorLinks links;
     links.reloadTable = [&reloads] { ++reloads; };
     planets::PlanetEditor editor(links);
-    editor.mutablePlanetArray() = bigSystem(int(state.range(0)));
+    editor.planetList().reset(bigSystem(int(state.range(0))));
     for (auto _ : state)
         editor.all1Clicked();
     state.counters["reloads/op"] = benchmark::Counter(reloads, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ShowAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Show all and hide all in turn: every record is rebuilt at every click.
+void BM_ShowHideAll(benchmark::State &state)
+{
+    QPushButton all;
+    all.setCheckable(true);
+    planets::PlanetEditorLinks links;
+    links.allButton1 = &all;
+    planets::PlanetEditor editor(links);
+    editor.planetList().reset(bigSystem(int(state.range(0))));
+    for (auto _ : state) {
+        all.toggle();
+        editor.all1Clicked();
+    }
+}
+BENCHMARK(BM_ShowHideAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_NewIdentifier(benchmark::State &state)
 {
-    const PlanetList list = bigSystem(int(state.range(0)));
+    const PlanetRecords list = bigSystem(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(planets::PlanetEditor::newIdentifier(list, 1700000000));
 }

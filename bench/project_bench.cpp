@@ -4,9 +4,9 @@
 
 namespace {
 
-PlanetList planets(int count)
+PlanetRecords planets(int count)
 {
-    PlanetList list;
+    PlanetRecords list;
     list.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
@@ -22,7 +22,7 @@ PlanetList planets(int count)
 // Target: each under 150 ms for 10 000 planets.
 void BM_EncodePlanetList(benchmark::State &state)
 {
-    const PlanetList list = planets(int(state.range(0)));
+    const PlanetRecords list = planets(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(project::encodePlanetList(list));
     state.SetLabel(std::to_string(project::encodePlanetList(list).size()) + " bytes");

@@ -16,14 +16,16 @@ constexpr int kPlanets = 10000;
 constexpr int kTableWidth = 1100, kTableHeight = 560;
 
 struct Rig {
-    PlanetList planets;
+    planets::PlanetList planets;
     ExportReadiness readiness{planets};
     PlanetTableView table{planets};
-    CellEditHandlers handlers{planets, table, {}, {}, [this] { readiness.validateExport(); }};
+    CellEditHandlers handlers{planets, table, nullptr, [this] { readiness.validateExport(); }};
     Rig()
     {
+        PlanetRecords list;
         for (int i = 0; i < kPlanets; ++i)
-            planets << planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("Planet %1").arg(i));
+            list << planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("Planet %1").arg(i));
+        planets.reset(list);
         table.setHandlers(&handlers);
         table.setValidateExport([this] { readiness.validateExport(); });
         table.resize(kTableWidth, kTableHeight);
@@ -39,7 +41,7 @@ void BM_TableReload(benchmark::State &state)
     Rig rig;
     int i = 0;
     for (auto _ : state) {
-        rig.planets[kPlanets / 2] = rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i));
+        rig.planets.replace(kPlanets / 2, rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i)));
         rig.table.reloadData();
         QApplication::processEvents(); // the reload's paint
     }
@@ -52,7 +54,7 @@ void BM_TableReloadNoPaint(benchmark::State &state)
     Rig rig;
     int i = 0;
     for (auto _ : state) {
-        rig.planets[kPlanets / 2] = rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i));
+        rig.planets.replace(kPlanets / 2, rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i)));
         rig.table.reloadData();
     }
     QApplication::processEvents();
@@ -73,9 +75,9 @@ void BM_TableReloadNewCount(benchmark::State &state)
     Rig rig;
     for (auto _ : state) {
         if (rig.planets.size() > kPlanets)
-            rig.planets.removeLast();
+            rig.planets.removeAt(rig.planets.size() - 1);
         else
-            rig.planets << planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("new"));
+            rig.planets.append(planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("new")));
         rig.table.reloadData();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,14 +4,13 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
-#include "gradients/GradientRenderer.h"
 #include "planets/CellEditHandlers.h"
 #include "planets/PlanetEditor.h"
 #include "planets/SceneViewScene.h"
-#include "planets/Validators.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
 #include "project/ExportReadiness.h"
+#include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 #include "shell/IntroductionWindow.h"
@@ -122,10 +121,6 @@ void AppDelegate::loadInterface()
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
-    // Styles paint their gradients from the library in the scene; the style
-    // menu paints its swatches from the library itself.
-    sceneview_->setGradientPainter(
-        [](qint64 style, double side) { return ::makeStyleImage(style, QSizeF(side, side), 270).bitmap(); });
     // The planet table between the document area and the main panel, its
     // nine column handlers, and the export readiness that follows the list.
     exportReadiness_ = std::make_unique<ExportReadiness>(planetEditor_->planetArray());
@@ -136,19 +131,8 @@ void AppDelegate::loadInterface()
     tableView1_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
     tableView1_->setValidateExport([this] { validateExport(); });
     {
-        CellEditHandlers::Scene scene;
-        scene.updatePlanet = [this](const QString &tsecs, const RGBColor &color, int style, int surface,
-                                    const QString &x, const QString &y, const QString &z, const QString &radius) {
-            sceneview_->updatePlanet(tsecs, color, style, surface, x, y, z, radius);
-        };
-        scene.updateStatus = [this](const QString &tsecs, int state) { sceneview_->updateStatus(tsecs, state); };
-        CellEditHandlers::Validators rules;
-        rules.validateAddText = planets::validateAddText;
-        rules.validatePosNegFloat = planets::validatePosNegFloat;
-        rules.validatePosRadius = planets::validatePosRadius;
-        cellHandlers_ =
-            std::make_unique<CellEditHandlers>(planetEditor_->mutablePlanetArray(), *tableView1_, std::move(scene),
-                                               std::move(rules), [this] { validateExport(); });
+        cellHandlers_ = std::make_unique<CellEditHandlers>(planetEditor_->planetList(), *tableView1_,
+                                                           planetScene_.get(), [this] { validateExport(); });
         planets::PlanetEditor *editor = planetEditor_.get();
         cellHandlers_->setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
         cellHandlers_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
@@ -162,7 +146,11 @@ void AppDelegate::loadInterface()
             [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
                 cellHandlers_->updateTextPostion(tsecs, x, y, z);
             });
-    // WIRE(plist): the project package reader and writer.
+    // The composition as a document: the package path and the seam between
+    // a package and the values' owners.
+    document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
+                                                           planetEditor_->popovers(), *screenview_, *mainController_,
+                                                           *menus_, *tableView1_);
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -221,7 +209,7 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
     menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
-    planetEditor_->mutablePlanetArray().clear();
+    planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
 
@@ -274,8 +262,8 @@ void AppDelegate::applicationWillFinishLaunching()
     backview10_->refreshMe();
     screenview_->refreshMe();
 
-    // 15.
-    currentBackground = 0;
+    // 15. The backdrop view starts at index 0, the checkerboard: it is the
+    //     one keeper of currentBackground.
     currentPage = 1;
 
     // 16. The tour's page badge: an orange "1" on a disc.
@@ -289,8 +277,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // 18.
     menus_->sceneColorTransparent->setChecked(true);
 
-    // 19. The light colour lives with the light popover.
-    lightColor = QColor(Qt::white);
+    // 19. The light colour lives in the light popover's colour well.
     planetEditor_->popovers().setLightColor(RGBColor::white());
 
     // 20.

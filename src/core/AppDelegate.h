@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -29,6 +28,10 @@ namespace planets {
 class PlanetEditor;
 class PlanetScene;
 } // namespace planets
+
+namespace project {
+class ProjectDocument;
+}
 
 namespace shell {
 class Menus;
@@ -107,6 +110,8 @@ public:
     mainWindow *mainWindowView() const { return mainWindow_.get(); }
     mainWindowController &mainController() const { return *mainController_; }
     PlanetTableView *tableView1() const { return tableView1_; }
+    // projectpath and the gather / apply seam of Save and Open.
+    project::ProjectDocument &document() const { return *document_; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
@@ -139,9 +144,7 @@ public:
     QString appName;
     bool canEnterFull = false;
     bool introductionWindowOpen = false;
-    int currentBackground = 0;
     qint64 currentPage = 1;
-    QColor lightColor;
 
 public slots:
     // Menu actions. Those whose command another area builds do nothing until
@@ -211,6 +214,7 @@ private:
     std::unique_ptr<CellEditHandlers> cellHandlers_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
+    std::unique_ptr<project::ProjectDocument> document_;
 
     bool launched_ = false;
     bool closing_ = false;

@@ -1,5 +1,6 @@
 #include "planets/CellEditHandlers.h"
 
+#include "planets/Validators.h"
 #include "platform/text/NumberText.h"
 #include "tableView1/PlanetTableView.h"
 
@@ -7,10 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
-CellEditHandlers::CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, Scene scene,
-                                   Validators validators, std::function<void()> validateExport)
-    : m_planets(planetArray), m_table(tableView1), m_scene(std::move(scene)), m_validators(std::move(validators)),
-      m_validateExport(std::move(validateExport))
+CellEditHandlers::CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1,
+                                   planets::PlanetScene *scene, std::function<void()> validateExport)
+    : m_planets(planetArray), m_table(tableView1), m_scene(scene), m_validateExport(std::move(validateExport))
 {
 }
 
@@ -53,23 +53,23 @@ bool CellEditHandlers::replaceSelected(const std::function<planetRecord(const pl
     const int row = m_table.selectedRow();
     if (row < 0 || row >= m_planets.size())
         return false;
-    m_planets[row] = edit(m_planets[row]);
+    m_planets.replace(row, edit(m_planets[row]));
     m_table.reloadData();
     return true;
 }
 
 void CellEditHandlers::rebuildSphere(const planetRecord &r)
 {
-    if (m_scene.updatePlanet)
-        m_scene.updatePlanet(r.tsecs(), r.color(), numtext::intValue(r.styleindex()),
-                             numtext::intValue(r.surfaceindex()), r.xvalue(), r.yvalue(), r.zvalue(), r.radius());
+    if (!m_scene)
+        return;
+    m_scene->updatePlanet(r.tsecs(), r.color(), numtext::intValue(r.styleindex()), numtext::intValue(r.surfaceindex()),
+                          r.xvalue(), r.yvalue(), r.zvalue(), r.radius());
     // A rebuilt sphere is shown; a planet whose box says hidden stays hidden.
-    if (!r.isShown() && m_scene.updateStatus)
-        m_scene.updateStatus(r.tsecs(), 0);
+    if (!r.isShown())
+        m_scene->updateStatus(r.tsecs(), 0);
 }
 
-void CellEditHandlers::textEdit(planetRecord::Key key, const std::function<bool(const QString &)> &rule,
-                                const QString &text)
+void CellEditHandlers::textEdit(planetRecord::Key key, bool (*rule)(const QString &), const QString &text)
 {
     if (rule && !rule(text)) {
         showStatus();
@@ -84,23 +84,23 @@ void CellEditHandlers::textEdit(planetRecord::Key key, const std::function<bool(
 
 void CellEditHandlers::textChange1_01(const QString &text)
 {
-    textEdit(planetRecord::Name, m_validators.validateAddText, text);
+    textEdit(planetRecord::Name, planets::validateAddText, text);
 }
 void CellEditHandlers::textChange1_05(const QString &text)
 {
-    textEdit(planetRecord::XValue, m_validators.validatePosNegFloat, text);
+    textEdit(planetRecord::XValue, planets::validatePosNegFloat, text);
 }
 void CellEditHandlers::textChange1_06(const QString &text)
 {
-    textEdit(planetRecord::YValue, m_validators.validatePosNegFloat, text);
+    textEdit(planetRecord::YValue, planets::validatePosNegFloat, text);
 }
 void CellEditHandlers::textChange1_07(const QString &text)
 {
-    textEdit(planetRecord::ZValue, m_validators.validatePosNegFloat, text);
+    textEdit(planetRecord::ZValue, planets::validatePosNegFloat, text);
 }
 void CellEditHandlers::textChange1_08(const QString &text)
 {
-    textEdit(planetRecord::Radius, m_validators.validatePosRadius, text);
+    textEdit(planetRecord::Radius, planets::validatePosRadius, text);
 }
 
 void CellEditHandlers::stateChange1_02(int state)
@@ -109,8 +109,8 @@ void CellEditHandlers::stateChange1_02(int state)
     if (!replaceSelected(
             [&](const planetRecord &old) { return edited = old.with(planetRecord::State, QString::number(state)); }))
         return;
-    if (m_scene.updateStatus)
-        m_scene.updateStatus(edited.tsecs(), state);
+    if (m_scene)
+        m_scene->updateStatus(edited.tsecs(), state);
     if (m_validateExport)
         m_validateExport();
     disableDeletion();
@@ -118,12 +118,12 @@ void CellEditHandlers::stateChange1_02(int state)
 
 void CellEditHandlers::styleChange1_03(int index)
 {
-    textEdit(planetRecord::StyleIndex, {}, QString::number(index));
+    textEdit(planetRecord::StyleIndex, nullptr, QString::number(index));
 }
 
 void CellEditHandlers::surfaceChange1_04(int index)
 {
-    textEdit(planetRecord::SurfaceIndex, {}, QString::number(index));
+    textEdit(planetRecord::SurfaceIndex, nullptr, QString::number(index));
 }
 
 void CellEditHandlers::colorChange1_09(const QColor &color)
@@ -143,7 +143,7 @@ void CellEditHandlers::updateTextPostion(const QString &tsecs, const QString &x,
     for (int row = 0; row < m_planets.size(); ++row) {
         if (m_planets[row].tsecs() != tsecs)
             continue;
-        m_planets[row] = m_planets[row].withPosition(x, y, z);
+        m_planets.replace(row, m_planets[row].withPosition(x, y, z));
         m_table.reloadData();
         m_table.selectRowIndexes(row);
         return;

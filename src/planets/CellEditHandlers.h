@@ -1,6 +1,7 @@
 #pragma once
 
-#include "planets/PlanetRecord.h"
+#include "planets/EditorPorts.h"
+#include "planets/PlanetList.h"
 #include "tableView1/PlanetCellHandlers.h"
 
 #include <QAction>
@@ -15,21 +16,8 @@ class PlanetTableView;
 // reloads the table and brings the planet's sphere up to date.
 class CellEditHandlers : public PlanetCellHandlers {
 public:
-    // What the handlers ask of the scene view.
-    struct Scene {
-        std::function<void(const QString &tsecs, const RGBColor &color, int style, int surface, const QString &x,
-                           const QString &y, const QString &z, const QString &radius)>
-            updatePlanet;
-        std::function<void(const QString &tsecs, int state)> updateStatus;
-    };
-    // The value rules of the text columns.
-    struct Validators {
-        std::function<bool(const QString &)> validateAddText;     // a name
-        std::function<bool(const QString &)> validatePosNegFloat; // a coordinate
-        std::function<bool(const QString &)> validatePosRadius;   // a radius
-    };
-
-    CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, Scene scene, Validators validators,
+    // `scene` may be null: the handlers then leave the scene alone.
+    CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1, planets::PlanetScene *scene,
                      std::function<void()> validateExport);
 
     // The label a refused text shows for three seconds, and what hides it
@@ -54,7 +42,7 @@ public:
     void hitText1Selected(const QString &tsecs);
 
 private:
-    void textEdit(planetRecord::Key key, const std::function<bool(const QString &)> &rule, const QString &text);
+    void textEdit(planetRecord::Key key, bool (*rule)(const QString &), const QString &text);
     // Puts the edited record of the selected row in place, reloads and
     // rebuilds the sphere; false when no row is selected.
     bool replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit);
@@ -62,10 +50,9 @@ private:
     void showStatus();
     void disableDeletion();
 
-    PlanetList &m_planets;
+    planets::PlanetList &m_planets;
     PlanetTableView &m_table;
-    Scene m_scene;
-    Validators m_validators;
+    planets::PlanetScene *m_scene;
     std::function<void()> m_validateExport;
     QPointer<QWidget> m_statusLabel;
     std::function<void()> m_hideStatus;

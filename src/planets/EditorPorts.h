@@ -6,8 +6,9 @@
 #include <QStringList>
 #include <array>
 
-// What the planet editor and its popovers need of the scene view, kept
-// narrow so the editor runs standalone in tests.
+// What the planet editor, the cell handlers, the popovers and the project
+// document need of the scene view, kept narrow so each runs standalone in
+// tests.
 namespace planets {
 
 // The scene view's planet, camera and light operations. Numbers travel as
@@ -17,6 +18,12 @@ public:
     virtual ~PlanetScene() = default;
     virtual void createPlanet(const QString &tsecs, const QString &x, const QString &y, const QString &z,
                               const QString &radius) = 0;
+    // A sphere with its material at once (the project reader's create).
+    virtual void createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                               const QString &x, const QString &y, const QString &z, const QString &radius) = 0;
+    // Rebuilds every sphere of the planet.
+    virtual void updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+                              const QString &x, const QString &y, const QString &z, const QString &radius) = 0;
     virtual void deletePlanet(const QString &tsecs) = 0;
     virtual void updateStatus(const QString &tsecs, int state) = 0;
     virtual void updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ) = 0;

@@ -77,13 +77,7 @@ QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
             p.yfovField5(),   p.xField5(), p.yField5(), p.zField5()};
 }
 
-void PlanetEditor::replacePlanet(qsizetype index, const planetRecord &record)
-{
-    if (index >= 0 && index < m_planets.size())
-        m_planets[index] = record;
-}
-
-QString PlanetEditor::newIdentifier(const PlanetList &planets, std::uint64_t now)
+QString PlanetEditor::newIdentifier(const PlanetRecords &planets, std::uint64_t now)
 {
     QString candidate = QString::number(now);
     bool taken = false;
@@ -164,7 +158,7 @@ void PlanetEditor::create3Clicked()
 {
     if (!m_planetAddSheet || !m_planetAddSheet->isVisible() || !validateCreatePlanet(m_ui->nameField3->text()))
         return;
-    const QString tsecs = newIdentifier(m_planets, core::Totalsecs());
+    const QString tsecs = newIdentifier(m_planets.records(), core::Totalsecs());
     const QString name = m_ui->nameField3->text();
     m_planets.append(planetRecord::newPlanet(tsecs, name));
     call(m_links.reloadTable);
@@ -293,7 +287,7 @@ void PlanetEditor::createNewSystem2()
 void PlanetEditor::emptySystem(bool confirmed)
 {
     if (m_links.scene)
-        for (const planetRecord &p : std::as_const(m_planets))
+        for (const planetRecord &p : m_planets)
             m_links.scene->deletePlanet(p.tsecs());
     m_planets.clear();
     call(m_links.reloadTable);
@@ -320,7 +314,10 @@ void PlanetEditor::all1Clicked()
     const bool show = !m_links.allButton1 || m_links.allButton1->isChecked();
     const QString state = show ? QStringLiteral("1") : QStringLiteral("0");
     for (qsizetype i = 0; i < m_planets.size(); ++i) {
-        m_planets[i] = m_planets.at(i).with(planetRecord::State, state);
+        // A record that has the state already would be rebuilt equal to
+        // itself: it stays, and nothing needs to repaint it.
+        if (m_planets.at(i).state() != state)
+            m_planets.replace(i, m_planets.at(i).with(planetRecord::State, state));
         if (m_links.scene)
             m_links.scene->updateStatus(m_planets.at(i).tsecs(), show ? 1 : 0);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "planets/EditorPorts.h"
-#include "planets/PlanetRecord.h"
+#include "planets/PlanetList.h"
 #include "planets/ScenePopovers.h"
 #include "platform/ui/Sheet.h"
 
@@ -10,7 +10,6 @@
 #include <memory>
 
 class QAbstractButton;
-#include "platform/ui/Sheet.h"
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -55,10 +54,9 @@ public:
     ~PlanetEditor() override;
 
     // planetArray, in table row order. The cell handlers and the project
-    // reader change it through the editing calls below.
+    // document change it through the list's own writers.
     const PlanetList &planetArray() const { return m_planets; }
-    PlanetList &mutablePlanetArray() { return m_planets; }
-    void replacePlanet(qsizetype index, const planetRecord &record);
+    PlanetList &planetList() { return m_planets; }
 
     ScenePopovers &popovers() { return *m_popovers; }
 
@@ -77,7 +75,7 @@ public:
 
     // A new identifier: the present second, or one more than the largest in
     // use when that second is already a planet's identifier.
-    static QString newIdentifier(const PlanetList &planets, std::uint64_t now);
+    static QString newIdentifier(const PlanetRecords &planets, std::uint64_t now);
 
 public slots:
     void planetCreateClicked();

@@ -70,5 +70,5 @@ private:
     RGBColor m_color;
 };
 
-// The planet list in table row order.
-using PlanetList = QList<planetRecord>;
+// Planet records in table row order; planets::PlanetList is the one live list.
+using PlanetRecords = QList<planetRecord>;

@@ -203,7 +203,6 @@ void ScenePopovers::show1Clicked(QWidget *sender)
     zField4()->setText(numtext::formatF(pos[2]));
     for (QLineEdit *f : {xField4(), yField4(), zField4()})
         setFieldTextColor(f, true);
-    colorWell4()->setColor(m_lightColor);
     if (!m_popover4shown) {
         if (sender)
             m_popOver4->showRelativeTo(sender, Qt::RightEdge);
@@ -220,7 +219,43 @@ void ScenePopovers::colorChanged4Clicked()
     const RGBColor c = colorWell4()->color();
     if (m_scene)
         m_scene->updateLightColor(c);
-    m_lightColor = c;
+}
+
+RGBColor ScenePopovers::lightColor() const
+{
+    return colorWell4()->color();
+}
+
+void ScenePopovers::setLightColor(const RGBColor &color)
+{
+    colorWell4()->setColor(color);
+}
+
+void ScenePopovers::showCameraApplied()
+{
+    for (const CameraField &f : cameraFields(*this))
+        setFieldTextColor(f.field, true);
+}
+
+void ScenePopovers::showCameraRefused()
+{
+    for (const CameraField &f : cameraFields(*this))
+        if (!f.valid())
+            setFieldTextColor(f.field, false);
+}
+
+void ScenePopovers::showLightPosition(const std::array<QString, 3> &texts, const std::array<bool, 3> &valid)
+{
+    QLineEdit *fields[] = {xField4(), yField4(), zField4()};
+    const bool all = valid[0] && valid[1] && valid[2];
+    for (int i = 0; i < 3; ++i) {
+        if (all) {
+            setFieldTextColor(fields[i], true);
+            fields[i]->setText(texts[i]);
+        } else if (!valid[i]) {
+            setFieldTextColor(fields[i], false);
+        }
+    }
 }
 
 void ScenePopovers::setLightDefault()
@@ -229,7 +264,6 @@ void ScenePopovers::setLightDefault()
         m_scene->updateLight(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("100.0"));
         m_scene->updateLightColor(RGBColor::white());
     }
-    m_lightColor = RGBColor::white();
     colorWell4()->setColor(RGBColor::white());
     xField4()->setText(numtext::formatF(0));
     yField4()->setText(numtext::formatF(0));

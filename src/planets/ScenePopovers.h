@@ -3,6 +3,7 @@
 #include "planets/EditorPorts.h"
 
 #include <QObject>
+#include <array>
 #include <memory>
 
 class QAbstractButton;
@@ -52,9 +53,19 @@ public:
     bool popover5shown() const { return m_popover5shown; }
     bool popover4shown() const { return m_popover4shown; }
 
-    // The light's colour as the application knows it.
-    const RGBColor &lightColor() const { return m_lightColor; }
-    void setLightColor(const RGBColor &color) { m_lightColor = color; }
+    // lightColor: the colour well is its one owner, so what the user picked
+    // and what a project brought are the same value.
+    RGBColor lightColor() const;
+    void setLightColor(const RGBColor &color);
+
+    // What a project package's camera and light do to the fields: an applied
+    // camera turns the camera fields black; a refused one turns red each
+    // field whose own text fails its rule. An applied light position turns
+    // the light fields black and fills them; a refused one turns red each
+    // field whose value in the package failed, keeping every text.
+    void showCameraApplied();
+    void showCameraRefused();
+    void showLightPosition(const std::array<QString, 3> &texts, const std::array<bool, 3> &valid);
 
     // Handles a text change of one of the eight fields; false for any
     // other object.
@@ -90,7 +101,6 @@ private:
     std::unique_ptr<Ui::LightPopoverView> m_ui4;
     bool m_popover5shown = false;
     bool m_popover4shown = false;
-    RGBColor m_lightColor = RGBColor::white();
 };
 
 } // namespace planets

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QWidget>
-#include <algorithm>
 
 void ExportReadiness::setControls(QAction *fileExport, QWidget *exportButton1)
 {
@@ -12,7 +11,7 @@ void ExportReadiness::setControls(QAction *fileExport, QWidget *exportButton1)
 
 bool ExportReadiness::canExport() const
 {
-    return std::any_of(m_planets.cbegin(), m_planets.cend(), [](const planetRecord &r) { return r.isShown(); });
+    return m_planets.anyShown();
 }
 
 void ExportReadiness::validateExport()

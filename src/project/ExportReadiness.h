@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planets/PlanetRecord.h"
+#include "planets/PlanetList.h"
 
 #include <QAction>
 #include <QPointer>
@@ -10,7 +10,7 @@
 // menu's Export item and the main window's export button follow the list.
 class ExportReadiness {
 public:
-    explicit ExportReadiness(const PlanetList &planetArray) : m_planets(planetArray) {}
+    explicit ExportReadiness(const planets::PlanetList &planetArray) : m_planets(planetArray) {}
 
     void setControls(QAction *fileExport, QWidget *exportButton1);
 
@@ -20,7 +20,7 @@ public:
     void validateExport();
 
 private:
-    const PlanetList &m_planets;
+    const planets::PlanetList &m_planets;
     QPointer<QAction> m_fileExport;
     QPointer<QWidget> m_exportButton;
 };

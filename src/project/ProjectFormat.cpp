@@ -47,7 +47,7 @@ QStringList sceneSettingsList(const CompositionValues &v)
     return list;
 }
 
-QByteArray encodePlanetList(const PlanetList &planets)
+QByteArray encodePlanetList(const PlanetRecords &planets)
 {
     keyedarchive::Archiver a;
     a.reserve(planets.size() * 12 + 32);
@@ -192,7 +192,7 @@ std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *r
     return *colors->front().color();
 }
 
-std::optional<PlanetList> decodePlanetList(const QByteArray &data1, QString *reason)
+std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason)
 {
     const auto root = keyedarchive::unarchive(data1, reason);
     if (!root)
@@ -203,7 +203,7 @@ std::optional<PlanetList> decodePlanetList(const QByteArray &data1, QString *rea
         return std::nullopt;
     }
     const auto &names = planetRecord::keys();
-    PlanetList planets;
+    PlanetRecords planets;
     planets.reserve(qsizetype(records->size()));
     for (size_t r = 0; r < records->size(); ++r) {
         const Object &record = (*records)[r];

@@ -1,7 +1,6 @@
 #include "scene/sceneView.h"
 
 #include "core/SharedHelpers.h"
-#include "gradients/GradientLibrary.h"
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
@@ -178,24 +177,11 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    QImage img;
-    if (m_gradientPainter) {
-        img = m_gradientPainter(styleIndex, capped);
-    } else {
-        gradientLibrary library;
-        const Gradient gradient = library.getGradient(styleIndex);
-        img = makeGradientImage(&gradient, QSizeF(capped, capped), 270.0).bitmap();
-    }
+    const QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit)
         m_styleTextures.clear();
     m_styleTextures.insert(key, img);
     return img;
-}
-
-void sceneView::setGradientPainter(GradientPainter painter)
-{
-    m_gradientPainter = std::move(painter);
-    m_styleTextures.clear();
 }
 
 PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)

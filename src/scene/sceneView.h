@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // The three-dimensional view of the main window: one sphere node per
 // planet, named "planet" + its identifier, one camera and one omni light,
@@ -23,10 +22,6 @@
 class sceneView : public scene3d::SceneWidget {
     Q_OBJECT
 public:
-    // Paints a style on a square planet texture: (style index, side in
-    // points) -> image. Without one the gradient library paints it.
-    using GradientPainter = std::function<QImage(qint64 styleIndex, double side)>;
-
     explicit sceneView(QWidget *parent = nullptr);
     ~sceneView() override;
 
@@ -61,7 +56,6 @@ public:
     static QString Replace(const QString &source, const QString &search, const QString &replacement);
     // A gradient painted across a new image of `size` at `angle` degrees.
     static PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
-    void setGradientPainter(GradientPainter painter);
     static bool fileExists(const QString &path);
     static PointImage createColorImage(QSizeF size, const RGBColor &color);
     // The largest picture of an image file, one point per pixel; null when unreadable.
@@ -102,8 +96,6 @@ private:
     double m_zPosition = 0.0;
     bool m_canUpdatePlanet = false;
     scene3d::Node::Ptr m_currentNode;
-
-    GradientPainter m_gradientPainter;
 
     // One image object per surface, so its texture is uploaded once.
     QHash<qint64, QImage> m_surfaceImages;

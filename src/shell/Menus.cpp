@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QWidget>
+#include <iterator>
 
 namespace shell {
 
@@ -344,6 +345,19 @@ void Menus::makeNSMenu(const QString &appName)
     if (windowFullscreen)
         windowFullscreen->setText(bundle::localizedString(QStringLiteral("makeMenuWindowFullscreen")) +
                                   QStringLiteral("\tF11"));
+}
+
+QAction *Menus::backdropItem(int backdropIndex) const
+{
+    QAction *const items[] = {sceneColorTransparent, sceneColorWhite, sceneColorBlack,
+                              sceneColorDNB,         sceneColorDDNB,  sceneColorDDDNB};
+    return backdropIndex >= 0 && backdropIndex < int(std::size(items)) ? items[backdropIndex] : nullptr;
+}
+
+void Menus::sceneColorAllOff()
+{
+    for (int i = 0; i < 6; ++i)
+        backdropItem(i)->setChecked(false);
 }
 
 QAction *Menus::addWindowsItem(QWidget *window, const QString &title)

@@ -51,6 +51,11 @@ public:
     // Puts a window in the Window menu under `title` (addWindowsItem).
     QAction *addWindowsItem(QWidget *window, const QString &title);
 
+    // The Scene menu's backdrop item of a backdropIndex (0 to 5), else null.
+    QAction *backdropItem(int backdropIndex) const;
+    // Clears the check marks of the six backdrop items.
+    void sceneColorAllOff();
+
     QMenu *appMenu = nullptr;
 
     // Menus.

@@ -2,6 +2,7 @@
 
 #include "core/SharedHelpers.h"
 #include "gradients/GradientRenderer.h"
+#include "platform/image/Drawing.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,19 +74,8 @@ PointImage mainView::createGradientImage(QSizeF size, double angle) const
 
 PointImage mainView::overImage2(PointImage base, const PointImage &overlay, QPointF point)
 {
-    // The whole base over a new transparent image is the base itself: start
-    // from it (no copy when the caller hands its base over).
-    PointImage out = base.isNull() ? PointImage(base.size()) : std::move(base);
-    if (out.isNull())
-        return out;
-    if (!overlay.isNull()) {
-        QPainter p(&out.bitmap());
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        // y upward: the overlay's lower-left corner at `point`.
-        const double top = out.size().height() - point.y() - overlay.size().height();
-        p.drawImage(QPointF(point.x(), top), overlay.bitmap());
-    }
-    return out;
+    return image::overlay(image::Image::fromPointImage(std::move(base)), image::Image::fromPointImage(overlay), point)
+        .toPointImage();
 }
 
 void mainView::paintEvent(QPaintEvent *e)

@@ -302,6 +302,17 @@ void mainWindowController::updateSizeFields()
     m_window.heightField1->setText(numtext::format00f(area.height() - 2.0));
 }
 
+void mainWindowController::openDocumentSize(const QString &width, const QString &height, bool widthValid,
+                                            bool heightValid)
+{
+    m_window.widthField1->setText(width);
+    m_window.heightField1->setText(height);
+    setFieldRed(m_window.widthField1, !widthValid);
+    setFieldRed(m_window.heightField1, !heightValid);
+    if (widthValid && heightValid)
+        setTopFrame();
+}
+
 void mainWindowController::setTopFrame()
 {
     const float w = numtext::floatValue(m_window.widthField1->text()) + 2.0f;

@@ -120,6 +120,9 @@ public:
     bool controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command);
     // The fields show the document area's size minus 2.
     void updateSizeFields();
+    // A project's document size: both texts go into the fields, each red
+    // when refused; the window takes the size only when both are accepted.
+    void openDocumentSize(const QString &width, const QString &height, bool widthValid, bool heightValid);
     static bool isAcceptedWidth(const QString &text);
     static bool isAcceptedHeight(const QString &text);
 

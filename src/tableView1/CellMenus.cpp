@@ -3,6 +3,7 @@
 #include "gradients/GradientLibrary.h"
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/image/Image.h"
 #include "platform/log/SystemLog.h"
 #include "tableView1/PlanetCellHandlers.h"
 
@@ -18,23 +19,17 @@
 
 const QString CellMenu::kSelectOne = QStringLiteral("- Select one -");
 
-QSizeF fittedSize(QSizeF size, double side)
-{
-    const double w = size.width(), h = size.height();
-    if (w > h)
-        return {side, h / (w / side)};
-    return {w / (h / side), side};
-}
-
 namespace {
 
 QImage imageResize(const QImage &image, double side)
 {
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+    const std::optional<QSizeF> fitted =
+        image.isNull() ? std::nullopt : image::squareBoxSize(QSizeF(image.size()) / image.devicePixelRatio(), side);
+    if (!fitted) {
         syslogx::write(QStringLiteral("Invalid Image"));
         return {};
     }
-    const QSizeF points = fittedSize(QSizeF(image.size()) / image.devicePixelRatio(), side);
+    const QSizeF points = *fitted;
     // The thumbnail has no bitmap of a fixed size of its own: it is drawn at
     // the density of the sharpest screen.
     const qreal scale = CellMenu::largestScale();

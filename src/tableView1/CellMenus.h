@@ -10,10 +10,6 @@
 
 class PlanetCellHandlers;
 
-// Fits an image into a square box of `side` points: the longer side becomes
-// `side`, the other keeps the shape (small images are enlarged).
-QSizeF fittedSize(QSizeF size, double side);
-
 // The item lists of the style and surface cells' pop-up buttons. Each menu
 // builds its items once and every pop-up button of the table shows the same
 // list, so a reload or a change of selection builds nothing.

@@ -10,9 +10,27 @@
 
 using Col = PlanetTableView;
 
-PlanetTableModel::PlanetTableModel(const PlanetList &planets, QObject *parent)
-    : QAbstractTableModel(parent), m_planets(planets)
+PlanetTableModel::PlanetTableModel(const planets::PlanetList &planets, QObject *parent)
+    : QAbstractTableModel(parent), m_planets(planets), m_count(int(planets.size()))
 {
+    using planets::PlanetList;
+    connect(&planets, &PlanetList::rowAppended, this, [this](int row) {
+        beginInsertRows({}, row, row);
+        m_count = int(m_planets.size());
+        endInsertRows();
+    });
+    connect(&planets, &PlanetList::rowReplaced, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, Col::ColumnCount - 1)); });
+    connect(&planets, &PlanetList::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
+    connect(&planets, &PlanetList::rowRemoved, this, [this] {
+        m_count = int(m_planets.size());
+        endRemoveRows();
+    });
+    connect(&planets, &PlanetList::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&planets, &PlanetList::listReset, this, [this] {
+        m_count = int(m_planets.size());
+        endResetModel();
+    });
 }
 
 int PlanetTableModel::rowCount(const QModelIndex &parent) const
@@ -74,25 +92,6 @@ Qt::ItemFlags PlanetTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
-}
-
-bool PlanetTableModel::reload()
-{
-    const int count = int(m_planets.size());
-    if (count == m_count)
-        return false; // the view refreshes what it shows
-    // Rows come and go at the end: every row shows the record at its index
-    // when painted, and the rows that stay keep their selection and controls.
-    if (count > m_count) {
-        beginInsertRows({}, m_count, count - 1);
-        m_count = count;
-        endInsertRows();
-    } else {
-        beginRemoveRows({}, count, m_count - 1);
-        m_count = count;
-        endRemoveRows();
-    }
-    return true;
 }
 
 // ---- delegate --------------------------------------------------------------------

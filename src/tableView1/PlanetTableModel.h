@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planets/PlanetRecord.h"
+#include "planets/PlanetList.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -10,26 +10,25 @@
 
 class PlanetTableView;
 
-// The rows of the planet table: a view of the planet list at its last
-// count. Asking for a row at or beyond that count gives nothing.
+// The rows of the planet table: one per record of the planet list, kept
+// in step with the list's own announcements of each change.
 class PlanetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit PlanetTableModel(const PlanetList &planets, QObject *parent = nullptr);
+    explicit PlanetTableModel(const planets::PlanetList &planets, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // The record of a row at the last count, or null.
+    // The record of a row, or null.
     const planetRecord *record(int row) const;
-    // Counts again and rebuilds the rows when the count changed; returns
-    // whether it did.
-    bool reload();
 
 private:
-    const PlanetList &m_planets;
+    const planets::PlanetList &m_planets;
+    // The rows the views know of; it differs from the list's size only
+    // while a change is being announced.
     int m_count = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "tableView1/PlanetTableModel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ int PlanetTableView::columnForIdentifier(const QString &identifier)
     return -1;
 }
 
-PlanetTableView::PlanetTableView(const PlanetList &planetArray, QWidget *parent)
+PlanetTableView::PlanetTableView(const planets::PlanetList &planetArray, QWidget *parent)
     : QTableView(parent), m_planets(planetArray), m_model(std::make_unique<PlanetTableModel>(planetArray))
 {
     setObjectName(QStringLiteral("tableView1"));
@@ -57,6 +58,9 @@ PlanetTableView::PlanetTableView(const PlanetList &planetArray, QWidget *parent)
         setColumnWidth(c, columns()[c].width);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PlanetTableView::tableViewSelectionDidChange);
+    // A list loaded anew leaves nothing selected; the reset itself would
+    // drop the selection without a word.
+    connect(m_model.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { selectionModel()->clear(); });
 }
 
 PlanetTableView::~PlanetTableView()
@@ -104,51 +108,56 @@ int PlanetTableView::numberOfRowsInTableView()
 void PlanetTableView::reloadData()
 {
     numberOfRowsInTableView();
-    // A selected row that goes away leaves nothing selected (the view would
-    // otherwise move the selection to a neighbour).
-    const int count = int(m_planets.size());
-    if (selectedRow() >= count || (currentIndex().isValid() && currentIndex().row() >= count)) {
-        selectionModel()->clear();
-    }
-    if (m_model->reload()) {
-        // A new count: every row in view may show another record now.
-        m_shown.clear();
-        viewport()->update();
-    }
-    refreshShownRows();
-}
-
-void PlanetTableView::refreshShownRows()
-{
-    // The same rows: only rows in view whose record changed are painted
-    // again, so a drag step costs one row, not the whole table.
-    const int count = rowCount();
-    int first = rowAt(0), last = rowAt(viewport()->height() - 1);
-    if (first < 0)
-        first = 0;
-    if (last < 0)
-        last = count - 1;
-    QRegion dirty;
-    QList<planetRecord> shown;
-    shown.reserve(std::max(0, last - first + 1));
-    for (int row = first; row <= last && row < count; ++row) {
-        const planetRecord &now = m_planets[row];
-        const int old = row - m_shownFirst;
-        if (old < 0 || old >= m_shown.size() || !(m_shown[old] == now))
-            dirty += QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
-        shown.append(now);
-    }
-    m_shown = std::move(shown);
-    m_shownFirst = first;
-    if (!dirty.isEmpty())
-        viewport()->update(dirty);
     // The live controls show their record afresh, whatever they hold.
-    if (m_controlsRow >= 0 && m_controlsRow < count)
+    const int row = m_controls.isValid() ? m_controls.row() : -1;
+    if (row >= 0 && row < rowCount())
         for (int c = 0; c < ColumnCount; ++c) {
-            const QModelIndex index = m_model->index(m_controlsRow, c);
+            const QModelIndex index = m_model->index(row, c);
             if (QWidget *control = indexWidget(index))
                 itemDelegate()->setEditorData(control, index);
         }
+}
+
+void PlanetTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (topLeft.row() != bottomRight.row()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // One record changed: its live controls take it, and only its row is
+    // painted again, so a drag step or showing all of a large system costs
+    // no more than the rows in view.
+    const int row = topLeft.row();
+    if (m_controls.isValid() && m_controls.row() == row)
+        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+            const QModelIndex index = m_model->index(row, c);
+            if (QWidget *control = indexWidget(index))
+                itemDelegate()->setEditorData(control, index);
+        }
+    const int y = rowViewportPosition(row);
+    const int height = rowHeight(row);
+    if (y + height > 0 && y < viewport()->height())
+        viewport()->update(QRect(0, y, viewport()->width(), height));
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(row);
+        event.setLastRow(row);
+        event.setFirstColumn(topLeft.column());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+}
+
+void PlanetTableView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // The selected last row that goes away leaves nothing selected; the
+    // view would otherwise move the selection to the row above.
+    const int row = selectedRow();
+    if (row >= start && row <= end && end == rowCount() - 1)
+        selectionModel()->clear();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 int PlanetTableView::selectedRow() const
@@ -182,7 +191,7 @@ void PlanetTableView::deselectAll()
 
 QWidget *PlanetTableView::controlAt(int row, int column) const
 {
-    if (row != m_controlsRow || row < 0)
+    if (!m_controls.isValid() || row != m_controls.row())
         return nullptr;
     return indexWidget(m_model->index(row, column));
 }
@@ -191,7 +200,7 @@ void PlanetTableView::openControls(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    m_controlsRow = row;
+    m_controls = m_model->index(row, 0);
     QWidget *previous = this;
     for (int c = 0; c < ColumnCount; ++c) {
         const QModelIndex index = m_model->index(row, c);
@@ -212,16 +221,16 @@ void PlanetTableView::openControls(int row)
 
 void PlanetTableView::closeControls()
 {
-    if (m_controlsRow >= 0 && m_controlsRow < rowCount())
+    if (m_controls.isValid())
         for (int c = 0; c < ColumnCount; ++c)
-            closePersistentEditor(m_model->index(m_controlsRow, c));
-    m_controlsRow = -1;
+            closePersistentEditor(m_model->index(m_controls.row(), c));
+    m_controls = QPersistentModelIndex();
 }
 
 void PlanetTableView::tableViewSelectionDidChange()
 {
     const int row = selectedRow();
-    if (row != m_controlsRow) {
+    if (row != (m_controls.isValid() ? m_controls.row() : -1)) {
         closeControls();
         openControls(row);
     }

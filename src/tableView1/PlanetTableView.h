@@ -1,9 +1,10 @@
 #pragma once
 
-#include "planets/PlanetRecord.h"
+#include "planets/PlanetList.h"
 #include "tableView1/CellMenus.h"
 
 #include <QAction>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 #include <array>
@@ -43,7 +44,7 @@ public:
     // The column of an identifier, or -1.
     static int columnForIdentifier(const QString &identifier);
 
-    explicit PlanetTableView(const PlanetList &planetArray, QWidget *parent = nullptr);
+    explicit PlanetTableView(const planets::PlanetList &planetArray, QWidget *parent = nullptr);
     ~PlanetTableView() override;
 
     // Where the cell controls send their edits.
@@ -58,7 +59,8 @@ public:
     void setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1);
     void setValidateExport(std::function<void()> validateExport) { m_validateExport = std::move(validateExport); }
 
-    // Counts the rows again and fills every cell afresh from the list.
+    // Counts the rows again and fills the live controls afresh from the
+    // list (the rows themselves follow the list as it changes).
     void reloadData();
     // The count and its side effects: `allButton1` enabled exactly while
     // there is a planet, and the export controls brought up to date.
@@ -78,12 +80,16 @@ public:
     void tableViewSelectionDidChange();
     void planetDeletionSelection();
 
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
 private:
-    void refreshShownRows();
     void openControls(int row);
     void closeControls();
 
-    const PlanetList &m_planets;
+    const planets::PlanetList &m_planets;
     std::unique_ptr<PlanetTableModel> m_model;
     PlanetCellHandlers *m_handlers = nullptr;
     std::unique_ptr<styleMetalMenu1_03> m_styleMenu;
@@ -92,7 +98,5 @@ private:
     QPointer<QAction> m_planetDelete;
     QPointer<QWidget> m_deleteButton;
     std::function<void()> m_validateExport;
-    int m_controlsRow = -1;
-    QList<planetRecord> m_shown; // the records of the rows in view at the last reload
-    int m_shownFirst = 0;
+    QPersistentModelIndex m_controls; // column 0 of the row whose controls are open
 };

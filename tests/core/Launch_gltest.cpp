@@ -1,7 +1,9 @@
 #include "Settings_fixture.h"
 #include "core/AppDelegate.h"
 #include "core/SettingsStore.h"
+#include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
+#include "scene/screenView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
@@ -189,9 +191,9 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     WatchedDelegate d;
     d.run();
     EXPECT_TRUE(d.canEnterFull);
-    EXPECT_EQ(d.currentBackground, 0);
+    EXPECT_EQ(d.screenview()->currentColor(), 0); // currentBackground
     EXPECT_EQ(d.currentPage, 1);
-    EXPECT_EQ(d.lightColor, QColor(Qt::white));
+    EXPECT_EQ(d.planetEditor().popovers().lightColor(), RGBColor::white());
     EXPECT_TRUE(d.menuArray().isEmpty());
 
     const shell::Menus &m = d.menus();

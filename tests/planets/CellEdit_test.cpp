@@ -55,13 +55,13 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
     for (const TextCase &c : cases) {
         SCOPED_TRACE(QStringLiteral("column %1, text \"%2\"").arg(c.column).arg(c.text).toStdString());
         TableRig t(2);
-        t.planets[1] = t.planets[1]
-                           .with(planetRecord::StyleIndex, QStringLiteral("7"))
-                           .with(planetRecord::SurfaceIndex, QStringLiteral("3"));
+        t.planets.replace(1, t.planets[1]
+                                 .with(planetRecord::StyleIndex, QStringLiteral("7"))
+                                 .with(planetRecord::SurfaceIndex, QStringLiteral("3")));
         t.table->reloadData();
         t.table->selectRowIndexes(1);
         ASSERT_TRUE(t.deletePlanetButton1.isEnabled());
-        const PlanetList before = t.planets;
+        const PlanetRecords before = t.planets.records();
         send(t.handlers, c.column, c.text);
         if (c.accepted) {
             const planetRecord::Key key = Col::columns()[c.column].key;
@@ -69,15 +69,15 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
             EXPECT_EQ(t.planets[0], before[0]);
             EXPECT_FALSE(t.statusLabel1.isVisibleTo(&t.window));
             const planetRecord &r = t.planets[1];
-            EXPECT_EQ(t.scene, QStringList{QStringLiteral("update 1001 #0000ff 7 3 %1 %2 %3 %4")
-                                               .arg(r.xvalue(), r.yvalue(), r.zvalue(), r.radius())});
+            EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("update 1001 #0000ff 7 3 %1 %2 %3 %4")
+                                                   .arg(r.xvalue(), r.yvalue(), r.zvalue(), r.radius())});
             EXPECT_EQ(t.table->selectedRow(), 1);
             EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
             EXPECT_FALSE(t.planetDelete.isEnabled());
         } else {
-            EXPECT_EQ(t.planets, before);
+            EXPECT_EQ(t.planets.records(), before);
             EXPECT_TRUE(t.statusLabel1.isVisibleTo(&t.window));
-            EXPECT_TRUE(t.scene.isEmpty());
+            EXPECT_TRUE(t.scene.log.isEmpty());
             EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
         }
     }
@@ -86,13 +86,13 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
 TEST(CellEdit, WithoutASelectedRow)
 {
     TableRig t(2);
-    const PlanetList before = t.planets;
+    const PlanetRecords before = t.planets.records();
     t.handlers.textChange1_05(QStringLiteral("5"));
     t.handlers.stateChange1_02(0);
     t.handlers.styleChange1_03(4);
     t.handlers.colorChange1_09(Qt::red);
-    EXPECT_EQ(t.planets, before);
-    EXPECT_TRUE(t.scene.isEmpty());
+    EXPECT_EQ(t.planets.records(), before);
+    EXPECT_TRUE(t.scene.log.isEmpty());
     EXPECT_FALSE(t.statusLabel1.isVisibleTo(&t.window));
     // A refused text shows the label all the same.
     t.handlers.textChange1_08(QStringLiteral("0"));
@@ -113,14 +113,14 @@ TEST(CellEdit, StatusLabelHidesAfterThreeSeconds)
 TEST(CellEdit, StateColumnShowsHidesAndFollowsExport)
 {
     TableRig t;
-    t.planets << rig::planet(QStringLiteral("1"), QStringLiteral("0"))
-              << rig::planet(QStringLiteral("2"), QStringLiteral("0"));
+    t.planets.append(rig::planet(QStringLiteral("1"), QStringLiteral("0")));
+    t.planets.append(rig::planet(QStringLiteral("2"), QStringLiteral("0")));
     t.table->reloadData();
     EXPECT_FALSE(t.exportButton1.isEnabled());
     t.table->selectRowIndexes(1);
     t.handlers.stateChange1_02(1);
     EXPECT_EQ(t.planets[1].state(), QStringLiteral("1"));
-    EXPECT_EQ(t.scene, QStringList{QStringLiteral("status 2 1")});
+    EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("status 2 1")});
     EXPECT_TRUE(t.exportButton1.isEnabled());
     EXPECT_TRUE(t.fileExport.isEnabled());
     EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
@@ -130,7 +130,7 @@ TEST(CellEdit, StateColumnShowsHidesAndFollowsExport)
 
     t.handlers.stateChange1_02(0);
     EXPECT_EQ(t.planets[1].state(), QStringLiteral("0"));
-    EXPECT_EQ(t.scene.last(), QStringLiteral("status 2 0"));
+    EXPECT_EQ(t.scene.log.last(), QStringLiteral("status 2 0"));
     EXPECT_FALSE(t.exportButton1.isEnabled());
     EXPECT_FALSE(t.fileExport.isEnabled());
 }
@@ -153,24 +153,24 @@ TEST(CellEdit, StyleSurfaceAndColour)
         "update 1000 #0000ff 82 0 0 0 0 24", "update 1000 #0000ff 82 48 0 0 0 24", "update 1000 #0000ff 0 48 0 0 0 24",
         "update 1000 #0000ff 0 0 0 0 0 24",  "update 1000 #ff0000 0 0 0 0 0 24",
     };
-    EXPECT_EQ(t.scene, expected);
+    EXPECT_EQ(t.scene.log, expected);
     // A colour with no RGB form changes nothing.
     t.handlers.colorChange1_09(QColor());
     EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
-    EXPECT_EQ(t.scene.size(), expected.size());
+    EXPECT_EQ(t.scene.log.size(), expected.size());
 }
 
 TEST(CellEdit, HiddenPlanetStaysHiddenAfterAnEdit)
 {
     TableRig t;
-    t.planets << rig::planet(QStringLiteral("5"), QStringLiteral("0"));
+    t.planets.append(rig::planet(QStringLiteral("5"), QStringLiteral("0")));
     t.table->reloadData();
     t.table->selectRowIndexes(0);
     t.handlers.textChange1_08(QStringLiteral("30"));
     t.handlers.surfaceChange1_04(2);
     const QStringList expected{"update 5 #0000ff 0 0 0 0 0 30", "status 5 0", "update 5 #0000ff 0 2 0 0 0 30",
                                "status 5 0"};
-    EXPECT_EQ(t.scene, expected);
+    EXPECT_EQ(t.scene.log, expected);
     EXPECT_EQ(t.planets[0].state(), QStringLiteral("0"));
 }
 
@@ -186,7 +186,7 @@ TEST(CellEdit, ControlsInTheTableReachTheHandlers)
     QTest::keyClicks(x, QStringLiteral("-12.5"));
     QTest::keyClick(x, Qt::Key_Return);
     EXPECT_EQ(t.planets[0].xvalue(), QStringLiteral("-12.5"));
-    EXPECT_EQ(t.scene, QStringList{QStringLiteral("update 1000 #0000ff 0 0 -12.5 0 0 24")});
+    EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("update 1000 #0000ff 0 0 -12.5 0 0 24")});
     // The field kept its place and shows the stored text.
     ASSERT_EQ(t.control<QLineEdit>(0, Col::XColumn), x);
     EXPECT_EQ(x->text(), QStringLiteral("-12.5"));
@@ -207,7 +207,7 @@ TEST(CellEdit, ControlsInTheTableReachTheHandlers)
 TEST(SceneCallbacks, DragRewritesThePositionAndSelectsTheRow)
 {
     TableRig t(3);
-    t.planets[2] = t.planets[2].with(planetRecord::ZValue, QStringLiteral("-4"));
+    t.planets.replace(2, t.planets[2].with(planetRecord::ZValue, QStringLiteral("-4")));
     t.table->reloadData();
     t.handlers.updateTextPostion(QStringLiteral("1002"), QStringLiteral("12.34567"), QStringLiteral("-0.5"),
                                  QStringLiteral("-4"));
@@ -217,20 +217,20 @@ TEST(SceneCallbacks, DragRewritesThePositionAndSelectsTheRow)
                                 .with(planetRecord::ZValue, QStringLiteral("-4")));
     EXPECT_EQ(t.table->selectedRow(), 2);
     EXPECT_TRUE(t.deletePlanetButton1.isEnabled()); // the selection changed
-    EXPECT_TRUE(t.scene.isEmpty());                 // the sphere moved already
+    EXPECT_TRUE(t.scene.log.isEmpty());             // the sphere moved already
     EXPECT_EQ(t.table->model()->index(2, Col::XColumn).data().toString(), QStringLiteral("12.34567"));
 
     // A planet that is not in the list changes nothing.
-    const PlanetList before = t.planets;
+    const PlanetRecords before = t.planets.records();
     t.handlers.updateTextPostion(QStringLiteral("999"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"));
-    EXPECT_EQ(t.planets, before);
+    EXPECT_EQ(t.planets.records(), before);
     EXPECT_EQ(t.table->selectedRow(), 2);
 }
 
 TEST(SceneCallbacks, PickSelectsTheRowOrClearsTheSelection)
 {
     TableRig t(4);
-    t.planets[3] = rig::planet(QStringLiteral("1001")); // the same identifier twice
+    t.planets.replace(3, rig::planet(QStringLiteral("1001"))); // the same identifier twice
     t.table->reloadData();
     t.window.show();
     t.handlers.hitText1Selected(QStringLiteral("1002"));

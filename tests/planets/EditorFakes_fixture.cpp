@@ -8,42 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-void FakeScene::createPlanet(const QString &t, const QString &x, const QString &y, const QString &z, const QString &r)
-{
-    log << QStringLiteral("create %1 %2 %3 %4 %5").arg(t, x, y, z, r);
-}
-
-void FakeScene::deletePlanet(const QString &t)
-{
-    log << "delete " + t;
-}
-
-void FakeScene::updateStatus(const QString &t, int state)
-{
-    log << QStringLiteral("status %1 %2").arg(t).arg(state);
-}
-
-void FakeScene::updateCamera(double xfov, double yfov, double x, double y, double z, bool ortho, bool adjustZ)
-{
-    ++cameraCalls;
-    lastCamera = {xfov, yfov, x, y, z, ortho, adjustZ};
-    log << "camera";
-}
-
-void FakeScene::updateLight(const QString &x, const QString &y, const QString &z)
-{
-    ++lightCalls;
-    lastLight = {x, y, z};
-    light = {x.toDouble(), y.toDouble(), z.toDouble()};
-    log << QStringLiteral("light %1 %2 %3").arg(x, y, z);
-}
-
-void FakeScene::updateLightColor(const RGBColor &c)
-{
-    lightColor = c;
-    log << "lightColor";
-}
-
 EditorRig::EditorRig(planets::PlanetScene *realScene)
 {
     window.resize(900, 700);

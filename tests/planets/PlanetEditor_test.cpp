@@ -121,7 +121,7 @@ TEST(CreationSheet, PlanetsCreatedInOneSecondGetDistinctIdentifiers)
     EditorRig rig;
     for (const char *n : {"a", "b", "c"})
         rig.createThroughSheet(n);
-    const PlanetList &list = rig.editor->planetArray();
+    const planets::PlanetList &list = rig.editor->planetArray();
     ASSERT_EQ(list.size(), 3);
     EXPECT_NE(list[0].tsecs(), list[1].tsecs());
     EXPECT_NE(list[1].tsecs(), list[2].tsecs());

@@ -16,9 +16,10 @@ TEST(ExportReadiness, ExportFollowsTheShownPlanets)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.states.join(',').toStdString());
-        PlanetList planets;
+        planets::PlanetList planets;
         for (const QString &s : c.states)
-            planets << planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p")).with(planetRecord::State, s);
+            planets.append(
+                planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p")).with(planetRecord::State, s));
         ExportReadiness readiness(planets);
         QAction fileExport(QStringLiteral("Export"));
         QPushButton exportButton1;
@@ -34,10 +35,11 @@ TEST(ExportReadiness, ExportFollowsTheShownPlanets)
 
 TEST(ExportReadiness, WithoutControlsOnlyAnswers)
 {
-    PlanetList planets{planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p"))};
+    planets::PlanetList planets;
+    planets.append(planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p")));
     ExportReadiness readiness(planets);
     readiness.validateExport();
     EXPECT_TRUE(readiness.canExport());
-    planets[0] = planets[0].with(planetRecord::State, QStringLiteral("0"));
-    EXPECT_FALSE(readiness.canExport()); // the list is read afresh at every call
+    planets.replace(0, planets[0].with(planetRecord::State, QStringLiteral("0")));
+    EXPECT_FALSE(readiness.canExport()); // the list's present state, at every call
 }

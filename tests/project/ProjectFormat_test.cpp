@@ -347,7 +347,7 @@ TEST(ProjectFormat, TheFuzzSeedsDecode)
     EXPECT_EQ((*two)[1].name(), QString::fromUtf8("Vénus ☉"));
     EXPECT_EQ((*two)[1].color(), (RGBColor{0.5f, 0.5f, 0.5f, 0.25f}));
     EXPECT_TRUE(project::decodePlanetList(bytes("archive/data1-mutable")));
-    EXPECT_EQ(project::decodePlanetList(bytes("archive/data1-empty")), PlanetList());
+    EXPECT_EQ(project::decodePlanetList(bytes("archive/data1-empty")), PlanetRecords());
     EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-five-colours")), (RGBColor{1.f, 0.5f, 0.25f, 1.f}));
     EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-cmyk-named")), (RGBColor{0.5f, 0.f, 0.25f, 1.f}));
     for (const char *name : {"scenesettings/data2.xml", "scenesettings/data2-binary"}) {

@@ -1,6 +1,7 @@
 #include "tableView1/TableRig.h"
 
 #include "gradients/GradientLibrary.h"
+#include "platform/image/Image.h"
 #include "platform/log/SystemLog.h"
 
 #include <QColorDialog>
@@ -188,7 +189,7 @@ TEST(PlanetTable, ReloadRefillsTheControlsAndKeepsTheSelection)
     QLineEdit *x = t.control<QLineEdit>(1, Col::XColumn);
     ASSERT_TRUE(x);
     x->setText(QStringLiteral("typed, not sent"));
-    t.planets[1] = t.planets[1].with(planetRecord::XValue, QStringLiteral("7"));
+    t.planets.replace(1, t.planets[1].with(planetRecord::XValue, QStringLiteral("7")));
     t.table->reloadData();
     EXPECT_EQ(t.control<QLineEdit>(1, Col::XColumn), x); // same count: same controls, refilled
     EXPECT_EQ(x->text(), QStringLiteral("7"));
@@ -202,10 +203,46 @@ TEST(PlanetTable, ReloadRefillsTheControlsAndKeepsTheSelection)
 
     // Removing the selected last row clears the selection and its controls.
     t.table->selectRowIndexes(3);
-    t.planets.removeLast();
+    t.planets.removeAt(t.planets.size() - 1);
     t.table->reloadData();
     EXPECT_EQ(t.table->selectedRow(), -1);
     EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+}
+
+TEST(PlanetTable, RowsFollowTheListsChanges)
+{
+    TableRig t(4);
+    t.window.show();
+    QAbstractItemModel *m = t.table->model();
+
+    // A removed selected row hands the selection and the controls to the
+    // planet that takes its place.
+    t.table->selectRowIndexes(1);
+    t.planets.removeAt(1);
+    EXPECT_EQ(t.table->rowCount(), 3);
+    EXPECT_EQ(m->index(1, Col::NameColumn).data().toString(), QStringLiteral("P1002"));
+    EXPECT_EQ(t.table->selectedRow(), 1);
+    ASSERT_TRUE(t.control<QLineEdit>(1, Col::NameColumn));
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), QStringLiteral("P1002"));
+
+    // A planet added at the end leaves the selection where it is.
+    t.planets.append(rig::planet(QStringLiteral("5000")));
+    EXPECT_EQ(t.table->rowCount(), 4);
+    EXPECT_EQ(m->index(3, Col::NameColumn).data().toString(), QStringLiteral("P5000"));
+    EXPECT_EQ(t.table->selectedRow(), 1);
+
+    // A replaced record shows at once, in its cells and its live controls.
+    t.planets.replace(1, t.planets[1].with(planetRecord::Name, QStringLiteral("Renamed")));
+    EXPECT_EQ(m->index(1, Col::NameColumn).data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), QStringLiteral("Renamed"));
+
+    // A list loaded anew leaves nothing selected, and deletion off.
+    t.planets.reset({rig::planet(QStringLiteral("1")), rig::planet(QStringLiteral("2"))});
+    EXPECT_EQ(t.table->rowCount(), 2);
+    EXPECT_EQ(t.table->selectedRow(), -1);
+    EXPECT_EQ(t.table->controlAt(1, Col::NameColumn), nullptr);
+    EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+    EXPECT_FALSE(t.planetDelete.isEnabled());
 }
 
 TEST(PlanetTable, TextCellsSendOnReturnOnly)
@@ -364,7 +401,7 @@ TEST(CellMenus, SquareBoxFit)
         {{30, 20}, 64, {64, 128.0 / 3}}, {{1024, 512}, 128, {128, 64}}, {{1024, 512}, 32, {32, 16}},
     };
     for (const Case &c : cases) {
-        const QSizeF got = fittedSize(c.in, c.side);
+        const QSizeF got = image::squareBoxSize(c.in, c.side).value();
         EXPECT_DOUBLE_EQ(got.width(), c.out.width());
         EXPECT_DOUBLE_EQ(got.height(), c.out.height());
     }

@@ -4,8 +4,8 @@
 // what it is asked and stand-ins for the controls of the main window.
 
 #include "planets/CellEditHandlers.h"
-#include "planets/Validators.h"
 #include "project/ExportReadiness.h"
+#include "support/FakeScene.h"
 #include "tableView1/CellControls.h"
 #include "tableView1/PlanetTableView.h"
 
@@ -24,18 +24,8 @@ inline planetRecord planet(const QString &tsecs, const QString &state = QStringL
     return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs).with(planetRecord::State, state);
 }
 
-// The value rules of the text columns, the editor's own.
-inline CellEditHandlers::Validators validators()
-{
-    CellEditHandlers::Validators v;
-    v.validateAddText = planets::validateAddText;
-    v.validatePosNegFloat = planets::validatePosNegFloat;
-    v.validatePosRadius = planets::validatePosRadius;
-    return v;
-}
-
 struct TableRig {
-    PlanetList planets;
+    planets::PlanetList planets;
     QWidget window;
     QPushButton allButton1{QStringLiteral("All")};
     QPushButton deletePlanetButton1{QStringLiteral("Delete")};
@@ -43,10 +33,10 @@ struct TableRig {
     QLabel statusLabel1{QStringLiteral("Invalid value")};
     QAction planetDelete{QStringLiteral("Delete")};
     QAction fileExport{QStringLiteral("Export")};
-    QStringList scene; // the scene calls, in order
+    FakeScene scene; // its log: the scene calls, in order
     ExportReadiness readiness{planets};
     PlanetTableView *table = new PlanetTableView(planets, &window);
-    CellEditHandlers handlers{planets, *table, sceneCalls(), validators(), [this] { readiness.validateExport(); }};
+    CellEditHandlers handlers{planets, *table, &scene, [this] { readiness.validateExport(); }};
 
     explicit TableRig(int count = 0)
     {
@@ -65,23 +55,6 @@ struct TableRig {
             planets.append(planet(QString::number(1000 + i)));
         window.resize(1100, 500);
         table->reloadData();
-    }
-
-    CellEditHandlers::Scene sceneCalls()
-    {
-        CellEditHandlers::Scene s;
-        s.updatePlanet = [this](const QString &id, const RGBColor &c, int style, int surface, const QString &x,
-                                const QString &y, const QString &z, const QString &r) {
-            scene << QStringLiteral("update %1 %2 %3 %4 %5 %6 %7 %8")
-                         .arg(id, c.toQColor().name())
-                         .arg(style)
-                         .arg(surface)
-                         .arg(x, y, z, r);
-        };
-        s.updateStatus = [this](const QString &id, int state) {
-            scene << QStringLiteral("status %1 %2").arg(id).arg(state);
-        };
-        return s;
     }
 
     template <class T> T *control(int row, int column) const

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "project/ProjectFormat.h"
+
+#include <QObject>
+#include <QString>
+
+class PlanetTableView;
+class mainWindowController;
+class screenView;
+
+namespace shell {
+class Menus;
+}
+
+namespace planets {
+class PlanetList;
+class PlanetScene;
+class ScenePopovers;
+} // namespace planets
+
+namespace project {
+
+// The composition as a document: the path of the package it was last saved
+// to or opened from, and the one seam between a package and the values'
+// owners. Each value has one owner, read by gather() and set by apply():
+//   planets          the planet list
+//   document size    the texts of the main window's size fields, valid or not
+//   backdropIndex    the backdrop view's current index: the view is the
+//                    truth, set through setColor by the Scene menu and by
+//                    apply(), read here for the writer
+//   camera, light position   the scene view
+//   light colour     the light popover's colour well
+class ProjectDocument : public QObject {
+    Q_OBJECT
+public:
+    ProjectDocument(planets::PlanetList &planets, planets::PlanetScene &scene, planets::ScenePopovers &popovers,
+                    screenView &backdrop, mainWindowController &mainWindow, shell::Menus &menus, PlanetTableView &table,
+                    QObject *parent = nullptr);
+
+    // The package last saved or opened in this run; empty until then.
+    const QString &projectpath() const { return m_projectpath; }
+    void setProjectpath(const QString &path) { m_projectpath = path; }
+
+    // What the writer stores, taken from the owners at this moment.
+    CompositionValues gather() const;
+
+    // Takes over a package read and judged by decodePackage: document size,
+    // backdrop, camera, light position and light colour (each on its own: a
+    // refused value changes only its fields' colours), then the planets:
+    // every old sphere goes, the list is loaded anew and each planet gets
+    // its sphere again (hidden when its record says so). The table is
+    // reloaded after the old planets go; what follows the opening (the
+    // final reload, the menus, the path, the title) is the caller's.
+    void apply(const DecodedPackage &package);
+
+private:
+    planets::PlanetList &m_planets;
+    planets::PlanetScene &m_scene;
+    planets::ScenePopovers &m_popovers;
+    screenView &m_backdrop;
+    mainWindowController &m_mainWindow;
+    shell::Menus &m_menus;
+    PlanetTableView &m_table;
+    QString m_projectpath;
+};
+
+} // namespace project
