@@ -177,7 +177,7 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    const QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
+    QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit)
         m_styleTextures.clear();
     m_styleTextures.insert(key, img);

@@ -92,7 +92,7 @@ image::Image fillRectanble(QSizeF size, const RGBColor &color)
 
 image::Image fillCircle(double diameter, const RGBColor &color)
 {
-    const image::Image square = fillRectanble(QSizeF(diameter, diameter), color);
+    image::Image square = fillRectanble(QSizeF(diameter, diameter), color);
     if (!square)
         return square;
     return image::roundedClip(square, QSizeF(diameter, diameter), diameter * 0.5, diameter * 0.5);

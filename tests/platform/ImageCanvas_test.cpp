@@ -318,7 +318,7 @@ class ImageFilesTest : public testing::Test {
 protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = testenv::scratch() + QLatin1Char('/') + name;
+        QString path = testenv::scratch() + QLatin1Char('/') + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);

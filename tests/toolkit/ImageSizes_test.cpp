@@ -27,7 +27,7 @@ Image halves(int w, int h)
 
 QString writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = testenv::scratch() + QLatin1Char('/') + name;
+    QString path = testenv::scratch() + QLatin1Char('/') + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
@@ -73,15 +73,15 @@ TEST(ToolkitResize, RefusedInputsLogOnceAndLeaveTheInputAlone)
         const char *what;
         std::function<Image(Image)> op;
     } cases[] = {
-        {"box 0", [](Image i) { return toolkit::resizeLargerImage(i, 0); }},
-        {"box -5", [](Image i) { return toolkit::resizeLargerImage(i, -5); }},
-        {"box nan", [=](Image i) { return toolkit::imageResizeW(i, nan); }},
-        {"box inf", [=](Image i) { return toolkit::imageResizeW(i, inf); }},
-        {"box too large", [](Image i) { return toolkit::resizeLargerImage(i, 1e6); }},
-        {"size 0", [](Image i) { return toolkit::imageResize(i, QSizeF(0, 10)); }},
-        {"size negative", [](Image i) { return toolkit::imageResize(i, QSizeF(10, -10)); }},
-        {"size nan", [=](Image i) { return toolkit::imageResize(i, QSizeF(nan, 10)); }},
-        {"size over 2^26 pixels", [](Image i) { return toolkit::imageResize(i, QSizeF(9000, 9000)); }},
+        {"box 0", [](const Image &i) { return toolkit::resizeLargerImage(i, 0); }},
+        {"box -5", [](const Image &i) { return toolkit::resizeLargerImage(i, -5); }},
+        {"box nan", [=](const Image &i) { return toolkit::imageResizeW(i, nan); }},
+        {"box inf", [=](const Image &i) { return toolkit::imageResizeW(i, inf); }},
+        {"box too large", [](const Image &i) { return toolkit::resizeLargerImage(i, 1e6); }},
+        {"size 0", [](const Image &i) { return toolkit::imageResize(i, QSizeF(0, 10)); }},
+        {"size negative", [](const Image &i) { return toolkit::imageResize(i, QSizeF(10, -10)); }},
+        {"size nan", [=](const Image &i) { return toolkit::imageResize(i, QSizeF(nan, 10)); }},
+        {"size over 2^26 pixels", [](const Image &i) { return toolkit::imageResize(i, QSizeF(9000, 9000)); }},
     };
     for (const Case &c : cases) {
         Image input = testpix::solid(40, 20, Qt::red);
@@ -91,7 +91,7 @@ TEST(ToolkitResize, RefusedInputsLogOnceAndLeaveTheInputAlone)
         EXPECT_EQ(input.size(), QSizeF(40, 20)) << c.what;
     }
     // Images that cannot be drawn.
-    for (Image bad : {Image(), Image::plain(QSizeF(40, 20)), Image(QSizeF(40, 20), {QImage()})}) {
+    for (const Image &bad : {Image(), Image::plain(QSizeF(40, 20)), Image(QSizeF(40, 20), {QImage()})}) {
         const QSizeF before = bad.size();
         syslogx::Capture log;
         EXPECT_FALSE(toolkit::imageResize128(bad));

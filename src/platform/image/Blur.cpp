@@ -52,10 +52,12 @@ std::vector<Pass> boxPasses(double sigma)
 std::vector<float> kernel(double sigma, int &radius)
 {
     radius = std::max(1, int(std::ceil(sigma * 3.0)));
-    std::vector<float> k(std::size_t(2 * radius + 1));
+    std::vector<float> k(std::size_t(radius) * 2 + 1);
     double total = 0;
-    for (int i = -radius; i <= radius; ++i)
-        total += k[std::size_t(i + radius)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (int i = -radius; i <= radius; ++i) {
+        const int at = i + radius;
+        total += k[std::size_t(at)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    }
     for (float &w : k)
         w = float(w / total);
     return k;
@@ -67,14 +69,17 @@ template <int ch> void kernelLine(const uint8_t *in, uint8_t *out, int n, const 
     for (int i = 0; i < n; ++i) {
         float acc[4] = {0, 0, 0, 0};
         for (int j = std::max(0, i - radius); j <= std::min(n - 1, i + radius); ++j) {
-            const float w = k[std::size_t(j - i + radius)];
+            const int at = j - i + radius;
+            const float w = k[std::size_t(at)];
             const uint8_t *p = in + std::ptrdiff_t(j) * stride;
             for (int c = 0; c < ch; ++c)
-                acc[c] += w * p[c];
+                acc[c] += w * float(p[c]);
         }
         uint8_t *o = out + std::ptrdiff_t(i) * stride;
+        // Weights and samples are non-negative: a half and a truncation
+        // round, without a branch in the pixel loop.
         for (int c = 0; c < ch; ++c)
-            o[c] = uint8_t(std::clamp(int(acc[c] + 0.5f), 0, 255));
+            o[c] = uint8_t(std::clamp(int(acc[c] + 0.5f), 0, 255)); // NOLINT(bugprone-incorrect-roundings)
     }
 }
 

@@ -80,6 +80,7 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
     if (!m_painter.begin(&m_bitmap))
         return;
     m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // NOLINTNEXTLINE(bugprone-use-after-move): moved from only when drawn in place
     if (!inPlace && !best.isNull()) {
         // Another density: the picture is redrawn across the new bitmap.
         m_painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -142,7 +143,7 @@ void Canvas::clip(const QPainterPath &path)
 
 void Canvas::setShadow(std::optional<Shadow> shadow)
 {
-    m_shadow = std::move(shadow);
+    m_shadow = shadow;
 }
 
 void Canvas::applyComposite(QPainter &p, Composite op) const

@@ -36,7 +36,7 @@ OwnFormat ownFormat(const QString &path)
     static const QByteArray jp2("\x00\x00\x00\x0cjP  \r\n\x87\n", 12);
     if (head.startsWith(jp2)) {
         // The image header box: height, then width.
-        const int at = head.indexOf("ihdr");
+        const qsizetype at = head.indexOf("ihdr");
         if (at < 0 || at + 12 > head.size())
             return {true, QSize()};
         return {true, QSize(int(bigEndian32(b + at + 8)), int(bigEndian32(b + at + 4)))};
