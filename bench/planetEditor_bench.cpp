@@ -1,6 +1,7 @@
 // Whole-list commands of the planet editor on a large system, with the
 // scene and table left out: what the editor itself costs.
 #include "planets/PlanetEditor.h"
+#include "shell/PanelControls.h"
 
 #include <QPushButton>
 #include <benchmark/benchmark.h>
@@ -34,9 +35,9 @@ void BM_ShowHideAll(benchmark::State &state)
 {
     QPushButton all;
     all.setCheckable(true);
-    planets::PlanetEditorLinks links;
-    links.allButton1 = &all;
-    planets::PlanetEditor editor(links);
+    planets::PlanetEditor editor({});
+    shell::PanelControls panel(editor.planetArray(), {nullptr, nullptr, &all, nullptr, nullptr});
+    editor.setPanelControls(&panel);
     editor.planetList().reset(bigSystem(int(state.range(0))));
     for (auto _ : state) {
         all.toggle();

@@ -1,9 +1,9 @@
 // The planet table with ten thousand planets: a reload and one drag step
 // (scene callback, new record, reload, selection) each under 2 ms; building
 // the style and surface menus once under 50 ms.
-#include "planets/CellEditHandlers.h"
+#include "planets/PlanetTable.h"
 #include "platform/bundle/Bundle.h"
-#include "project/ExportReadiness.h"
+#include "shell/PanelControls.h"
 #include "tableView1/PlanetTableView.h"
 
 #include <QApplication>
@@ -17,17 +17,16 @@ constexpr int kTableWidth = 1100, kTableHeight = 560;
 
 struct Rig {
     planets::PlanetList planets;
-    ExportReadiness readiness{planets};
-    PlanetTableView table{planets};
-    CellEditHandlers handlers{planets, table, nullptr, [this] { readiness.validateExport(); }};
+    shell::PanelControls panel{planets, {}};
+    planets::PlanetTable wiring{planets, nullptr, &panel};
+    PlanetTableView &table = wiring.view();
+    CellEditHandlers &handlers = wiring.handlers();
     Rig()
     {
         PlanetRecords list;
         for (int i = 0; i < kPlanets; ++i)
             list << planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("Planet %1").arg(i));
         planets.reset(list);
-        table.setHandlers(&handlers);
-        table.setValidateExport([this] { readiness.validateExport(); });
         table.resize(kTableWidth, kTableHeight);
         table.show();
         table.reloadData();

@@ -1,3 +1,4 @@
+#include "platform/image/Blur.h"
 #include "toolkit/ImageComposition.h"
 #include "toolkit/ImageSizes.h"
 
@@ -13,7 +14,7 @@ namespace {
 QString bigPicture(const char *format)
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orrery-bench-images-XXXXXX"));
-    const QString path = dir.path() + QStringLiteral("/big.") + QLatin1String(format);
+    QString path = dir.path() + QStringLiteral("/big.") + QLatin1String(format);
     if (!QFile::exists(path)) {
         QImage grey(10000, 10000, QImage::Format_Grayscale8);
         grey.fill(128);
@@ -82,3 +83,15 @@ static void BM_DropShadow1024(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DropShadow1024)->Unit(benchmark::kMillisecond);
+
+// The shared Gaussian blur on 1024 x 1024 RGBA, as colour filters use it.
+static void BM_GaussianBlurRgba1024(benchmark::State &state)
+{
+    QImage picture(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(200, 100, 50, 180));
+    for (auto _ : state) {
+        image::gaussianBlur(picture, 4);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+}
+BENCHMARK(BM_GaussianBlurRgba1024)->Unit(benchmark::kMillisecond);

@@ -4,18 +4,21 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
-#include "planets/CellEditHandlers.h"
 #include "planets/PlanetEditor.h"
+#include "planets/PlanetTable.h"
 #include "planets/SceneViewScene.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/WindowEvents.h"
-#include "project/ExportReadiness.h"
+#include "project/ExportCommand.h"
+#include "project/ExportJob.h"
+#include "project/ProgressSheet.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
+#include "shell/PanelControls.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -25,18 +28,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDir>
-#include <QFontInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 // Call sites marked "WIRE(<area>)" are where a component of another area is
@@ -80,19 +78,11 @@ void AppDelegate::loadInterface()
     sceneview_->setObjectName(QStringLiteral("sceneview"));
     mainWindow_->topView1->addLayer(sceneview_);
     planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
-    {
-        mainWindowController::Hooks hooks;
-        hooks.saveWindowFrame = [this] { frames_->saveWindowFrame(); };
-        hooks.refreshBackview10 = [this] { backview10_->refreshMe(); };
-        hooks.refreshScreenview = [this] { screenview_->refreshMe(); };
-        hooks.closeIntroductionWindow = [this] {
-            if (introductionWindowOpen && introductionWindow_) {
-                introductionWindow_->close();
-                introductionWindowOpen = false;
-            }
-        };
-        mainController_->setHooks(std::move(hooks));
-    }
+    // The views painted for the document area's size rebuild when it
+    // changes, the gradient first.
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, backview10_,
+            &BackgroundView10::refreshMe);
+    connect(mainController_.get(), &mainWindowController::documentAreaChanged, screenview_, &screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -105,7 +95,6 @@ void AppDelegate::loadInterface()
                 tableView1_->reloadData();
         };
         links.selectedRow = [this] { return tableView1_ ? tableView1_->selectedRow() : -1; };
-        links.validateExport = [this] { validateExport(); };
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
@@ -115,36 +104,37 @@ void AppDelegate::loadInterface()
             if (QLabel *label = mainController_->titleLabel0)
                 label->setText(title);
         };
-        links.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
-        links.allButton1 = mainWindow_->allButton1;
         links.statusLabel1 = mainWindow_->statusLabel1;
         links.appName = name;
         planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
-    // The planet table between the document area and the main panel, its
-    // nine column handlers, and the export readiness that follows the list.
-    exportReadiness_ = std::make_unique<ExportReadiness>(planetEditor_->planetArray());
-    exportReadiness_->setControls(menus_->fileExport, mainWindow_->exportButton1);
-    tableView1_ = new PlanetTableView(planetEditor_->planetArray());
-    tableView1_->setObjectName(QStringLiteral("tableView1"));
-    tableView1_->setAllButton(mainWindow_->allButton1);
-    tableView1_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
-    tableView1_->setValidateExport([this] { validateExport(); });
+    // The controls that follow the list and the table's selection, then the
+    // planet table between the document area and the main panel with its
+    // nine column handlers.
     {
-        cellHandlers_ = std::make_unique<CellEditHandlers>(planetEditor_->planetList(), *tableView1_,
-                                                           planetScene_.get(), [this] { validateExport(); });
-        planets::PlanetEditor *editor = planetEditor_.get();
-        cellHandlers_->setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
-        cellHandlers_->setDeletionControls(menus_->planetDelete, mainWindow_->deletePlanetButton1);
+        shell::PanelControls::Controls controls;
+        controls.planetDelete = menus_->planetDelete;
+        controls.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
+        controls.allButton1 = mainWindow_->allButton1;
+        controls.fileExport = menus_->fileExport;
+        controls.exportButton1 = mainWindow_->exportButton1;
+        panelControls_ = std::make_unique<shell::PanelControls>(planetEditor_->planetArray(), controls);
+        planetEditor_->setPanelControls(panelControls_.get());
     }
-    tableView1_->setHandlers(cellHandlers_.get());
+    planetTable_ =
+        std::make_unique<planets::PlanetTable>(planetEditor_->planetList(), planetScene_.get(), panelControls_.get());
+    tableView1_ = &planetTable_->view();
+    {
+        planets::PlanetEditor *editor = planetEditor_.get();
+        planetTable_->handlers().setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
+    }
     mainWindow_->setPlanetTable(tableView1_);
     // The scene view's picks and drags reach the table's handlers.
     connect(sceneview_, &sceneView::hitText1Selected, this,
-            [this](const QString &tsecs) { cellHandlers_->hitText1Selected(tsecs); });
+            [this](const QString &tsecs) { planetTable_->handlers().hitText1Selected(tsecs); });
     connect(sceneview_, &sceneView::updateTextPostion, this,
             [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
-                cellHandlers_->updateTextPostion(tsecs, x, y, z);
+                planetTable_->handlers().updateTextPostion(tsecs, x, y, z);
             });
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
@@ -152,12 +142,44 @@ void AppDelegate::loadInterface()
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
 
+    // The picture export: the format sheet and the save panels, then the
+    // format's job behind the progress sheet.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    {
+        project::ExportLinks links;
+        links.window = mainWindow_.get();
+        links.exportFormat = [this] { return settings_->exportFormat(); };
+        links.exportFolder = [this] { return settings_->exportFolder(); };
+        links.compressionPercent = [this] { return settings_->compressionPercent(); };
+        links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
+        const auto backdrop = [this] { return int(screenview_->currentColor()); };
+        links.currentBackground = backdrop;
+        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.loadMenuStatus = [this] { loadMenuStatus(); };
+        links.startExport = [this](int code, const QString &path) {
+            project::ExportJob::startIn(*progressSheet_, code, path);
+        };
+        exportCommand_ = std::make_unique<project::ExportCommand>(std::move(links));
+        project::ExportJobLinks job;
+        job.window = mainWindow_.get();
+        job.sceneView = sceneview_;
+        project::ExportCommand *command = exportCommand_.get();
+        job.includeBackground = [command] { return command->includeBackground(); };
+        job.compression = [command] { return command->compression(); };
+        job.currentBackground = backdrop;
+        job.loadMenuStatus = [this] { loadMenuStatus(); };
+        job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
+        exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
+        exportJob_->installIn(*progressSheet_);
+    }
+
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     gradationWindow_->setObjectName(QStringLiteral("gradationWindow"));
     searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
     searchWindow_->setObjectName(QStringLiteral("searchWindow"));
     frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
+    connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
 
     // The main panel's buttons.
     {
@@ -170,10 +192,17 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
         connect(w->showButton1b, &QPushButton::clicked, editor,
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        // WIRE(export): exportButton1 runs FileExport1.
+        connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    // The tour shown at launch closes before the main window's frame is saved.
+    connect(mainController_.get(), &mainWindowController::closing, this, [this] {
+        if (introductionWindowOpen) {
+            introductionWindow_->close();
+            introductionWindowOpen = false;
+        }
+    });
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
 
     connectMenuActions();
@@ -198,7 +227,7 @@ void AppDelegate::awakeFromNib()
 {
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
-    // 2.
+    // 2. The main window's bottom border, 22 points.
     mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
@@ -213,7 +242,7 @@ void AppDelegate::applicationWillFinishLaunching()
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
 
-    // 2.
+    // 2. Full screen is offered.
     canEnterFull = true;
 
     // 3. Application name, folder, settings files and tables, the main
@@ -240,22 +269,11 @@ void AppDelegate::applicationWillFinishLaunching()
     becomeDelegates();
 
     // 11. Three button titles in white in the system font at its regular
-    //     size (deletePlanetButton1 names the small font's family, which is
-    //     the same family here).
-    {
-        const QFont system = QApplication::font();
-        const qreal regular = QFontInfo(system).pixelSize();
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular,
-                                                 introductionWindow_->noshowButton7);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->deletePlanetButton1);
-        shell::IntroductionWindow::setButtonText(Qt::white, system.family(), regular, mainWindow_->allButton1);
-    }
-    // 12. The title of titlebox3 in blue.
-    {
-        QPalette p = planetEditor_->titlebox3()->palette();
-        p.setColor(QPalette::WindowText, QColor(0, 0, 255));
-        planetEditor_->titlebox3()->setPalette(p);
-    }
+    //     size: the tour's do-not-show box, the delete and All buttons.
+    introductionWindow_->setLaunchStyle();
+    mainWindow_->setLaunchStyle();
+    // 12. The creation sheet's title box in blue.
+    planetEditor_->setLaunchStyle();
     // 13. The document size fields: the document area's size minus 2.
     mainController_->updateSizeFields();
     // 14. Both views rebuild for the window's present size.
@@ -266,24 +284,20 @@ void AppDelegate::applicationWillFinishLaunching()
     //     one keeper of currentBackground.
     currentPage = 1;
 
-    // 16. The tour's page badge: an orange "1" on a disc.
-    introductionWindow_->countView7->setPixmap(QPixmap::fromImage(shell::IntroductionWindow::roundCorners7(
-        shell::IntroductionWindow::stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
+    // 16.-17. The tour's page badge, an orange "1", and its first text, a
+    //     format of the program's name.
+    introductionWindow_->showFirstPage(appName);
 
-    // 17. The tour's first text, a format of the program's name.
-    introductionWindow_->introductionLabel7->setText(
-        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
-
-    // 18.
+    // 18. The check mark on the transparent backdrop (the axes stay shown).
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
     planetEditor_->popovers().setLightColor(RGBColor::white());
 
-    // 20.
+    // 20. Tool tips (there are none to add).
     addToolTips();
 
-    // 21.
+    // 21. The preference sheet opens on its first tab.
     accessoryView1p_->tabView1p()->setCurrentIndex(0);
 
     launched_ = true;
@@ -293,9 +307,9 @@ void AppDelegate::screenOptions(bool)
 {
     // 1. The program's name comes from the bundle, never from argv[0].
     appName = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    // 2.
+    // 2. The application folder, when missing.
     createAppFolder();
-    // 3.
+    // 3. Each missing settings file, with its default rows.
     settings_->openCreateDB0();
     settings_->openCreateDB1();
     settings_->openCreateDB2();
@@ -307,7 +321,7 @@ void AppDelegate::screenOptions(bool)
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
-    // 6.
+    // 6. The tour, unless hideIntroductionAtLaunch is on.
     const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
         introductionWindow_->setWindowTitle(appName);
@@ -349,7 +363,7 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    // WIRE(export): accessoryLabel1.
+    exportCommand_->setControlTexts();
     introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
     accessoryView1p_->setControlTexts();
 }
@@ -371,7 +385,7 @@ const QStringList &AppDelegate::menuArray() const
 
 void AppDelegate::validateExport()
 {
-    exportReadiness_->validateExport();
+    panelControls_->validateExport();
 }
 
 QWidget *AppDelegate::window() const
@@ -583,8 +597,10 @@ void AppDelegate::saveDocument() {}
 void AppDelegate::saveDocumentAs() {}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
-// WIRE(export): FileExport1.
-void AppDelegate::exportFile() {}
+void AppDelegate::exportFile()
+{
+    exportCommand_->FileExport1();
+}
 void AppDelegate::creatingPlanet()
 {
     planetEditor_->openPlanetCreation();
@@ -663,8 +679,7 @@ void AppDelegate::dontshow7Clicked()
 {
     // hideIntroductionAtLaunch follows the box at once and is stored.
     const bool on = introductionWindow_->noshowButton7->isChecked();
-    accessoryView1p_->generalCheckbox(2)->setChecked(on);
-    settings_->saveData2(on ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("Value02"));
+    settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
 
 } // namespace core

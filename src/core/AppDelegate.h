@@ -21,20 +21,23 @@ class BackgroundView10;
 class mainWindow;
 class mainWindowController;
 class PlanetTableView;
-class CellEditHandlers;
-class ExportReadiness;
 
 namespace planets {
 class PlanetEditor;
 class PlanetScene;
+class PlanetTable;
 } // namespace planets
 
 namespace project {
+class ExportCommand;
+class ExportJob;
+class ProgressSheet;
 class ProjectDocument;
-}
+} // namespace project
 
 namespace shell {
 class Menus;
+class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
 } // namespace shell
@@ -115,6 +118,10 @@ public:
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
+    // The picture export's format sheet and save panels, and the sheet
+    // behind which the long commands run.
+    project::ExportCommand &exportCommand() const { return *exportCommand_; }
+    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
     // --- window events of the main window and of the frame store's windows --
@@ -210,8 +217,11 @@ private:
     screenView *screenview_ = nullptr;
     sceneView *sceneview_ = nullptr;
     PlanetTableView *tableView1_ = nullptr; // a child of the main window
-    std::unique_ptr<ExportReadiness> exportReadiness_;
-    std::unique_ptr<CellEditHandlers> cellHandlers_;
+    std::unique_ptr<shell::PanelControls> panelControls_;
+    std::unique_ptr<planets::PlanetTable> planetTable_;
+    std::unique_ptr<project::ProgressSheet> progressSheet_;
+    std::unique_ptr<project::ExportCommand> exportCommand_;
+    std::unique_ptr<project::ExportJob> exportJob_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;

@@ -42,8 +42,8 @@ QStringList windowKeys()
 QStringList valueKeys(int count)
 {
     QStringList keys;
-    for (int k = 1; k <= count; ++k)
-        keys << QStringLiteral("Value%1").arg(k, 2, 10, QLatin1Char('0'));
+    for (int k = 0; k < count; ++k)
+        keys << rowKey(k);
     return keys;
 }
 
@@ -289,17 +289,17 @@ void SettingsStore::populateDB1()
 {
     read(*preferencesTable(), preferenceArray);
 
-    const QString openFolder = resolveFolder(0);
+    const QString openFolder = resolveFolder(Preference::OpenFolder);
     if (m_controls.openField1p)
         m_controls.openField1p->setText(openFolder);
     fillFolderPopup(m_controls.systempopup1p, openFolder, "controlPreferencesOpenOther");
-    editData1(0, openFolder);
+    editData1(setting(Preference::OpenFolder).index, openFolder);
 
-    const QString exportFolder = resolveFolder(1);
+    const QString exportFolder = resolveFolder(Preference::ExportFolder);
     if (m_controls.destField2p)
         m_controls.destField2p->setText(exportFolder);
     fillFolderPopup(m_controls.systempopup2p, exportFolder, "controlPreferencesExportOther");
-    editData1(1, exportFolder);
+    editData1(setting(Preference::ExportFolder).index, exportFolder);
 
     if (QComboBox *popup = m_controls.exportPopup1p) {
         // Filled afresh each time, so repeated reads keep exactly seven items.
@@ -307,10 +307,10 @@ void SettingsStore::populateDB1()
         popup->addItems({bundle::localizedString(QStringLiteral("controlPreferencesExportingSelection")),
                          QStringLiteral("BMP"), QStringLiteral("GIF"), QStringLiteral("JPEG"),
                          QStringLiteral("JPEG 2000"), QStringLiteral("PNG"), QStringLiteral("TIFF")});
-        popup->setCurrentIndex(exportFormatIndex(preferenceArray.at(2)));
+        popup->setCurrentIndex(exportFormatIndex(preference(Preference::ExportFormat)));
     }
 
-    const int percent = compressionFromText(preferenceArray.at(3));
+    const int percent = compressionFromText(preference(Preference::CompressionPercent));
     if (m_controls.compressSlider2p)
         m_controls.compressSlider2p->setValue(percent);
     if (m_controls.compressLabel2p)
@@ -325,9 +325,9 @@ void SettingsStore::populateDB2()
             box->setChecked(numtext::intValue(checkboxArray.at(k)) == 1);
 }
 
-QString SettingsStore::resolveFolder(int entry) const
+QString SettingsStore::resolveFolder(Preference folder) const
 {
-    QString stored = preferenceArray.value(entry);
+    QString stored = preference(folder);
     if (!isUnset(stored) && fileExists(stored))
         return stored;
     return files::documentsFolder();
@@ -417,28 +417,49 @@ int SettingsStore::compressionFromText(const QString &value)
 
 QString SettingsStore::openFolder() const
 {
-    return resolveFolder(0);
+    return resolveFolder(Preference::OpenFolder);
 }
 
 QString SettingsStore::exportFolder() const
 {
-    return resolveFolder(1);
+    return resolveFolder(Preference::ExportFolder);
 }
 
 int SettingsStore::exportFormat() const
 {
-    return exportFormatIndex(preferenceArray.value(2));
+    return exportFormatIndex(preference(Preference::ExportFormat));
 }
 
 int SettingsStore::compressionPercent() const
 {
-    return compressionFromText(preferenceArray.value(3));
+    return compressionFromText(preference(Preference::CompressionPercent));
 }
 
-bool SettingsStore::generalOption(int index) const
+bool SettingsStore::option(GeneralOption option) const
 {
-    const QCheckBox *box = m_controls.generalCheckboxes[index];
-    return box ? box->isChecked() : numtext::intValue(checkboxArray.value(index)) == 1;
+    const NamedSetting &s = setting(option);
+    const QCheckBox *box = m_controls.generalCheckboxes[s.checkbox - 1];
+    return box ? box->isChecked() : numtext::intValue(checkboxArray.value(s.index)) == 1;
+}
+
+void SettingsStore::setOption(GeneralOption option, bool on)
+{
+    const NamedSetting &s = setting(option);
+    if (QCheckBox *box = m_controls.generalCheckboxes[s.checkbox - 1])
+        box->setChecked(on);
+    saveData2(on ? QStringLiteral("1") : QStringLiteral("0"), QLatin1String(s.key));
+}
+
+QString SettingsStore::preference(Preference preference) const
+{
+    return preferenceArray.value(setting(preference).index);
+}
+
+void SettingsStore::setPreference(Preference preference, const QString &value)
+{
+    const NamedSetting &s = setting(preference);
+    editData1(s.index, value);
+    saveData1(value, QLatin1String(s.key));
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NamedSettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -79,6 +81,16 @@ public:
     void editData1(qint64 index, const QString &text);
     void editData2(qint64 index, const QString &text);
 
+    // A named setting by name. A general option reads as the live state of
+    // its check box (the list entry when the box is missing); setting one
+    // sets its box and stores its row. A preference reads as its raw entry
+    // ("" when the list is short); setting one replaces the entry and
+    // stores its row.
+    bool option(GeneralOption option) const;
+    void setOption(GeneralOption option, bool on);
+    QString preference(Preference preference) const;
+    void setPreference(Preference preference, const QString &value);
+
     // The preferences as their readers use them, from preferenceArray.
     QString openFolder() const;     // the resolved folder
     QString exportFolder() const;   // the resolved folder
@@ -86,11 +98,11 @@ public:
     int compressionPercent() const; // 1 .. 100, 85 when unset
 
     // The general options: the live states of their check boxes.
-    bool centerWindowAtLaunch() const { return generalOption(0); }
-    bool hideIntroductionAtLaunch() const { return generalOption(1); }
-    bool deleteWithoutConfirmation() const { return generalOption(2); }
-    bool includeBackgroundByDefault() const { return generalOption(3); }
-    bool newSystemWithoutConfirmation() const { return generalOption(4); }
+    bool centerWindowAtLaunch() const { return option(GeneralOption::CenterWindowAtLaunch); }
+    bool hideIntroductionAtLaunch() const { return option(GeneralOption::HideIntroductionAtLaunch); }
+    bool deleteWithoutConfirmation() const { return option(GeneralOption::DeleteWithoutConfirmation); }
+    bool includeBackgroundByDefault() const { return option(GeneralOption::IncludeBackgroundByDefault); }
+    bool newSystemWithoutConfirmation() const { return option(GeneralOption::NewSystemWithoutConfirmation); }
 
     const QString &appName() const { return m_appName; }
     const PreferenceControls &controls() const { return m_controls; }
@@ -113,9 +125,8 @@ private:
     void update(const SettingsTable &table, const QString &value, const QString &field);
     bool open(const QString &path, bool create = false);
     void close();
-    QString resolveFolder(int entry) const;
+    QString resolveFolder(Preference folder) const;
     void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
-    bool generalOption(int index) const;
 
     QString m_appName;
     PreferenceControls m_controls;

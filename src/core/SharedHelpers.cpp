@@ -4,6 +4,7 @@
 #include "platform/files/Files.h"
 #include "platform/log/SystemLog.h"
 #include "platform/text/NumberText.h"
+#include "platform/text/Strings.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -91,8 +92,7 @@ void renameFiles(const QString &source, const QString &destination)
 
 QString getlastpath(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return files::lastPathComponent(path);
 }
 
 QString getfilename(const QString &path)
@@ -150,13 +150,7 @@ bool isInteger(const QString &text, bool allowZero)
 
 QString RemoveSpace(const QString &text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isTrimmable(text[begin]))
-        ++begin;
-    while (end > begin && isTrimmable(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return strings::trimmedBy(text, isTrimmable);
 }
 
 PointImage createColorImage(QSizeF size, const RGBColor &color)

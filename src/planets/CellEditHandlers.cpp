@@ -2,15 +2,15 @@
 
 #include "planets/Validators.h"
 #include "platform/text/NumberText.h"
+#include "shell/PanelControls.h"
 #include "tableView1/PlanetTableView.h"
 
-#include <QAction>
 #include <QTimer>
 #include <QWidget>
 
 CellEditHandlers::CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1,
-                                   planets::PlanetScene *scene, std::function<void()> validateExport)
-    : m_planets(planetArray), m_table(tableView1), m_scene(scene), m_validateExport(std::move(validateExport))
+                                   planets::PlanetScene *scene, shell::PanelControls *panel)
+    : m_planets(planetArray), m_table(tableView1), m_scene(scene), m_panel(panel)
 {
 }
 
@@ -18,12 +18,6 @@ void CellEditHandlers::setStatusLabel(QWidget *statusLabel1, std::function<void(
 {
     m_statusLabel = statusLabel1;
     m_hideStatus = std::move(hideStatus1);
-}
-
-void CellEditHandlers::setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1)
-{
-    m_planetDelete = planetDelete;
-    m_deleteButton = deletePlanetButton1;
 }
 
 void CellEditHandlers::showStatus()
@@ -38,14 +32,6 @@ void CellEditHandlers::showStatus()
         else if (label)
             label->hide();
     });
-}
-
-void CellEditHandlers::disableDeletion()
-{
-    if (m_planetDelete)
-        m_planetDelete->setEnabled(false);
-    if (m_deleteButton)
-        m_deleteButton->setEnabled(false);
 }
 
 bool CellEditHandlers::replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit)
@@ -79,7 +65,8 @@ void CellEditHandlers::textEdit(planetRecord::Key key, bool (*rule)(const QStrin
     if (!replaceSelected([&](const planetRecord &old) { return edited = old.with(key, text); }))
         return;
     rebuildSphere(edited);
-    disableDeletion();
+    if (m_panel)
+        m_panel->afterCellEdit();
 }
 
 void CellEditHandlers::textChange1_01(const QString &text)
@@ -111,9 +98,10 @@ void CellEditHandlers::stateChange1_02(int state)
         return;
     if (m_scene)
         m_scene->updateStatus(edited.tsecs(), state);
-    if (m_validateExport)
-        m_validateExport();
-    disableDeletion();
+    if (m_panel) {
+        m_panel->validateExport();
+        m_panel->afterCellEdit();
+    }
 }
 
 void CellEditHandlers::styleChange1_03(int index)
@@ -135,7 +123,8 @@ void CellEditHandlers::colorChange1_09(const QColor &color)
     if (!replaceSelected([&](const planetRecord &old) { return edited = old.withColor(RGBColor::fromQColor(color)); }))
         return;
     rebuildSphere(edited);
-    disableDeletion();
+    if (m_panel)
+        m_panel->afterCellEdit();
 }
 
 void CellEditHandlers::updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z)

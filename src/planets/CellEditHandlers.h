@@ -4,26 +4,27 @@
 #include "planets/PlanetList.h"
 #include "tableView1/PlanetCellHandlers.h"
 
-#include <QAction>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class PlanetTableView;
+namespace shell {
+class PanelControls;
+}
 
 // The planet table's nine column handlers and the scene view's pick and drag
 // callbacks. Every accepted edit builds a new record in the old one's place,
 // reloads the table and brings the planet's sphere up to date.
 class CellEditHandlers : public PlanetCellHandlers {
 public:
-    // `scene` may be null: the handlers then leave the scene alone.
+    // `scene` and `panel` may be null: the handlers then leave them alone.
     CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1, planets::PlanetScene *scene,
-                     std::function<void()> validateExport);
+                     shell::PanelControls *panel);
 
     // The label a refused text shows for three seconds, and what hides it
     // again (by default the label is hidden).
     void setStatusLabel(QWidget *statusLabel1, std::function<void()> hideStatus1 = {});
-    void setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1);
     static constexpr int kStatusMilliseconds = 3000;
 
     void textChange1_01(const QString &text) override;
@@ -48,14 +49,11 @@ private:
     bool replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit);
     void rebuildSphere(const planetRecord &record);
     void showStatus();
-    void disableDeletion();
 
     planets::PlanetList &m_planets;
     PlanetTableView &m_table;
     planets::PlanetScene *m_scene;
-    std::function<void()> m_validateExport;
+    shell::PanelControls *m_panel;
     QPointer<QWidget> m_statusLabel;
     std::function<void()> m_hideStatus;
-    QPointer<QAction> m_planetDelete;
-    QPointer<QWidget> m_deleteButton;
 };

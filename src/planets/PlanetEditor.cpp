@@ -5,6 +5,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"
+#include "shell/PanelControls.h"
 
 #include "ui_PlanetCreationView.h"
 
@@ -68,6 +69,13 @@ QPushButton *PlanetEditor::createButton3() const
 QPushButton *PlanetEditor::cancelButton3() const
 {
     return m_ui->cancelButton3;
+}
+
+void PlanetEditor::setLaunchStyle()
+{
+    QPalette p = m_ui->titlebox3->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    m_ui->titlebox3->setPalette(p);
 }
 
 QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
@@ -163,7 +171,7 @@ void PlanetEditor::create3Clicked()
     m_planets.append(planetRecord::newPlanet(tsecs, name));
     call(m_links.reloadTable);
     closeSheet();
-    call(m_links.validateExport);
+    validateExport();
     if (m_links.scene)
         m_links.scene->createPlanet(tsecs, QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("0.0"),
                                     QStringLiteral("24.0"));
@@ -251,13 +259,13 @@ void PlanetEditor::removeSelected(bool confirmed)
         call(m_links.reloadTable);
         if (m_links.scene)
             m_links.scene->deletePlanet(tsecs);
-        if (m_links.deletePlanetButton1)
-            m_links.deletePlanetButton1->setEnabled(false);
+        if (m_panel)
+            m_panel->afterRemoval();
     }
     // The snapshot taken for the alert is given back whatever the row.
     if (confirmed) {
         call(m_links.loadMenuStatus);
-        call(m_links.validateExport);
+        validateExport();
     }
 }
 
@@ -291,17 +299,13 @@ void PlanetEditor::emptySystem(bool confirmed)
             m_links.scene->deletePlanet(p.tsecs());
     m_planets.clear();
     call(m_links.reloadTable);
-    if (m_links.deletePlanetButton1)
-        m_links.deletePlanetButton1->setEnabled(false);
-    if (m_links.allButton1) {
-        m_links.allButton1->setEnabled(false);
-        m_links.allButton1->setChecked(true);
-    }
+    if (m_panel)
+        m_panel->afterEmptying();
     m_popovers->setCameraDefault();
     m_popovers->setLightDefault();
     if (confirmed) {
         call(m_links.loadMenuStatus);
-        call(m_links.validateExport);
+        validateExport();
     }
     if (m_links.setTitleLabel)
         m_links.setTitleLabel(m_links.appName);
@@ -309,9 +313,15 @@ void PlanetEditor::emptySystem(bool confirmed)
 
 // -- show or hide all, status label -----------------------------------------
 
+void PlanetEditor::validateExport()
+{
+    if (m_panel)
+        m_panel->validateExport();
+}
+
 void PlanetEditor::all1Clicked()
 {
-    const bool show = !m_links.allButton1 || m_links.allButton1->isChecked();
+    const bool show = !m_panel || m_panel->allChecked();
     const QString state = show ? QStringLiteral("1") : QStringLiteral("0");
     for (qsizetype i = 0; i < m_planets.size(); ++i) {
         // A record that has the state already would be rebuilt equal to
@@ -325,7 +335,7 @@ void PlanetEditor::all1Clicked()
     // large systems and shows nothing more.
     if (!m_planets.isEmpty())
         call(m_links.reloadTable);
-    call(m_links.validateExport);
+    validateExport();
 }
 
 void PlanetEditor::hideStatus1()

@@ -16,13 +16,16 @@ class QPushButton;
 namespace Ui {
 class PlanetCreationView;
 }
+namespace shell {
+class PanelControls;
+}
 
 namespace planets {
 
 // Everything the editor is wired to. The functions stand for the planet
-// table, the menu status snapshot, the export check, the two general
-// options and the title label; any left empty does nothing (an option left
-// empty is off). The widgets belong to the main window.
+// table, the menu status snapshot, the two general options and the title
+// label; any left empty does nothing (an option left empty is off). The
+// label belongs to the main window.
 struct PlanetEditorLinks {
     QWidget *window = nullptr; // the main window: sheets and alerts hang on it
     PlanetScene *scene = nullptr;
@@ -31,14 +34,11 @@ struct PlanetEditorLinks {
     std::function<int()> selectedRow; // negative: none
     std::function<void()> saveMenuStatus;
     std::function<void()> loadMenuStatus;
-    std::function<void()> validateExport;
     std::function<bool()> deleteWithoutConfirmation;    // generalCheckbox03p
     std::function<bool()> newSystemWithoutConfirmation; // generalCheckbox05p
     std::function<void(const QString &)> setTitleLabel; // titleLabel0
     QString appName;
 
-    QAbstractButton *deletePlanetButton1 = nullptr;
-    QAbstractButton *allButton1 = nullptr;
     QWidget *statusLabel1 = nullptr;
 };
 
@@ -60,12 +60,18 @@ public:
 
     ScenePopovers &popovers() { return *m_popovers; }
 
+    // The delete, All and export controls, which follow the list; made
+    // after the editor, as they follow its list.
+    void setPanelControls(shell::PanelControls *panel) { m_panel = panel; }
+
     // The creation sheet's content (the interface file's accessoryView3).
     QWidget *accessoryView3() const;
     QGroupBox *titlebox3() const;
     QLineEdit *nameField3() const;
     QPushButton *createButton3() const;
     QPushButton *cancelButton3() const;
+    // The launch's style: the title of titlebox3 in blue.
+    void setLaunchStyle();
     // The fields whose text changes the application object hands to
     // controlTextDidChange (as their delegate), in delegate order:
     // nameField3, xField4, yField4, zField4, xfovField5 ... zField5.
@@ -109,6 +115,7 @@ private:
     void askFirst(const char *yesKey, const char *noKey, const QString &message, const char *informativeKey,
                   void (PlanetEditor::*completion)(int));
     void afterAlert(int result, void (PlanetEditor::*work)(bool confirmed));
+    void validateExport();
     void call(const std::function<void()> &f) const
     {
         if (f)
@@ -117,6 +124,7 @@ private:
 
     PlanetEditorLinks m_links;
     PlanetList m_planets;
+    shell::PanelControls *m_panel = nullptr;
     std::unique_ptr<ScenePopovers> m_popovers;
 
     // The interface file's creation sheet content lives here between sheets.

@@ -4,6 +4,7 @@
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
+#include "platform/text/Strings.h"
 
 #include <QImageReader>
 #include <QMouseEvent>
@@ -281,11 +282,7 @@ void sceneView::mouseUp()
 
 QString sceneView::Replace(const QString &source, const QString &search, const QString &replacement)
 {
-    if (source.isEmpty() || search.isEmpty())
-        return source;
-    QString out = source;
-    out.replace(search, replacement, Qt::CaseInsensitive);
-    return out;
+    return strings::replaceIgnoringCase(source, search, replacement);
 }
 
 bool sceneView::fileExists(const QString &path)

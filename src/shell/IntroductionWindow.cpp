@@ -3,7 +3,9 @@
 #include "platform/bundle/Bundle.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,6 +112,26 @@ void IntroductionWindow::setButtonText(const QColor &color, const QString &fontN
         for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
             pal.setColor(group, role, color);
     button->setPalette(pal);
+}
+
+void IntroductionWindow::setLaunchButtonText(QAbstractButton *button)
+{
+    // The small system font (deletePlanetButton1's) is the same family here.
+    const QFont system = QApplication::font();
+    setButtonText(Qt::white, system.family(), QFontInfo(system).pixelSize(), button);
+}
+
+void IntroductionWindow::setLaunchStyle()
+{
+    setLaunchButtonText(noshowButton7);
+}
+
+void IntroductionWindow::showFirstPage(const QString &appName)
+{
+    countView7->setPixmap(
+        QPixmap::fromImage(roundCorners7(stringImage7(QStringLiteral("1"), QColor(255, 128, 0)), QSizeF(16, 16))));
+    introductionLabel7->setText(
+        bundle::fillFormat(bundle::localizedString(QStringLiteral("introductionDescript1")), {appName}));
 }
 
 } // namespace shell

@@ -32,6 +32,15 @@ public:
     // Gives the whole title of `button` this colour and the font of that
     // family at `size` points (pixels on a 1x screen); the text stays.
     static void setButtonText(const QColor &color, const QString &fontName, qreal size, QAbstractButton *button);
+    // setButtonText with white and the system font at its regular size, as
+    // the launch gives the tour's box and the main panel's buttons.
+    static void setLaunchButtonText(QAbstractButton *button);
+
+    // The launch's style: the do-not-show box's title in white.
+    void setLaunchStyle();
+    // The launch's first page: the badge an orange "1" on a disc, the text
+    // page 1's, a format of `appName`.
+    void showFirstPage(const QString &appName);
 };
 
 } // namespace shell

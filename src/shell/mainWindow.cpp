@@ -1,5 +1,7 @@
 #include "shell/mainWindow.h"
 
+#include "shell/IntroductionWindow.h"
+
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/Appearance.h"
 #include "platform/ui/BorderlessFrame.h"
@@ -229,6 +231,12 @@ QWidget *mainWindow::buildPanel()
     row->addSpacing(4);
     row->addWidget(exportButton1);
     return panel;
+}
+
+void mainWindow::setLaunchStyle()
+{
+    shell::IntroductionWindow::setLaunchButtonText(deletePlanetButton1);
+    shell::IntroductionWindow::setLaunchButtonText(allButton1);
 }
 
 void mainWindow::setMenuBar(QMenuBar *menuBar)

@@ -73,6 +73,9 @@ public:
 
     // The menu bar goes under the drawn title bar; the window shows it.
     void setMenuBar(QMenuBar *menuBar);
+    // The launch's style: the delete and All buttons' titles in white in the
+    // system font at its regular size.
+    void setLaunchStyle();
     QMenuBar *menuBar() const { return m_menuBar; }
     QWidget *menuBarArea() const { return m_menuBarArea; }
     // The planet table goes between the document area and the main panel.

@@ -206,12 +206,8 @@ void mainWindowController::windowWillResize()
 void mainWindowController::windowDidEndLiveResize()
 {
     layoutTitleBar();
-    if (m_hooks.saveWindowFrame)
-        m_hooks.saveWindowFrame();
-    if (m_hooks.refreshBackview10)
-        m_hooks.refreshBackview10();
-    if (m_hooks.refreshScreenview)
-        m_hooks.refreshScreenview();
+    emit frameSettled();
+    emit documentAreaChanged();
 }
 
 void mainWindowController::windowDidReize()
@@ -220,19 +216,14 @@ void mainWindowController::windowDidReize()
         layoutTitleBar();
         renewTitleTrackingArea();
     }
-    if (m_hooks.refreshBackview10)
-        m_hooks.refreshBackview10();
-    if (m_hooks.refreshScreenview)
-        m_hooks.refreshScreenview();
+    emit documentAreaChanged();
     updateSizeFields();
 }
 
 void mainWindowController::windowWillClose()
 {
-    if (m_hooks.closeIntroductionWindow)
-        m_hooks.closeIntroductionWindow();
-    if (m_hooks.saveWindowFrame)
-        m_hooks.saveWindowFrame();
+    emit closing();
+    emit frameSettled();
 }
 
 void mainWindowController::setTitleBarVisible(bool visible)
@@ -255,10 +246,7 @@ void mainWindowController::windowWillEnterFullscreen()
 void mainWindowController::windowDidEnterFullscreen()
 {
     m_window.mainview->refreshMain();
-    if (m_hooks.refreshBackview10)
-        m_hooks.refreshBackview10();
-    if (m_hooks.refreshScreenview)
-        m_hooks.refreshScreenview();
+    emit documentAreaChanged();
     updateSizeFields();
 }
 
@@ -331,10 +319,7 @@ void mainWindowController::setTopFrame()
     }
 
     m_window.topView1->resize(int(w), int(h));
-    if (m_hooks.refreshBackview10)
-        m_hooks.refreshBackview10();
-    if (m_hooks.refreshScreenview)
-        m_hooks.refreshScreenview();
+    emit documentAreaChanged();
 }
 
 bool mainWindowController::isAcceptedWidth(const QString &text)

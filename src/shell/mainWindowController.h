@@ -7,8 +7,6 @@
 #include <QObject>
 #include <QRectF>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class mainWindow;
@@ -33,10 +31,10 @@ private:
 // and its hover, the window's event handlers (relayout on resize and full
 // screen), the placement of sheets, and the document size fields.
 //
-// What belongs to other areas comes in through hooks: the window frame
-// store saves the frame, BackgroundView10 and the backdrop view rebuild
-// their pictures, the introduction window closes. A hook left empty does
-// nothing.
+// What other areas do about the window's events they do as listeners of
+// its signals: the window frame store saves the frame, BackgroundView10 and
+// the backdrop view rebuild their pictures (in the order they connect), the
+// introduction window closes.
 //
 // At launch, in this order: the window's events are observed (observeWindow,
 // or the application object connects window.events() to handlers of its own
@@ -48,18 +46,9 @@ private:
 class mainWindowController : public QObject, public ui::TrackingOwner {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void()> saveWindowFrame;         // frame store
-        std::function<void()> refreshBackview10;       // BackgroundView10 refreshMe
-        std::function<void()> refreshScreenview;       // backdrop refreshMe
-        std::function<void()> closeIntroductionWindow; // closes it when it was shown at launch
-    };
-
     explicit mainWindowController(mainWindow &window, QObject *parent = nullptr);
     ~mainWindowController() override;
 
-    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
-    Hooks &hooks() { return m_hooks; }
     mainWindow &window() const { return m_window; }
 
     // Validated document size bounds.
@@ -126,6 +115,14 @@ public:
     static bool isAcceptedWidth(const QString &text);
     static bool isAcceptedHeight(const QString &text);
 
+signals:
+    // The window's frame is settled (end of a live resize, closing): store it.
+    void frameSettled();
+    // The document area has a new size: the views painted for it rebuild.
+    void documentAreaChanged();
+    // The window is closing; emitted before its frame settles.
+    void closing();
+
 private:
     void hover(const ui::TrackingArea &area, bool inside);
     // The frames of the title bar's controls for the window as it stands.
@@ -134,5 +131,4 @@ private:
     void setTitleBarVisible(bool visible);
 
     mainWindow &m_window;
-    Hooks m_hooks;
 };

@@ -1,10 +1,9 @@
 #include "tableView1/PlanetTableView.h"
 
+#include "shell/PanelControls.h"
 #include "tableView1/PlanetTableModel.h"
 
-#include <QAbstractButton>
 #include <QAccessible>
-#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 
@@ -83,10 +82,9 @@ surfaceMetalMenu1_04 &PlanetTableView::surfaceMenu()
     return *m_surfaceMenu;
 }
 
-void PlanetTableView::setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1)
+void PlanetTableView::setPanelControls(shell::PanelControls *panel)
 {
-    m_planetDelete = planetDelete;
-    m_deleteButton = deletePlanetButton1;
+    m_panel = panel;
     planetDeletionSelection();
 }
 
@@ -98,10 +96,8 @@ int PlanetTableView::rowCount() const
 int PlanetTableView::numberOfRowsInTableView()
 {
     const int count = int(m_planets.size());
-    if (m_allButton)
-        m_allButton->setEnabled(count >= 1);
-    if (m_validateExport)
-        m_validateExport();
+    if (m_panel)
+        m_panel->afterRowCount(count);
     return count;
 }
 
@@ -240,9 +236,6 @@ void PlanetTableView::tableViewSelectionDidChange()
 
 void PlanetTableView::planetDeletionSelection()
 {
-    const bool any = selectionModel()->hasSelection();
-    if (m_planetDelete)
-        m_planetDelete->setEnabled(any);
-    if (m_deleteButton)
-        m_deleteButton->setEnabled(any);
+    if (m_panel)
+        m_panel->afterSelectionChange(selectionModel()->hasSelection());
 }

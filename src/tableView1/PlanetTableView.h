@@ -3,16 +3,17 @@
 #include "planets/PlanetList.h"
 #include "tableView1/CellMenus.h"
 
-#include <QAction>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 #include <array>
-#include <functional>
 #include <memory>
 
 class PlanetCellHandlers;
 class PlanetTableModel;
+namespace shell {
+class PanelControls;
+}
 
 // The planet table: one row per record of the planet list, in list order,
 // nine columns. Every row is painted from its record; only the selected row
@@ -55,15 +56,14 @@ public:
     surfaceMetalMenu1_04 &surfaceMenu();
 
     // The controls that follow the row count and the selection.
-    void setAllButton(QWidget *allButton1) { m_allButton = allButton1; }
-    void setDeletionControls(QAction *planetDelete, QWidget *deletePlanetButton1);
-    void setValidateExport(std::function<void()> validateExport) { m_validateExport = std::move(validateExport); }
+    void setPanelControls(shell::PanelControls *panel);
 
     // Counts the rows again and fills the live controls afresh from the
     // list (the rows themselves follow the list as it changes).
     void reloadData();
     // The count and its side effects: `allButton1` enabled exactly while
-    // there is a planet, and the export controls brought up to date.
+    // there is a planet, and the export controls brought up to date
+    // (the panel controls' row-count transition).
     int numberOfRowsInTableView();
     int rowCount() const;
 
@@ -94,9 +94,6 @@ private:
     PlanetCellHandlers *m_handlers = nullptr;
     std::unique_ptr<styleMetalMenu1_03> m_styleMenu;
     std::unique_ptr<surfaceMetalMenu1_04> m_surfaceMenu;
-    QPointer<QWidget> m_allButton;
-    QPointer<QAction> m_planetDelete;
-    QPointer<QWidget> m_deleteButton;
-    std::function<void()> m_validateExport;
+    shell::PanelControls *m_panel = nullptr;
     QPersistentModelIndex m_controls; // column 0 of the row whose controls are open
 };

@@ -398,3 +398,42 @@ TEST_F(SettingsFixture, GeneralBoxesAreTheLiveOptions)
     store->populateDB2();
     EXPECT_FALSE(store->deleteWithoutConfirmation());
 }
+
+TEST_F(SettingsFixture, NamedSettingsReachTheirRowEntryAndBoxInOneCall)
+{
+    startUp();
+    for (const core::NamedSetting &s : core::kGeneralSettings) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(QLatin1String(s.key), core::rowKey(s.index));
+        EXPECT_EQ(view->generalCheckbox(s.checkbox)->objectName(),
+                  QStringLiteral("generalCheckbox%1p").arg(s.checkbox, 2, 10, QLatin1Char('0')));
+    }
+    for (const core::NamedSetting &s : core::kPreferenceSettings)
+        EXPECT_EQ(QLatin1String(s.key), core::rowKey(s.index)) << s.name;
+
+    // Each option on its own: its box, its stored row and nothing else.
+    const core::GeneralOption options[] = {
+        core::GeneralOption::CenterWindowAtLaunch, core::GeneralOption::HideIntroductionAtLaunch,
+        core::GeneralOption::DeleteWithoutConfirmation, core::GeneralOption::IncludeBackgroundByDefault,
+        core::GeneralOption::NewSystemWithoutConfirmation};
+    for (core::GeneralOption o : options) {
+        const core::NamedSetting &s = core::setting(o);
+        SCOPED_TRACE(s.name);
+        store->setOption(o, true);
+        EXPECT_TRUE(view->generalCheckbox(s.checkbox)->isChecked());
+        EXPECT_EQ(valueOf(path(2), "General", s.key), "1");
+        for (core::GeneralOption other : options)
+            EXPECT_EQ(store->option(other), other == o);
+        store->setOption(o, false);
+        EXPECT_EQ(valueOf(path(2), "General", s.key), "0");
+    }
+
+    store->setOption(core::GeneralOption::HideIntroductionAtLaunch, true);
+    store->setPreference(core::Preference::ExportFormat, QStringLiteral("4"));
+    EXPECT_EQ(store->exportFormat(), 4);
+    restart();
+    startUp();
+    EXPECT_TRUE(store->hideIntroductionAtLaunch());
+    EXPECT_EQ(store->preference(core::Preference::ExportFormat), QStringLiteral("4"));
+    EXPECT_EQ(valueOf(path(1), "Preferences", "Value03"), "4");
+}

@@ -4,7 +4,9 @@
 #include "support/FakeScene.h"
 
 #include "platform/ui/Alert.h"
+#include "shell/PanelControls.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -21,12 +23,16 @@ struct EditorRig {
 
     QWidget window;
     FakeScene scene;
-    QStringList log; // reload, save, load, validateExport, title ...
+    QStringList log; // reload, save, load, title ...
     int selected = -1;
     bool deleteWithoutConfirmation = false;
     bool newSystemWithoutConfirmation = false;
     std::unique_ptr<QPushButton> deleteButton, allButton;
     std::unique_ptr<QLabel> statusLabel;
+    QAction fileExport{QStringLiteral("Export")};
+    std::unique_ptr<shell::PanelControls> panel;
+    // Whether File ▸ Export is offered exactly while a planet is shown.
+    bool exportFollowsList() const { return fileExport.isEnabled() == editor->planetArray().anyShown(); }
     std::unique_ptr<planets::PlanetEditor> editor;
 
     // Opens the sheet, types the name and presses Create.

@@ -26,16 +26,21 @@ EditorRig::EditorRig(planets::PlanetScene *realScene)
     links.reloadTable = [this] { log << "reload"; };
     links.selectedRow = [this] { return selected; };
     links.saveMenuStatus = [this] { log << "save"; };
-    links.loadMenuStatus = [this] { log << "load"; };
-    links.validateExport = [this] { log << "validateExport"; };
+    // A restore puts Export back as the snapshot held it: here always at
+    // odds with the list, so that only a check after it can set it right.
+    links.loadMenuStatus = [this] {
+        log << "load";
+        fileExport.setEnabled(!editor->planetArray().anyShown());
+    };
     links.deleteWithoutConfirmation = [this] { return deleteWithoutConfirmation; };
     links.newSystemWithoutConfirmation = [this] { return newSystemWithoutConfirmation; };
     links.setTitleLabel = [this](const QString &t) { log << "title " + t; };
     links.appName = QStringLiteral("Orrery");
-    links.deletePlanetButton1 = del;
-    links.allButton1 = all;
     links.statusLabel1 = status;
     editor = std::make_unique<planets::PlanetEditor>(links);
+    panel = std::make_unique<shell::PanelControls>(
+        editor->planetArray(), shell::PanelControls::Controls{nullptr, del, all, &fileExport, nullptr});
+    editor->setPanelControls(panel.get());
     // As the application object does: it is the delegate of these fields.
     for (QLineEdit *f : editor->delegatedTextFields())
         QObject::connect(f, &QLineEdit::textEdited, editor.get(), [this, f] { editor->controlTextDidChange(f); });

@@ -73,7 +73,8 @@ TEST(CreationSheet, CreateAppendsANewPlanetAndItsSphere)
 
     EXPECT_FALSE(rig.editor->planetAddSheet()->isVisible());
     // Reload, restore, then the export check; no row selected by the editor.
-    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load", "validateExport"}));
+    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load"}));
+    EXPECT_TRUE(rig.exportFollowsList());
     EXPECT_EQ(rig.scene.log, QStringList{"create " + p.tsecs() + " 0.0 0.0 0.0 24.0"});
 }
 
@@ -157,7 +158,8 @@ TEST(Deletion, ConfirmedDeletionRemovesTheSelectedPlanet)
     ASSERT_EQ(rig.editor->planetArray().size(), 1);
     EXPECT_EQ(rig.editor->planetArray().first().name(), "One");
     EXPECT_EQ(rig.scene.log, QStringList{"delete " + id});
-    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load", "validateExport"}));
+    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load"}));
+    EXPECT_TRUE(rig.exportFollowsList());
     EXPECT_FALSE(rig.deleteButton->isEnabled());
 }
 
@@ -227,7 +229,8 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     EXPECT_TRUE(rig.editor->planetArray().isEmpty());
     EXPECT_EQ(rig.scene.log,
               (QStringList{"delete " + a, "delete " + b, "camera", "light 0.0 0.0 100.0", "lightColor"}));
-    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load", "validateExport", "title Orrery"}));
+    EXPECT_EQ(rig.log, (QStringList{"save", "reload", "load", "title Orrery"}));
+    EXPECT_TRUE(rig.exportFollowsList());
     EXPECT_FALSE(rig.deleteButton->isEnabled());
     EXPECT_FALSE(rig.allButton->isEnabled());
     EXPECT_TRUE(rig.allButton->isChecked());
@@ -273,6 +276,7 @@ TEST(ShowOrHideAll, EveryRecordTakesTheButtonsNewState)
     rig.scene.log.clear();
     rig.allButton->setEnabled(true);
     rig.allButton->setChecked(true);
+    rig.fileExport.setEnabled(true);
 
     QTest::mouseClick(rig.allButton.get(), Qt::LeftButton); // now off: hide all
     rig.editor->all1Clicked();
@@ -282,7 +286,7 @@ TEST(ShowOrHideAll, EveryRecordTakesTheButtonsNewState)
     for (const planetRecord &p : rig.editor->planetArray())
         expected << "status " + p.tsecs() + " 0";
     EXPECT_EQ(rig.scene.log, expected);
-    EXPECT_EQ(rig.log.last(), "validateExport");
+    EXPECT_FALSE(rig.fileExport.isEnabled()); // checked again once all are hidden
 
     rig.allButton->setChecked(true);
     rig.editor->all1Clicked();
@@ -293,8 +297,10 @@ TEST(ShowOrHideAll, EveryRecordTakesTheButtonsNewState)
     rig.newSystemWithoutConfirmation = true;
     rig.editor->createNewSystem1();
     rig.log.clear();
+    rig.fileExport.setEnabled(true);
     rig.editor->all1Clicked();
-    EXPECT_EQ(rig.log, QStringList{"validateExport"});
+    EXPECT_TRUE(rig.log.isEmpty());
+    EXPECT_FALSE(rig.fileExport.isEnabled());
 }
 
 TEST(StatusLabel, HideStatusHidesTheLabel)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -135,4 +136,39 @@ TEST(OpenPanel, ChoosesAPackageAsOneItemAndEntersPlainFolders)
     });
     EXPECT_EQ(enteredFolder, dir + "/plain");
     EXPECT_FALSE(plain.accepted);
+}
+
+// A save panel shows its message and the caller's accessory, gives the
+// accessory back when it closes, and ends every name in its extension.
+TEST(SavePanel, ShowsMessageAndAccessoryAndEnforcesTheExtension)
+{
+    const QString dir = testenv::scratch();
+    QWidget accessory;
+    ui::FileDialogRequest r;
+    r.mode = ui::FileDialogRequest::Mode::Save;
+    r.directory = dir;
+    r.fileName = "Untitled.png";
+    r.allowedExtensions = {"png"};
+    r.message = "Choose where to save the picture.";
+    r.accessoryView = &accessory;
+    const struct {
+        const char *typed;
+        const char *saved;
+    } cases[] = {{"pic", "pic.png"}, {"pic.PNG", "pic.PNG"}, {"pic.jpg", "pic.jpg.png"}};
+    for (const auto &c : cases) {
+        QString message;
+        bool accessoryInside = false;
+        const auto result = runPanel(r, [&](QFileDialog *d) {
+            if (auto *label = d->findChild<QLabel *>("panelMessage"))
+                message = label->text();
+            accessoryInside = d->isAncestorOf(&accessory) && accessory.isVisible();
+            typeAndReturn(d, c.typed);
+        });
+        EXPECT_TRUE(result.accepted) << c.typed;
+        EXPECT_EQ(result.path(), dir + "/" + c.saved);
+        EXPECT_EQ(message, r.message);
+        EXPECT_TRUE(accessoryInside);
+        EXPECT_EQ(accessory.parentWidget(), nullptr);
+        EXPECT_FALSE(accessory.isVisible());
+    }
 }

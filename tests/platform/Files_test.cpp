@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void writeFile(const QString &path, const QByteArray &data)
@@ -80,4 +83,58 @@ TEST(Files, AtomicWriteAndStandardFolders)
     EXPECT_FALSE(files::writeFileAtomically(testenv::scratch() + "/no/such/dir/f", "x"));
     EXPECT_EQ(files::applicationSupportFolder(), testenv::home() + "/.local/share");
     EXPECT_EQ(files::documentsFolder(), testenv::home() + "/Documents");
+}
+
+TEST(Files, PathRules)
+{
+    struct Case {
+        const char *path, *component, *joined, *last;
+    } cases[] = {
+        {"/tmp", "a", "/tmp/a", "tmp"}, {"/tmp/", "a", "/tmp/a", "tmp"},
+        {"/", "a", "/a", "/"},          {"", "a", "a", ""},
+        {"/tmp", "", "/tmp", "tmp"},    {"/tmp//", "/a/", "/tmp/a", "tmp"},
+        {"x", "b.png", "x/b.png", "x"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(files::appendingPathComponent(c.path, c.component), QString(c.joined)) << c.path;
+        EXPECT_EQ(files::lastPathComponent(c.path), QString(c.last)) << c.path;
+    }
+    EXPECT_EQ(files::appendingPathExtension("/a/img", "png"), "/a/img.png");
+    EXPECT_EQ(files::appendingPathExtension("/a/img/", "png"), "/a/img.png");
+    EXPECT_EQ(files::appendingPathExtension("/a/img", ""), "/a/img");
+    EXPECT_TRUE(files::isProtectedPath(""));
+    EXPECT_TRUE(files::isProtectedPath("/"));
+    EXPECT_TRUE(files::isProtectedPath("//"));
+    EXPECT_TRUE(files::isProtectedPath(QDir::homePath() + "/"));
+    EXPECT_FALSE(files::isProtectedPath(testenv::scratch()));
+}
+
+TEST(Files, MoveAcrossFileSystemsChecksTheCopy)
+{
+    const QString dir = testenv::scratch();
+    struct stat here;
+    struct stat shm;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(QFile::encodeName(dir).constData(), &here) != 0 ||
+        here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    QTemporaryDir other("/dev/shm/orrery-test-XXXXXX");
+    ASSERT_TRUE(other.isValid());
+
+    QDir().mkpath(dir + "/tree/sub");
+    writeFile(dir + "/tree/sub/a", "A");
+    ASSERT_EQ(::symlink("sub/a", QFile::encodeName(dir + "/tree/link").constData()), 0);
+    EXPECT_TRUE(files::moveItem(dir + "/tree", other.path() + "/tree"));
+    EXPECT_FALSE(files::exists(dir + "/tree"));
+    EXPECT_EQ(readAll(other.path() + "/tree/sub/a"), "A");
+    EXPECT_EQ(QFileInfo(other.path() + "/tree/link").symLinkTarget(), other.path() + "/tree/sub/a");
+
+    // A socket cannot be copied: the move fails whole and the source stays.
+    QDir().mkpath(dir + "/bad");
+    writeFile(dir + "/bad/a", "A");
+    ASSERT_TRUE(testenv::makeSocketFile(dir + "/bad/socket"));
+    QString error;
+    EXPECT_FALSE(files::moveItem(dir + "/bad", other.path() + "/bad", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(files::exists(other.path() + "/bad"));
+    EXPECT_EQ(readAll(dir + "/bad/a"), "A");
 }

@@ -186,6 +186,13 @@ TEST(ImageCodecs, JpegQualityIsTheRoundedPercentAndGrowsTheFile)
     EXPECT_EQ(image::qualityPercent(3.0), 100);
     EXPECT_EQ(image::qualityPercent(std::nan("")), 100);
 
+    // Laid over black from any pixel format.
+    for (QImage::Format f : {QImage::Format_ARGB32, QImage::Format_RGBA8888, QImage::Format_RGBA64}) {
+        const QImage back = roundTrip(discPicture().convertToFormat(f), EncodeFormat::JPEG);
+        EXPECT_LE(channelDistance(at(back, 0, 0), qRgb(0, 0, 0)), 3) << int(f);
+        EXPECT_LE(channelDistance(at(back, 30, 18), kDisc), 12) << int(f);
+    }
+
     const QImage picture = noisePicture(120, 90);
     qint64 previous = 0;
     for (int q : {1, 10, 29, 50, 75, 85, 95, 100}) {

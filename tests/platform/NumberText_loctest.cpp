@@ -92,3 +92,25 @@ TEST(NumberText, IntValue)
     EXPECT_EQ(intValue(QStringLiteral("x")), 0);
     EXPECT_EQ(intValue(QStringLiteral("99999999999")), std::numeric_limits<int>::max());
 }
+
+TEST(NumberText, LongLongValueSaturates)
+{
+    struct Case {
+        const char *text;
+        long long value;
+    } cases[] = {
+        {"\t+1536 bytes", 1536},
+        {"-12", -12},
+        {"", 0},
+        {"-", 0},
+        {"1.5e9", 1},
+        {"9223372036854775807", std::numeric_limits<long long>::max()},
+        {"9223372036854775808", std::numeric_limits<long long>::max()},
+        {"-9223372036854775808", std::numeric_limits<long long>::min()},
+        {"-99999999999999999999999", std::numeric_limits<long long>::min()},
+        {"000000000000000000000000042", 42},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(longLongValue(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_EQ(intValue(QStringLiteral("-99999999999")), std::numeric_limits<int>::min());
+}

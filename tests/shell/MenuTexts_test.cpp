@@ -58,6 +58,8 @@ QStringList lookedUpKeys()
          << "exportImageUntitleFileName"
          << "exportImageTitle"
          << "exportImageSavingNewImage"
+         << "exportImageFailed"
+         << "exportImageFailedOK"
          << "saveDocumentFile"
          << "saveDocumentWindow"
          << "saveDocumentMessage"
@@ -75,7 +77,8 @@ QStringList lookedUpKeys()
 const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
                               "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation"};
+                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
+                              "exportImageFailed"};
 
 } // namespace
 

@@ -38,12 +38,12 @@ struct MainWindowFixture : testing::Test {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         c = std::make_unique<mainWindowController>(*window);
-        c->setHooks({
-            [this] { calls.push_back("saveWindowFrame"); },
-            [this] { calls.push_back("backview10"); },
-            [this] { calls.push_back("screenview"); },
-            [this] { calls.push_back("closeIntroduction"); },
-        });
+        QObject::connect(c.get(), &mainWindowController::frameSettled, [this] { calls.push_back("saveWindowFrame"); });
+        QObject::connect(c.get(), &mainWindowController::documentAreaChanged,
+                         [this] { calls.push_back("backview10"); });
+        QObject::connect(c.get(), &mainWindowController::documentAreaChanged,
+                         [this] { calls.push_back("screenview"); });
+        QObject::connect(c.get(), &mainWindowController::closing, [this] { calls.push_back("closeIntroduction"); });
         c->observeWindow();
         c->buildTitleBar(QStringLiteral("Orrery"));
         c->becomeWindowDelegate();

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testenv {
 namespace {
@@ -49,6 +53,22 @@ QString scratch()
 QString appFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orrery");
+}
+
+bool makeSocketFile(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    sockaddr_un addr{};
+    if (size_t(p.size()) >= sizeof addr.sun_path)
+        return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace testenv

@@ -18,4 +18,7 @@ QString scratch();
 // The test's application folder (~/.local/share/Orrery).
 QString appFolder();
 
+// Makes a Unix socket file at the path (one that no copy can reproduce).
+bool makeSocketFile(const QString &path);
+
 } // namespace testenv

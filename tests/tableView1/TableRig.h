@@ -3,8 +3,8 @@
 // A planet table wired as the program wires it, with a scene that records
 // what it is asked and stand-ins for the controls of the main window.
 
-#include "planets/CellEditHandlers.h"
-#include "project/ExportReadiness.h"
+#include "planets/PlanetTable.h"
+#include "shell/PanelControls.h"
 #include "support/FakeScene.h"
 #include "tableView1/CellControls.h"
 #include "tableView1/PlanetTableView.h"
@@ -34,9 +34,11 @@ struct TableRig {
     QAction planetDelete{QStringLiteral("Delete")};
     QAction fileExport{QStringLiteral("Export")};
     FakeScene scene; // its log: the scene calls, in order
-    ExportReadiness readiness{planets};
-    PlanetTableView *table = new PlanetTableView(planets, &window);
-    CellEditHandlers handlers{planets, *table, &scene, [this] { readiness.validateExport(); }};
+    shell::PanelControls panel{planets,
+                               {&planetDelete, &deletePlanetButton1, &allButton1, &fileExport, &exportButton1}};
+    planets::PlanetTable wiring{planets, &scene, &panel, &window};
+    PlanetTableView *table = &wiring.view();
+    CellEditHandlers &handlers = wiring.handlers();
 
     explicit TableRig(int count = 0)
     {
@@ -44,13 +46,7 @@ struct TableRig {
         layout->addWidget(table);
         layout->addWidget(&statusLabel1);
         statusLabel1.hide();
-        table->setHandlers(&handlers);
-        table->setAllButton(&allButton1);
-        table->setDeletionControls(&planetDelete, &deletePlanetButton1);
-        table->setValidateExport([this] { readiness.validateExport(); });
-        readiness.setControls(&fileExport, &exportButton1);
         handlers.setStatusLabel(&statusLabel1);
-        handlers.setDeletionControls(&planetDelete, &deletePlanetButton1);
         for (int i = 0; i < count; ++i)
             planets.append(planet(QString::number(1000 + i)));
         window.resize(1100, 500);

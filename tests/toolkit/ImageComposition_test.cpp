@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using image::Image;
 using testpix::near;
@@ -143,6 +144,14 @@ TEST(Composition, CropRotateAndFlip)
         EXPECT_TRUE(near(testpix::at(flipped, c.mark.x(), c.mark.y()), Qt::black, 40)) << c.sx << "," << c.sy;
         EXPECT_TRUE(near(testpix::at(flipped, 50, 25), Qt::white, 40)) << c.sx << "," << c.sy;
     }
+
+    // Scales and angles that are not numbers draw nothing rather than garbage.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Image none = toolkit::flipImage(src, nan, 1);
+    EXPECT_EQ(none.size(), QSizeF(100, 50));
+    EXPECT_EQ(testpix::at(none, 50, 25).alpha(), 0);
+    EXPECT_FALSE(toolkit::rotateImage(src, std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(toolkit::rotateImage(src, float(nan)));
 
     const Image h = toolkit::flipHImage(src);
     EXPECT_TRUE(near(testpix::at(h, 99, 0), Qt::black));

@@ -71,7 +71,7 @@ TEST(ToolkitResize, RefusedInputsLogOnceAndLeaveTheInputAlone)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char *what;
-        std::function<Image(Image)> op;
+        std::function<Image(const Image &)> op;
     } cases[] = {
         {"box 0", [](const Image &i) { return toolkit::resizeLargerImage(i, 0); }},
         {"box -5", [](const Image &i) { return toolkit::resizeLargerImage(i, -5); }},

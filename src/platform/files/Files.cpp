@@ -7,12 +7,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -33,6 +36,265 @@ bool lexists(const QByteArray &p)
 {
     struct stat st;
     return ::lstat(p.constData(), &st) == 0;
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool followLink)
+{
+    // O_DIRECTORY refuses anything but a folder before it is opened, so a FIFO cannot block.
+    const int fd =
+        ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return std::nullopt;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void keepTimes(const QByteArray &p, const struct stat &st)
+{
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool writeAll(int fd, const char *data, ssize_t size, QString *error)
+{
+    for (ssize_t done = 0; done < size;) {
+        const ssize_t w = ::write(fd, data + done, size_t(size - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0) {
+            setError(error, errnoText(errno));
+            return false;
+        }
+        done += w;
+    }
+    return true;
+}
+
+bool copyRegularFile(const QByteArray &from, const QByteArray &to, const struct stat &st, bool *made, QString *error)
+{
+    if (const int err = injectedFault(Step::CopyFile, QFile::decodeName(to))) {
+        setError(error, errnoText(err));
+        return false;
+    }
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        setError(error, errnoText(errno));
+        ::close(in);
+        return false;
+    }
+    *made = true;
+    bool ok = true;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            setError(error, errnoText(errno));
+            ok = false;
+        }
+        if (r <= 0 || !(ok = writeAll(out, buf.data(), r, error)))
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        setError(error, errnoText(errno));
+        ok = false;
+    }
+    if (ok)
+        keepTimes(to, st);
+    return ok;
+}
+
+bool copyLink(const QByteArray &from, const QByteArray &to, const struct stat &st, bool *made, QString *error)
+{
+    QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(from.constData(), target.data(), size_t(target.size()));
+    if (n < 0 || n >= target.size()) {
+        setError(error, n < 0 ? errnoText(errno) : QStringLiteral("A link changed while it was copied."));
+        return false;
+    }
+    target.truncate(qsizetype(n));
+    if (::symlink(target.constData(), to.constData()) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    *made = true;
+    keepTimes(to, st);
+    return true;
+}
+
+// Copies `from` to `to`; `made` tells whether `to` was created, so that a
+// failed copy removes only what it made.
+bool copyTree(const QByteArray &from, const QByteArray &to, bool *made, QString *error)
+{
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode))
+        return copyLink(from, to, st, made, error);
+    if (S_ISREG(st.st_mode))
+        return copyRegularFile(from, to, st, made, error);
+    if (S_ISFIFO(st.st_mode)) {
+        if (::mkfifo(to.constData(), st.st_mode & 07777) != 0) {
+            setError(error, errnoText(errno));
+            return false;
+        }
+        *made = true;
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is a device or socket and cannot be copied.").arg(QFile::decodeName(from)));
+        return false;
+    }
+    // Owner access while filling it; the folder's own mode once it is full.
+    if (::mkdir(to.constData(), (st.st_mode & 07777) | S_IRWXU) != 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    *made = true;
+    const auto names = rawEntries(from, false);
+    if (!names) {
+        setError(error, QStringLiteral("The folder %1 cannot be read.").arg(QFile::decodeName(from)));
+        return false;
+    }
+    for (const QByteArray &name : *names) {
+        bool inner = false;
+        if (!copyTree(joined(from, name), joined(to, name), &inner, error))
+            return false;
+    }
+    ::chmod(to.constData(), st.st_mode & 07777);
+    keepTimes(to, st);
+    return true;
+}
+
+// Reads up to `size` bytes, short reads included; -1 on an error.
+ssize_t readFull(int fd, char *data, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, data + got, size - got);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += size_t(r);
+    }
+    return ssize_t(got);
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    const int fa = ::open(a.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fb = ::open(b.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool same = fa >= 0 && fb >= 0;
+    std::vector<char> bufA(1 << 16);
+    std::vector<char> bufB(1 << 16);
+    while (same) {
+        const ssize_t ra = readFull(fa, bufA.data(), bufA.size());
+        const ssize_t rb = readFull(fb, bufB.data(), bufB.size());
+        same = ra >= 0 && ra == rb && std::memcmp(bufA.data(), bufB.data(), size_t(ra)) == 0;
+        if (ra <= 0)
+            break;
+    }
+    if (fa >= 0)
+        ::close(fa);
+    if (fb >= 0)
+        ::close(fb);
+    return same;
+}
+
+std::optional<QByteArray> linkTarget(const QByteArray &p)
+{
+    QByteArray target(4097, '\0');
+    const ssize_t n = ::readlink(p.constData(), target.data(), size_t(target.size()));
+    if (n < 0 || n >= target.size())
+        return std::nullopt;
+    target.truncate(qsizetype(n));
+    return target;
+}
+
+// Whether `copy` holds what `original` holds: the same kinds of item, names,
+// link targets and file contents.
+bool sameTree(const QByteArray &original, const QByteArray &copy)
+{
+    struct stat so;
+    struct stat sc;
+    if (::lstat(original.constData(), &so) != 0 || ::lstat(copy.constData(), &sc) != 0)
+        return false;
+    if ((so.st_mode & S_IFMT) != (sc.st_mode & S_IFMT))
+        return false;
+    if (S_ISREG(so.st_mode))
+        return so.st_size == sc.st_size && sameBytes(original, copy);
+    if (S_ISLNK(so.st_mode)) {
+        const auto a = linkTarget(original);
+        return a && a == linkTarget(copy);
+    }
+    if (!S_ISDIR(so.st_mode))
+        return true;
+    auto a = rawEntries(original, false);
+    auto b = rawEntries(copy, false);
+    if (!a || !b)
+        return false;
+    std::sort(a->begin(), a->end());
+    std::sort(b->begin(), b->end());
+    if (*a != *b)
+        return false;
+    for (const QByteArray &name : *a)
+        if (!sameTree(joined(original, name), joined(copy, name)))
+            return false;
+    return true;
+}
+
+// Whether `inner` is `outer` or lies inside it, judged on the real paths.
+bool isInside(const QString &inner, const QString &outer)
+{
+    const QString o = QFileInfo(outer).canonicalFilePath();
+    QString i = QFileInfo(inner).absoluteFilePath();
+    // The destination does not exist yet: judge by its nearest existing parent.
+    while (!QFileInfo::exists(i)) {
+        const QString up = QFileInfo(i).absolutePath();
+        if (up == i)
+            break;
+        i = up;
+    }
+    i = QFileInfo(i).canonicalFilePath();
+    if (o.isEmpty() || i.isEmpty())
+        return false;
+    return i == o || i.startsWith(o.endsWith(QLatin1Char('/')) ? o : o + QLatin1Char('/'));
+}
+
+QString withoutTrailingSlashes(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == QLatin1Char('/'))
+        --end;
+    return path.left(end);
 }
 
 } // namespace
@@ -81,51 +343,123 @@ bool createFolder(const QString &path)
     return QDir().mkpath(path);
 }
 
-bool removeItem(const QString &path)
+bool isProtectedPath(const QString &path)
 {
     if (path.isEmpty())
+        return true;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return clean == QLatin1String("/") || clean == QDir::cleanPath(QDir::homePath());
+}
+
+bool removeItem(const QString &path)
+{
+    if (isProtectedPath(path))
         return false;
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (clean == QLatin1String("/") || clean == QDir::homePath())
-        return false;
     QFileInfo info(clean);
     if (info.isDir() && !info.isSymLink())
         return QDir(clean).removeRecursively();
     return QFile::remove(clean);
 }
 
+std::optional<QStringList> listFolder(const QString &path, bool followLink)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    const auto raw = rawEntries(QFile::encodeName(path), followLink);
+    if (!raw)
+        return std::nullopt;
+    QStringList names;
+    names.reserve(qsizetype(raw->size()));
+    for (const QByteArray &name : *raw)
+        names << QFile::decodeName(name);
+    return names;
+}
+
+bool isPackage(const QString &path, const QStringList &extensions)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isDir() && extensions.contains(info.suffix(), Qt::CaseInsensitive);
+}
+
+std::optional<qint64> itemSize(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_size);
+}
+
+QString lastPathComponent(const QString &path)
+{
+    QString head = withoutTrailingSlashes(path);
+    if (head == QLatin1String("/"))
+        return head;
+    return head.mid(head.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString appendingPathComponent(const QString &path, const QString &component)
+{
+    qsizetype start = 0;
+    while (start < component.size() && component[start] == QLatin1Char('/'))
+        ++start;
+    QString tail = withoutTrailingSlashes(component.mid(start));
+    QString head = withoutTrailingSlashes(path);
+    if (head.isEmpty())
+        return tail;
+    if (tail.isEmpty())
+        return head;
+    return head == QLatin1String("/") ? head + tail : head + QLatin1Char('/') + tail;
+}
+
+QString deletingLastPathComponent(const QString &path)
+{
+    QString head = withoutTrailingSlashes(path);
+    if (head == QLatin1String("/"))
+        return head;
+    const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return QStringLiteral("/");
+    return withoutTrailingSlashes(head.left(slash));
+}
+
+QString appendingPathExtension(const QString &path, const QString &extension)
+{
+    QString head = withoutTrailingSlashes(path);
+    if (extension.isEmpty())
+        return head;
+    return head + QLatin1Char('.') + extension;
+}
+
 bool copyItem(const QString &source, const QString &destination, QString *error)
 {
+    if (source.isEmpty() || destination.isEmpty()) {
+        setError(error, QStringLiteral("An empty path cannot be copied."));
+        return false;
+    }
     if (exists(destination)) {
         setError(error, QStringLiteral("An item already exists at %1.").arg(destination));
         return false;
     }
-    QFileInfo info(source);
-    if (!info.exists()) {
+    const QByteArray s = QFile::encodeName(source);
+    if (!lexists(s)) {
         setError(error, QStringLiteral("%1 does not exist.").arg(source));
         return false;
     }
-    if (!info.isDir()) {
-        if (const int err = injectedFault(Step::CopyFile, destination)) {
-            setError(error, errnoText(err));
-            return false;
-        }
-        QFile in(source);
-        if (!in.copy(destination)) {
-            setError(error, in.errorString());
-            return false;
-        }
-        return true;
-    }
-    if (!QDir().mkpath(destination)) {
-        setError(error, QStringLiteral("Could not create the folder %1.").arg(destination));
+    const QFileInfo info(source);
+    if (info.isDir() && !info.isSymLink() && isInside(destination, source)) {
+        setError(error, QStringLiteral("%1 cannot be copied into itself.").arg(source));
         return false;
     }
-    QDir dir(source);
-    const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &e : entries) {
-        if (!copyItem(e.absoluteFilePath(), destination + QLatin1Char('/') + e.fileName(), error))
-            return false;
+    bool made = false;
+    if (!copyTree(s, QFile::encodeName(destination), &made, error)) {
+        if (made)
+            removeItem(destination);
+        return false;
     }
     return true;
 }
@@ -162,8 +496,11 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
         return false;
     }
     // Across file systems: copy, then remove the source only once the copy is whole.
-    if (!copyItem(source, destination, error)) {
+    if (!copyItem(source, destination, error))
+        return false;
+    if (!sameTree(s, d)) {
         removeItem(destination);
+        setError(error, QStringLiteral("The copy of %1 does not match the original.").arg(source));
         return false;
     }
     removeItem(source);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 #include <functional>
 
@@ -19,15 +21,40 @@ bool exists(const QString &path);
 bool isDirectory(const QString &path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool createFolder(const QString &path);
-// Removes a file, or a folder with everything in it. Refuses an empty path or
-// "/" (QDir("") would be the current folder).
+// Paths that no removal may take: "", "/" and the home folder (QDir("")
+// would be the current folder).
+bool isProtectedPath(const QString &path);
+// Removes a file, or a folder with everything in it; a link is removed, never
+// followed. Refuses the protected paths.
 bool removeItem(const QString &path);
 
+// The entry names of a folder in the order the file system gives them, hidden
+// ones included, "." and ".." left out; none when the folder cannot be read.
+// With followLink false, a link at the path itself is not listed through.
+std::optional<QStringList> listFolder(const QString &path, bool followLink = true);
+// A folder whose extension is one of `extensions` (compared without regard to
+// case): a document that the file manager shows as one item.
+bool isPackage(const QString &path, const QStringList &extensions);
+// The size in bytes of the item itself (a link's own size); none when it
+// cannot be read.
+std::optional<qint64> itemSize(const QString &path);
+
+// The path rules of the platform's path texts: "/tmp" + "a" is "/tmp/a",
+// "/tmp/" + "a" too; the last component of "/tmp/a/" is removed to "/tmp",
+// of "/tmp" to "/", of "a" to ""; "a" + extension "png" is "a.png".
+// "/tmp/" ends in "tmp", "/" in "/".
+QString lastPathComponent(const QString &path);
+QString appendingPathComponent(const QString &path, const QString &component);
+QString deletingLastPathComponent(const QString &path);
+QString appendingPathExtension(const QString &path, const QString &extension);
+
 // Moves an item without replacing anything at the destination; works across
-// file systems by copying then removing the source. On failure `error`
-// holds a readable reason.
+// file systems by copying, checking the copy against the source, then
+// removing the source. On failure `error` holds a readable reason.
 bool moveItem(const QString &source, const QString &destination, QString *error = nullptr);
-// Copies a file or a whole folder to a destination that must not exist.
+// Copies a file or a whole folder to a destination that must not exist, and
+// never into itself. Links are copied as links, never followed; a FIFO is made
+// anew; a device or socket fails the copy. A failed copy leaves nothing behind.
 bool copyItem(const QString &source, const QString &destination, QString *error = nullptr);
 
 // Writes the whole file or nothing (QSaveFile).

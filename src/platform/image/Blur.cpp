@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace image {
@@ -54,9 +55,9 @@ std::vector<float> kernel(double sigma, int &radius)
     radius = std::max(1, int(std::ceil(sigma * 3.0)));
     std::vector<float> k(std::size_t(radius) * 2 + 1);
     double total = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        const int at = i + radius;
-        total += k[std::size_t(at)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        const double d = double(i) - radius;
+        total += k[i] = float(std::exp(-0.5 * d * d / (sigma * sigma)));
     }
     for (float &w : k)
         w = float(w / total);
@@ -69,53 +70,77 @@ template <int ch> void kernelLine(const uint8_t *in, uint8_t *out, int n, const 
     for (int i = 0; i < n; ++i) {
         float acc[4] = {0, 0, 0, 0};
         for (int j = std::max(0, i - radius); j <= std::min(n - 1, i + radius); ++j) {
-            const int at = j - i + radius;
-            const float w = k[std::size_t(at)];
+            const int tap = j - i + radius;
+            const float w = k[std::size_t(tap)];
             const uint8_t *p = in + std::ptrdiff_t(j) * stride;
             for (int c = 0; c < ch; ++c)
                 acc[c] += w * float(p[c]);
         }
         uint8_t *o = out + std::ptrdiff_t(i) * stride;
-        // Weights and samples are non-negative: a half and a truncation
-        // round, without a branch in the pixel loop.
         for (int c = 0; c < ch; ++c)
-            o[c] = uint8_t(std::clamp(int(acc[c] + 0.5f), 0, 255)); // NOLINT(bugprone-incorrect-roundings)
+            o[c] = uint8_t(std::clamp(int(std::lround(acc[c])), 0, 255));
     }
 }
 
-// Runs `line` over every row, then over every column (columns gathered into
-// a contiguous buffer so the pass reads memory in order).
+// Runs fn(begin, end) over [0, count) in a few parts at once; small jobs
+// stay on the calling thread.
+template <typename F> void parallelFor(int count, qint64 work, F fn)
+{
+    const int threads =
+        work < (qint64(1) << 18) ? 1 : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, count));
+    if (threads <= 1) {
+        fn(0, count);
+        return;
+    }
+    std::vector<std::thread> pool;
+    const int step = (count + threads - 1) / threads;
+    for (int begin = step; begin < count; begin += step)
+        pool.emplace_back(fn, begin, std::min(count, begin + step));
+    fn(0, std::min(count, step));
+    for (std::thread &t : pool)
+        t.join();
+}
+
+// Runs `line` over every row, then over every column (columns gathered in
+// blocks into contiguous lines so the pass reads memory in order).
 template <int ch, typename Line> void separable(QImage &image, Line line)
 {
     const int w = image.width(), h = image.height();
-    std::vector<uint8_t> a(std::size_t(std::max(w, h)) * std::size_t(ch));
-    std::vector<uint8_t> b(a.size());
-    for (int y = 0; y < h; ++y) {
-        uint8_t *row = image.scanLine(y);
-        std::copy(row, row + std::ptrdiff_t(w) * ch, a.begin());
-        line(a.data(), row, w);
-    }
-    // Columns in blocks of 16, transposed into a buffer of 16 lines.
+    uint8_t *bits = image.bits(); // detached once, before the workers share it
+    const std::ptrdiff_t stride = image.bytesPerLine();
+    const qint64 work = qint64(w) * h;
+    parallelFor(h, work, [&](int y0, int y1) {
+        std::vector<uint8_t> copy(std::size_t(w) * ch), scratch;
+        for (int y = y0; y < y1; ++y) {
+            uint8_t *row = bits + y * stride;
+            std::copy(row, row + std::ptrdiff_t(w) * ch, copy.begin());
+            line(copy.data(), row, w, scratch);
+        }
+    });
     constexpr int kBlock = 16;
-    std::vector<uint8_t> colIn(std::size_t(h) * kBlock * std::size_t(ch));
-    std::vector<uint8_t> colOut(colIn.size());
-    for (int x0 = 0; x0 < w; x0 += kBlock) {
-        const int bw = std::min(kBlock, w - x0);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t *row = image.constScanLine(y) + std::ptrdiff_t(x0) * ch;
+    const int blocks = (w + kBlock - 1) / kBlock;
+    parallelFor(blocks, work, [&](int b0, int b1) {
+        std::vector<uint8_t> colIn(std::size_t(h) * kBlock * std::size_t(ch)), colOut(colIn.size()), scratch;
+        for (int block = b0; block < b1; ++block) {
+            const int x0 = block * kBlock;
+            const int bw = std::min(kBlock, w - x0);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t *row = bits + y * stride + std::ptrdiff_t(x0) * ch;
+                for (int bx = 0; bx < bw; ++bx)
+                    for (int c = 0; c < ch; ++c)
+                        colIn[std::size_t((std::ptrdiff_t(bx) * h + y) * ch + c)] = row[bx * ch + c];
+            }
             for (int bx = 0; bx < bw; ++bx)
-                for (int c = 0; c < ch; ++c)
-                    colIn[std::size_t((std::ptrdiff_t(bx) * h + y) * ch + c)] = row[bx * ch + c];
+                line(colIn.data() + std::ptrdiff_t(bx) * h * ch, colOut.data() + std::ptrdiff_t(bx) * h * ch, h,
+                     scratch);
+            for (int y = 0; y < h; ++y) {
+                uint8_t *row = bits + y * stride + std::ptrdiff_t(x0) * ch;
+                for (int bx = 0; bx < bw; ++bx)
+                    for (int c = 0; c < ch; ++c)
+                        row[bx * ch + c] = colOut[std::size_t((std::ptrdiff_t(bx) * h + y) * ch + c)];
+            }
         }
-        for (int bx = 0; bx < bw; ++bx)
-            line(colIn.data() + std::ptrdiff_t(bx) * h * ch, colOut.data() + std::ptrdiff_t(bx) * h * ch, h);
-        for (int y = 0; y < h; ++y) {
-            uint8_t *row = image.scanLine(y) + std::ptrdiff_t(x0) * ch;
-            for (int bx = 0; bx < bw; ++bx)
-                for (int c = 0; c < ch; ++c)
-                    row[bx * ch + c] = colOut[std::size_t((std::ptrdiff_t(bx) * h + y) * ch + c)];
-        }
-    }
+    });
 }
 
 template <int ch> void blur(QImage &image, double sigma)
@@ -123,12 +148,13 @@ template <int ch> void blur(QImage &image, double sigma)
     if (sigma < 2.0) {
         int radius = 0;
         const std::vector<float> k = kernel(sigma, radius);
-        separable<ch>(image, [&](const uint8_t *in, uint8_t *out, int n) { kernelLine<ch>(in, out, n, k, radius); });
+        separable<ch>(image, [&](const uint8_t *in, uint8_t *out, int n, std::vector<uint8_t> &) {
+            kernelLine<ch>(in, out, n, k, radius);
+        });
         return;
     }
     const std::vector<Pass> passes = boxPasses(sigma);
-    std::vector<uint8_t> scratch;
-    separable<ch>(image, [&](const uint8_t *in, uint8_t *out, int n) {
+    separable<ch>(image, [&](const uint8_t *in, uint8_t *out, int n, std::vector<uint8_t> &scratch) {
         // Three passes: in to out, out to scratch, scratch to out.
         scratch.resize(std::size_t(n) * std::size_t(ch));
         boxLine<ch>(in, out, n, passes[0].left, passes[0].right);

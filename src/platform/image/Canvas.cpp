@@ -4,15 +4,19 @@
 #include "platform/text/Fonts.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <cmath>
 
 namespace image {
 
 TextStyle TextStyle::named(const QString &fontName, double size, const QColor &color)
 {
-    if (const std::optional<QFont> font = fonts::fontNamed(fontName, size))
+    if (const std::optional<QFont> font = fonts::fontWithName(fontName, size))
         return {*font, color};
-    return {fonts::defaultFont(), QColor(Qt::black)};
+    // The platform's default for text without attributes: Helvetica 12, black.
+    QFont fallback = fonts::fontWithName(QStringLiteral("Helvetica"), 12).value_or(QFont());
+    fallback.setPixelSize(12);
+    return {fallback, QColor(Qt::black)};
 }
 
 QSizeF TextStyle::measure(const QString &text) const
@@ -61,8 +65,8 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
     }
     if (!px)
         return;
-    const bool inPlace = !best.isNull() && best.size() == *px;
-    if (inPlace) {
+    QImage redraw; // the picture, when it is redrawn at another density
+    if (!best.isNull() && best.size() == *px) {
         // Drawn in place: let go of the image's own reference first, so the
         // bitmap is not copied when the painter starts.
         m_target.setRepresentations({});
@@ -70,6 +74,7 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
         if (m_bitmap.format() != QImage::Format_ARGB32_Premultiplied)
             m_bitmap.convertTo(QImage::Format_ARGB32_Premultiplied);
     } else {
+        redraw = std::move(best);
         m_bitmap = QImage(*px, QImage::Format_ARGB32_Premultiplied);
         if (m_bitmap.isNull())
             return;
@@ -80,11 +85,10 @@ Canvas::Canvas(Image target, std::optional<qreal> density) : m_target(std::move(
     if (!m_painter.begin(&m_bitmap))
         return;
     m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    // NOLINTNEXTLINE(bugprone-use-after-move): moved from only when drawn in place
-    if (!inPlace && !best.isNull()) {
+    if (!redraw.isNull()) {
         // Another density: the picture is redrawn across the new bitmap.
         m_painter.setCompositionMode(QPainter::CompositionMode_Source);
-        m_painter.drawImage(QRectF(m_bitmap.rect()), best, QRectF(best.rect()));
+        m_painter.drawImage(QRectF(m_bitmap.rect()), redraw, QRectF(redraw.rect()));
     }
     m_painter.setTransform(deviceTransform());
 }
@@ -111,7 +115,7 @@ void Canvas::setHighInterpolation(bool on)
 
 void Canvas::save()
 {
-    m_states.push_back({m_user, m_shadow, m_high});
+    m_states.push_back({m_user, m_shadow, m_high, m_broken});
     if (isValid())
         m_painter.save();
 }
@@ -121,6 +125,7 @@ void Canvas::restore()
     if (m_states.empty())
         return;
     m_user = m_states.back().user;
+    m_broken = m_states.back().broken;
     m_shadow = m_states.back().shadow;
     m_high = m_states.back().high;
     m_states.pop_back();
@@ -131,11 +136,16 @@ void Canvas::restore()
 void Canvas::concat(const QTransform &t)
 {
     m_user = t * m_user;
+    // A transform that is not finite would send the rasteriser wild: what
+    // is drawn through it is dropped instead.
+    const qreal m[] = {m_user.m11(), m_user.m12(), m_user.m13(), m_user.m21(), m_user.m22(),
+                       m_user.m23(), m_user.m31(), m_user.m32(), m_user.m33()};
+    m_broken = !std::all_of(std::begin(m), std::end(m), [](qreal v) { return std::isfinite(v); });
 }
 
 void Canvas::clip(const QPainterPath &path)
 {
-    if (!isValid())
+    if (!isValid() || m_broken)
         return;
     m_painter.setTransform(deviceTransform());
     m_painter.setClipPath(path, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
@@ -163,7 +173,7 @@ void Canvas::applyComposite(QPainter &p, Composite op) const
 
 void Canvas::fillRect(const QRectF &rect, const QColor &color, Composite op)
 {
-    if (!isValid() || !positive(rect))
+    if (!isValid() || m_broken || !positive(rect))
         return;
     m_painter.setTransform(deviceTransform());
     applyComposite(m_painter, op);
@@ -182,7 +192,7 @@ void Canvas::drawImage(const Image &image, QPointF at, const QRectF &source, Com
 
 void Canvas::drawImage(const Image &image, const QRectF &dest, const QRectF &source, Composite op, qreal fraction)
 {
-    if (!isValid() || !positive(dest) || !positive(source))
+    if (!isValid() || m_broken || !positive(dest) || !positive(source))
         return;
     const QImage rep = image.bestRepresentation();
     const QSizeF size = image.size();
@@ -264,17 +274,28 @@ void Canvas::drawBitmap(QPainter &p, const QTransform &local, const QImage &rep,
     p.drawImage(dest, rep, sourcePx);
 }
 
-void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
+void Canvas::paintDownward(const QRectF &box, const std::function<void(QPainter &)> &paint)
 {
-    if (!isValid() || text.isEmpty())
+    if (!isValid() || m_broken || !paint || !positive(box))
         return;
-    const QRectF box(at, style.measure(text));
+    m_painter.save();
     m_painter.setTransform(flipWithin(box) * deviceTransform());
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter.setFont(style.font);
-    m_painter.setPen(style.color);
-    m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    paint(m_painter);
+    m_painter.restore();
     m_painter.setTransform(deviceTransform());
+}
+
+void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
+{
+    if (text.isEmpty())
+        return;
+    const QRectF box(at, style.measure(text));
+    paintDownward(box, [&](QPainter &p) {
+        p.setFont(style.font);
+        p.setPen(style.color);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    });
 }
 
 } // namespace image

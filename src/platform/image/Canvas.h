@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <QTransform>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
                    qreal fraction = 1.0);
     // The text with its lower-left corner at `at`.
     void drawText(const QString &text, const TextStyle &style, QPointF at);
+    // Hands the painter over for drawing in y-down coordinates in which `box`
+    // (given in the canvas's points) keeps its numbers, its top edge at
+    // box.y(): for drawing code written for Qt's coordinates, such as text layout.
+    void paintDownward(const QRectF &box, const std::function<void(QPainter &)> &paint);
 
     void end();
 
@@ -84,6 +89,7 @@ private:
         QTransform user;
         std::optional<Shadow> shadow;
         bool high;
+        bool broken;
     };
     QTransform deviceTransform() const { return m_user * m_flip; }
     void applyComposite(QPainter &p, Composite op) const;
@@ -97,6 +103,7 @@ private:
     QTransform m_user;
     std::optional<Shadow> m_shadow;
     bool m_high = false;
+    bool m_broken = false; // the transform is not finite: nothing is drawn
     std::vector<State> m_states;
 };
 

@@ -517,14 +517,15 @@ QByteArray encodeTiff(const QImage &src, QString *error)
 QByteArray encodeJpeg(const QImage &src, int percent, QString *error)
 {
     // Premultiplied colour with the alpha byte ignored is the picture laid
-    // over black.
-    QImage premultiplied = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // over black. The read-back's bytes are read as they stand (RGBX).
+    const bool rgba = src.format() == QImage::Format_RGBA8888_Premultiplied;
+    const QImage premultiplied = rgba ? src : src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (premultiplied.isNull()) {
         setError(error, QStringLiteral("not enough memory"));
         return {};
     }
     const QImage opaque(premultiplied.constBits(), premultiplied.width(), premultiplied.height(),
-                        premultiplied.bytesPerLine(), QImage::Format_RGB32);
+                        premultiplied.bytesPerLine(), rgba ? QImage::Format_RGBX8888 : QImage::Format_RGB32);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -716,10 +716,15 @@ QImage Renderer::readPixels(GLuint fbo, QSize pixelSize, bool bottomRowFirst)
     QImage out(pixelSize, QImage::Format_RGBA8888_Premultiplied);
     if (out.isNull())
         return {};
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glReadPixels(0, 0, pixelSize.width(), pixelSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, out.bits());
+    // A picture that was not read is no picture, whatever its memory holds.
+    if (glGetError() != GL_NO_ERROR)
+        return {};
     if (bottomRowFirst) {
         const qsizetype row = out.bytesPerLine();
         for (int top = 0, bottom = out.height() - 1; top < bottom; ++top, --bottom)

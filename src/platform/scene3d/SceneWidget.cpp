@@ -9,6 +9,7 @@
 #include <QOpenGLWidget>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
+#include <algorithm>
 #include <cmath>
 
 namespace scene3d {
@@ -204,8 +205,54 @@ QSize SceneWidget::scenePixelSize() const
 
 QImage SceneWidget::grabScene()
 {
+    QImage picture = readBackScene();
     const QSize size = scenePixelSize();
+    if (picture.isNull() && !size.isEmpty()) {
+        picture = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+        picture.fill(Qt::transparent);
+    }
+    return picture;
+}
+
+namespace {
+
+// The side OpenGL draws at most with the current context.
+int drawableSide()
+{
+    GLint renderbuffer = 0, viewport[2] = {0, 0};
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    gl->glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::min({int(renderbuffer), int(viewport[0]), int(viewport[1])});
+}
+
+QString tooLarge(QSize size, int limit)
+{
+    return QStringLiteral("the picture of %1 x %2 pixels is larger than OpenGL can draw here (%3 pixels a side)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(limit);
+}
+
+QString noMemory(QSize size)
+{
+    return QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+QImage SceneWidget::readBackScene(QString *error)
+{
+    const QSize size = scenePixelSize();
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    if (size.isEmpty())
+        return fail(QStringLiteral("the view has no size"));
     QImage picture;
+    QString why;
     auto *surface = static_cast<Surface *>(m_surface);
     if (surface && surface->isValid() && surface->renderer().isInitialized()) {
         surface->makeCurrent();
@@ -213,27 +260,33 @@ QImage SceneWidget::grabScene()
         // The picture on screen is read as it stands when it has the size
         // asked for (it has unless the pixel ratio is fractional).
         const GLuint fbo = surface->defaultFramebufferObject();
-        if (surface->size() * surface->devicePixelRatioF() == size) {
+        const int limit = drawableSide();
+        if (std::max(size.width(), size.height()) > limit) {
+            why = tooLarge(size, limit);
+        } else if (surface->size() * surface->devicePixelRatioF() == size) {
             if (!renderer.hasDrawn(*m_scene, size, fbo))
                 renderer.render(*m_scene, size, false, fbo);
             picture = renderer.readPixels(fbo, size, true);
         } else {
             picture = renderer.renderToImage(*m_scene, size);
         }
+        if (picture.isNull() && why.isEmpty())
+            why = noMemory(size);
         surface->doneCurrent();
     } else {
         OffscreenGL &gl = OffscreenGL::instance();
-        if (gl.makeCurrent()) {
-            if (gl.renderer().initialize())
-                picture = gl.renderer().renderToImage(*m_scene, size);
-            gl.doneCurrent();
-        }
+        if (!gl.makeCurrent())
+            return fail(QStringLiteral("OpenGL is not available"));
+        const int limit = drawableSide();
+        if (!gl.renderer().initialize())
+            why = QStringLiteral("OpenGL 3.3 is not available");
+        else if (std::max(size.width(), size.height()) > limit)
+            why = tooLarge(size, limit);
+        else if ((picture = gl.renderer().renderToImage(*m_scene, size)).isNull())
+            why = noMemory(size);
+        gl.doneCurrent();
     }
-    if (picture.isNull() && !size.isEmpty()) {
-        picture = QImage(size, QImage::Format_RGBA8888_Premultiplied);
-        picture.fill(Qt::transparent);
-    }
-    return picture;
+    return picture.isNull() ? fail(why) : picture;
 }
 
 } // namespace scene3d

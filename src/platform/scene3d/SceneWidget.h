@@ -43,6 +43,9 @@ public:
     // the view's size in points times its device pixel ratio, each side
     // truncated. A transparent picture of that size when OpenGL is missing.
     QImage grabScene();
+    // The same picture, or null with the reason when it cannot be had (no
+    // OpenGL, larger than OpenGL draws, no memory for it).
+    QImage readBackScene(QString *error = nullptr);
     QSize scenePixelSize() const;
 
     // True when the picture is drawn on screen (an OpenGL widget exists).

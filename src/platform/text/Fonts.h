@@ -8,15 +8,16 @@
 // a name that names no installed font gives none, rather than a fallback.
 namespace fonts {
 
-// The font of that family at a size in points (one point is one pixel on a
-// 1x surface). A name that fontconfig maps to a metric-compatible family
-// (Helvetica to Liberation Sans) counts as found; a name that only falls
-// back to the default family does not.
-std::optional<QFont> fontNamed(const QString &name, double size);
-// The font text gets when no font is named: the application's default
-// family at 12 points.
-QFont defaultFont();
-// A size in points as a pixel size, at least 1.
-int pixelSizeFor(double size);
+// The font of that name at a size in points (one point is one pixel on a
+// 1x surface; Qt draws whole pixel sizes, see pixelSizeFor). A name
+// that fontconfig maps to a metric-compatible family (Helvetica to
+// Liberation Sans) counts as found; one that only falls back to the default
+// family does not. A size that is not a positive finite number gives 12.
+std::optional<QFont> fontWithName(const QString &name, double pointSize);
+// Whether the name names a font, as fontWithName understands it.
+bool fontExists(const QString &name);
+// A size in points as the whole pixel size text is drawn at: rounded, from
+// 1 to 4096 (1 for a size that is not finite).
+int pixelSizeFor(double pointSize);
 
 } // namespace fonts

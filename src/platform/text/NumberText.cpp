@@ -157,7 +157,7 @@ double doubleValue(const QString &text)
     return parseLeading<double>(text);
 }
 
-int intValue(const QString &text)
+long long longLongValue(const QString &text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -168,20 +168,29 @@ int intValue(const QString &text)
         negative = text[i] == QLatin1Char('-');
         ++i;
     }
+    // Accumulated as a negative number, whose range reaches one further.
+    constexpr long long lowest = std::numeric_limits<long long>::min();
     long long v = 0;
+    bool saturated = false;
     while (i < n && isAsciiDigit(text[i])) {
-        v = v * 10 + (text[i].unicode() - '0');
-        if (v > (1LL << 32))
-            v = 1LL << 32;
+        const int digit = text[i].unicode() - '0';
+        if (!saturated && (v < lowest / 10 || v * 10 < lowest + digit))
+            saturated = true;
+        if (!saturated)
+            v = v * 10 - digit;
         ++i;
     }
+    if (saturated)
+        return negative ? lowest : std::numeric_limits<long long>::max();
     if (negative)
-        v = -v;
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(v);
+        return v;
+    return v == lowest ? std::numeric_limits<long long>::max() : -v;
+}
+
+int intValue(const QString &text)
+{
+    return int(
+        std::clamp<long long>(longLongValue(text), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 bool isNumberText(const QString &text)

@@ -13,9 +13,10 @@ namespace numtext {
 // strtof would.
 float floatValue(const QString &text);
 double doubleValue(const QString &text);
-// The leading integer (intValue): leading blanks, optional sign, digits;
-// clamped to the int range; 0 when there is none.
+// The leading integer (intValue, longLongValue): leading blanks, optional
+// sign, digits; saturated at the type's range; 0 when there is none.
 int intValue(const QString &text);
+long long longLongValue(const QString &text);
 
 // Whole-text rules: an optional sign, digits, at most one point, at least
 // one digit after it ("5", "-5", "+.5", "0.25"; not "5.", "1e3", "5\n").

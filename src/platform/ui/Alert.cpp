@@ -13,7 +13,7 @@ Alert::Alert(QWidget *parent) : Sheet(parent)
 {
     setObjectName(QStringLiteral("alert"));
     auto *body = new QWidget;
-    auto *grid = new QGridLayout(body);
+    auto *grid = m_grid = new QGridLayout(body);
     grid->setContentsMargins(20, 18, 20, 16);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
@@ -42,8 +42,8 @@ Alert::Alert(QWidget *parent) : Sheet(parent)
     grid->addWidget(m_icon, 0, 0, 2, 1);
     grid->addWidget(m_message, 0, 1);
     grid->addWidget(m_info, 1, 1);
-    grid->addLayout(m_buttonRow, 2, 0, 1, 2);
-    grid->setRowMinimumHeight(2, 40);
+    grid->addLayout(m_buttonRow, 3, 0, 1, 2);
+    grid->setRowMinimumHeight(3, 40);
     grid->setRowStretch(1, 1);
     setContentView(body);
     setAlertStyle(Style::Warning);
@@ -53,6 +53,35 @@ Alert::Alert(QWidget *parent) : Sheet(parent)
         if (QPushButton *b = buttonForReturn(m_buttons.size() > 1 ? kAlertSecondButtonReturn : kAlertFirstButtonReturn))
             b->click();
     });
+}
+
+Alert::~Alert()
+{
+    takeAccessoryView();
+    // The body is the alert's own content, not a caller's view.
+    delete takeContentView();
+}
+
+void Alert::setAccessoryView(QWidget *view)
+{
+    if (view == m_accessory)
+        return;
+    takeAccessoryView();
+    m_accessory = view;
+    if (view) {
+        m_grid->addWidget(view, 2, 1);
+        view->show();
+    }
+}
+
+void Alert::takeAccessoryView()
+{
+    if (QWidget *view = m_accessory) {
+        m_grid->removeWidget(view);
+        view->hide();
+        view->setParent(nullptr);
+    }
+    m_accessory = nullptr;
 }
 
 void Alert::setMessageText(const QString &text)
@@ -123,6 +152,8 @@ void Alert::beginSheetModalForWindow(QWidget *window, SheetCompletion completion
 {
     finishLayout();
     begin(window, [this, completion = std::move(completion)](int code) {
+        // The accessory is back with its owner before the completion reads it.
+        takeAccessoryView();
         deleteLater();
         if (completion)
             completion(code);

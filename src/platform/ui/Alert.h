@@ -3,10 +3,12 @@
 #include "platform/ui/Sheet.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
 class QPushButton;
+class QGridLayout;
 class QHBoxLayout;
 
 namespace ui {
@@ -22,6 +24,7 @@ public:
     enum class Style { Warning, Informational, Critical };
 
     explicit Alert(QWidget *parent = nullptr);
+    ~Alert() override;
 
     void setMessageText(const QString &text);
     QString messageText() const;
@@ -29,6 +32,11 @@ public:
     QString informativeText() const;
     void setAlertStyle(Style style);
     Style alertStyle() const { return m_style; }
+
+    // A view of the caller's under the texts. The alert never deletes it: it
+    // goes back, hidden and without a parent, when the alert ends.
+    void setAccessoryView(QWidget *view);
+    QWidget *accessoryView() const { return m_accessory; }
 
     // Buttons stand right to left in the order they are added.
     QPushButton *addButtonWithTitle(const QString &title);
@@ -43,12 +51,15 @@ public:
 
 private:
     void finishLayout();
+    void takeAccessoryView();
 
     Style m_style = Style::Warning;
     QLabel *m_icon = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_info = nullptr;
+    QGridLayout *m_grid = nullptr;
     QHBoxLayout *m_buttonRow = nullptr;
+    QPointer<QWidget> m_accessory;
     QList<QPushButton *> m_buttons;
 };
 

@@ -1,12 +1,17 @@
 #include "platform/ui/FileDialogs.h"
 
+#include "platform/files/Files.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QLabel>
 #include <QSortFilterProxyModel>
+
+#include <vector>
 
 namespace ui {
 namespace {
@@ -21,10 +26,29 @@ QString filterFor(const QStringList &extensions)
     return globs.join(QLatin1Char(' '));
 }
 
-bool isPackage(const QString &path, const QStringList &packageExtensions)
+// The message goes over everything else the panel shows.
+void addMessage(QFileDialog &dialog, const QString &message)
 {
-    const QFileInfo info(path);
-    return info.isDir() && packageExtensions.contains(info.suffix(), Qt::CaseInsensitive);
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid || message.isEmpty())
+        return;
+    struct Placed {
+        QLayoutItem *item;
+        int row, column, rows, columns;
+    };
+    std::vector<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(grid->count() - 1, &p.row, &p.column, &p.rows, &p.columns);
+        p.item = grid->takeAt(grid->count() - 1);
+        placed.push_back(p);
+    }
+    for (const Placed &p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rows, p.columns);
+    auto *label = new QLabel(message);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
 }
 
 // Shows package folders as documents and hides plain files that only wear a
@@ -40,7 +64,7 @@ public:
     {
         if (role == Qt::DecorationRole && index.column() == 0) {
             const QFileInfo info = fileInfo(mapToSource(index));
-            if (isPackage(info.filePath(), m_extensions))
+            if (files::isPackage(info.filePath(), m_extensions))
                 return m_icons.icon(QFileIconProvider::File);
         }
         return QSortFilterProxyModel::data(index, role);
@@ -79,19 +103,31 @@ public:
             return;
         setProxyModel(new PackageProxy(m_extensions, this));
         QObject::connect(this, &QFileDialog::directoryEntered, this, [this](const QString &dir) {
-            if (isPackage(dir, m_extensions))
+            if (files::isPackage(dir, m_extensions))
                 choose(dir);
         });
     }
 
     QString packageChoice() const { return m_choice; }
     QString folderShown() const { return m_folder; }
+    // Names saved end in one of these; set before the panel runs.
+    void setSaveExtensions(QStringList extensions) { m_saveExtensions = std::move(extensions); }
 
     void accept() override
     {
+        // The name gets its extension before the panel asks about replacing
+        // a file, so that it asks about the file that will be written.
+        if (acceptMode() == QFileDialog::AcceptSave && !m_saveExtensions.isEmpty()) {
+            const QStringList chosen = selectedFiles();
+            if (chosen.size() == 1) {
+                const QString named = withAllowedExtension(chosen.first(), m_saveExtensions);
+                if (named != chosen.first())
+                    selectFile(QFileInfo(named).fileName());
+            }
+        }
         if (!m_extensions.isEmpty()) {
             const QStringList chosen = selectedFiles();
-            if (chosen.size() == 1 && isPackage(chosen.first(), m_extensions)) {
+            if (chosen.size() == 1 && files::isPackage(chosen.first(), m_extensions)) {
                 choose(chosen.first());
                 return;
             }
@@ -117,11 +153,22 @@ private:
     }
 
     QStringList m_extensions;
+    QStringList m_saveExtensions;
     QString m_choice;
     QString m_folder;
 };
 
 } // namespace
+
+QString withAllowedExtension(const QString &path, const QStringList &allowed)
+{
+    if (path.isEmpty() || allowed.isEmpty())
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty() && allowed.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + (path.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + allowed.first();
+}
 
 FileDialogService &fileDialogs()
 {
@@ -159,6 +206,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!request.allowedExtensions.isEmpty())
             dialog.setDefaultSuffix(request.allowedExtensions.first());
+        dialog.setSaveExtensions(request.allowedExtensions);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
         break;
@@ -171,6 +219,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setNameFilter(filterFor(allowed));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    addMessage(dialog, request.message);
 
     QPointer<QWidget> accessory = request.accessoryView;
     QWidget *accessoryParent = accessory ? accessory->parentWidget() : nullptr;
@@ -187,6 +236,8 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         result.paths = packageChoice.isEmpty() ? dialog.selectedFiles() : QStringList{packageChoice};
     if (result.accepted && result.paths.isEmpty())
         result.accepted = false;
+    if (result.accepted && request.mode == Mode::Save && !request.allowedExtensions.isEmpty())
+        result.paths.first() = withAllowedExtension(result.paths.first(), request.allowedExtensions);
     result.directory = packageChoice.isEmpty() ? dialog.directory().absolutePath() : dialog.folderShown();
 
     // The accessory outlives the panel.

@@ -19,10 +19,12 @@ struct FileDialogRequest {
     enum class Mode { OpenFile, OpenFolder, Save };
     Mode mode = Mode::OpenFile;
     QString title;
+    QString message;   // a line over the panel's controls; none when empty
     QString prompt;    // the accept button's text; Qt's own when empty
     QString directory; // where the panel starts
     QString fileName;  // proposed name (Save)
-    // Extensions without the dot ("png", "qdx"); empty allows every file.
+    // Extensions without the dot ("png", "qdx"); empty allows every file. A
+    // saved name that ends in none of them gets the first one.
     QStringList allowedExtensions;
     // Folders with these extensions are chosen as a whole, like files,
     // rather than entered ("qdx" project packages).
@@ -44,6 +46,10 @@ public:
     virtual ~FileDialogService() = default;
     virtual FileDialogResult runModal(QWidget *parent, const FileDialogRequest &request) = 0;
 };
+
+// `path` as a save panel gives it back: unchanged when its name ends in one
+// of `allowed` (in any case), else with the first one added.
+QString withAllowedExtension(const QString &path, const QStringList &allowed);
 
 // The service in use (the QFileDialog one unless replaced).
 FileDialogService &fileDialogs();

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+
+class QAction;
+class QAbstractButton;
+
+namespace planets {
+class PlanetList;
+}
+
+namespace shell {
+
+// The one owner of the enabled states of the main panel's planet controls
+// and their menu twins: the delete button and Planet ▸ Delete, the All
+// button, the export button and File ▸ Export. Each state changes only
+// through the named transitions below (the menu status snapshot restores
+// the menu items on its own, and validateExport follows it where export
+// must match the list again). A control left null is skipped.
+class PanelControls {
+public:
+    struct Controls {
+        QAction *planetDelete = nullptr;
+        QAbstractButton *deletePlanetButton1 = nullptr;
+        QAbstractButton *allButton1 = nullptr; // checkable: on while all are shown
+        QAction *fileExport = nullptr;
+        QAbstractButton *exportButton1 = nullptr;
+    };
+
+    PanelControls(const planets::PlanetList &planets, const Controls &controls);
+
+    // The table's selection changed: deletion is offered exactly while a
+    // row is selected.
+    void afterSelectionChange(bool rowSelected);
+    // An accepted cell edit: both deletion controls stay off until the
+    // selection next changes.
+    void afterCellEdit();
+    // The table counted its rows: All is offered exactly while there is a
+    // planet, and export is checked again.
+    void afterRowCount(int rows);
+    // A planet went: the delete button is off; the menu item keeps its state.
+    void afterRemoval();
+    // The system was emptied: the delete button off, All off and in its on state.
+    void afterEmptying();
+
+    // validateExport: Export is offered exactly while a planet is shown.
+    void validateExport();
+    bool canExport() const;
+
+    // The All button's state: on (or no button) means show all.
+    bool allChecked() const;
+
+private:
+    const planets::PlanetList &m_planets;
+    QPointer<QAction> m_planetDelete;
+    QPointer<QAbstractButton> m_deleteButton;
+    QPointer<QAbstractButton> m_allButton;
+    QPointer<QAction> m_fileExport;
+    QPointer<QAbstractButton> m_exportButton;
+};
+
+} // namespace shell
