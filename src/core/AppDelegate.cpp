@@ -12,6 +12,7 @@
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
 #include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
@@ -19,6 +20,7 @@
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
+#include "shell/PreferencesSheet.h"
 #include "shell/PreferencesView.h"
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
@@ -141,10 +143,16 @@ void AppDelegate::loadInterface()
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
                                                            planetEditor_->popovers(), *screenview_, *mainController_,
                                                            *menus_, *tableView1_);
+    // Save, Save As and Open behind the progress sheet, which the export
+    // shares.
+    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
+    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
+                                                                  *mainController_, *tableView1_, *settings_, name);
+    // A job that threw leaves no snapshot waiting.
+    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // The picture export: the format sheet and the save panels, then the
     // format's job behind the progress sheet.
-    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
     {
         project::ExportLinks links;
         links.window = mainWindow_.get();
@@ -195,6 +203,10 @@ void AppDelegate::loadInterface()
         connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
     }
 
+    preferences_ = std::make_unique<shell::PreferencesSheet>(
+        *accessoryView1p_, *settings_,
+        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+
     introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
     // The tour shown at launch closes before the main window's frame is saved.
     connect(mainController_.get(), &mainWindowController::closing, this, [this] {
@@ -237,7 +249,7 @@ void AppDelegate::applicationWillFinishLaunching()
     settings_->windowArray.clear();
     settings_->preferenceArray.clear();
     settings_->checkboxArray.clear();
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    *menuStatus_ = shell::MenuStatus(*menus_);
     planetEditor_->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
     tableView1_->reloadData();
@@ -248,6 +260,8 @@ void AppDelegate::applicationWillFinishLaunching()
     // 3. Application name, folder, settings files and tables, the main
     //    window placed and shown, the tour shown.
     screenOptions(true);
+    // A save cut short in an earlier run gets its package back first.
+    projectCommands_->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -351,9 +365,9 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
         openProject2(paths.first());
 }
 
-void AppDelegate::openProject2(const QString &)
+void AppDelegate::openProject2(const QString &path)
 {
-    // WIRE(plist): the project reader's entry.
+    progressSheet_->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
@@ -405,14 +419,8 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::willEnterFullScreen, this, [this] { windowWillEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
-    auto *g = new ui::WindowEvents(gradationWindow_.get());
-    connect(g, &ui::WindowEvents::didMove, this, [this] { gradationDidMove(); });
-    connect(g, &ui::WindowEvents::didEndLiveResize, this, [this] { gradationDidEndLiveResize(); });
-    connect(g, &ui::WindowEvents::willClose, this, [this] { gradationWillClose(); });
-    auto *f = new ui::WindowEvents(searchWindow_.get());
-    connect(f, &ui::WindowEvents::didMove, this, [this] { searchDidMove(); });
-    connect(f, &ui::WindowEvents::didEndLiveResize, this, [this] { searchDidEndLiveResize(); });
-    connect(f, &ui::WindowEvents::willClose, this, [this] { searchWillClose(); });
+    // The frame store's two further windows report to the store itself.
+    frames_->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -516,32 +524,6 @@ void AppDelegate::windowDidExitFullscreen()
     mainController_->windowDidExitFullscreen();
 }
 
-// The frame store's handlers of the two further windows.
-void AppDelegate::gradationDidMove()
-{
-    frames_->gradationDidMove();
-}
-void AppDelegate::gradationDidEndLiveResize()
-{
-    frames_->gradationDidEndLiveResize();
-}
-void AppDelegate::gradationWillClose()
-{
-    frames_->gradationWillClose();
-}
-void AppDelegate::searchDidMove()
-{
-    frames_->searchDidMove();
-}
-void AppDelegate::searchDidEndLiveResize()
-{
-    frames_->searchDidEndLiveResize();
-}
-void AppDelegate::searchWillClose()
-{
-    frames_->searchWillClose();
-}
-
 // --- menu actions -----------------------------------------------------------
 
 void AppDelegate::connectMenuActions()
@@ -583,18 +565,26 @@ void AppDelegate::connectMenuActions()
         QObject::connect(row.item, &QAction::triggered, this, row.action);
 }
 
-// WIRE(settings): openPreferences.
-void AppDelegate::preferencesApp() {}
+void AppDelegate::preferencesApp()
+{
+    preferences_->openPreferences();
+}
 void AppDelegate::newDocument()
 {
     planetEditor_->createNewSystem1();
 }
-// WIRE(plist): openProject1.
-void AppDelegate::openDocument() {}
-// WIRE(plist): saveProject1.
-void AppDelegate::saveDocument() {}
-// WIRE(plist): saveAsProject1.
-void AppDelegate::saveDocumentAs() {}
+void AppDelegate::openDocument()
+{
+    projectCommands_->openProject1();
+}
+void AppDelegate::saveDocument()
+{
+    projectCommands_->saveProject1();
+}
+void AppDelegate::saveDocumentAs()
+{
+    projectCommands_->saveAsProject1();
+}
 // Printing is a later area: printPlain.
 void AppDelegate::printDocument() {}
 void AppDelegate::exportFile()

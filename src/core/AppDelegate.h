@@ -32,6 +32,7 @@ namespace project {
 class ExportCommand;
 class ExportJob;
 class ProgressSheet;
+class ProjectCommands;
 class ProjectDocument;
 } // namespace project
 
@@ -40,6 +41,7 @@ class Menus;
 class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
+class PreferencesSheet;
 } // namespace shell
 
 namespace core {
@@ -115,6 +117,8 @@ public:
     PlanetTableView *tableView1() const { return tableView1_; }
     // projectpath and the gather / apply seam of Save and Open.
     project::ProjectDocument &document() const { return *document_; }
+    // Save, Save As and Open.
+    project::ProjectCommands &projectCommands() const { return *projectCommands_; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
@@ -124,7 +128,7 @@ public:
     project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
 
-    // --- window events of the main window and of the frame store's windows --
+    // --- window events of the main window ------------------------------------
     // Virtual so that tests can watch when they run.
     virtual void windowDidBecomeKey() {}
     virtual void windowDidMove() {}
@@ -135,12 +139,6 @@ public:
     virtual void windowWillEnterFullscreen();
     virtual void windowDidEnterFullscreen();
     virtual void windowDidExitFullscreen();
-    virtual void gradationDidMove();
-    virtual void gradationDidEndLiveResize();
-    virtual void gradationWillClose();
-    virtual void searchDidMove();
-    virtual void searchDidEndLiveResize();
-    virtual void searchWillClose();
 
     // --- delegate calls of the eleven text fields ---------------------------
     void controlTextDidChange(QLineEdit *field);
@@ -207,6 +205,7 @@ private:
     // The preference sheet's content, the settings store that fills it, and
     // the frame store with the two windows whose frames it keeps.
     std::unique_ptr<PreferencesView> accessoryView1p_;
+    std::unique_ptr<shell::PreferencesSheet> preferences_; // after the view: it hands the view back first
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<QWidget> gradationWindow_;
     std::unique_ptr<QWidget> searchWindow_;
@@ -225,6 +224,7 @@ private:
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;
+    std::unique_ptr<project::ProjectCommands> projectCommands_;
 
     bool launched_ = false;
     bool closing_ = false;

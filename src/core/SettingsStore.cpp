@@ -333,7 +333,7 @@ QString SettingsStore::resolveFolder(Preference folder) const
     return files::documentsFolder();
 }
 
-void SettingsStore::fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey)
+void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey)
 {
     if (!popup)
         return;
@@ -349,34 +349,36 @@ void SettingsStore::fillFolderPopup(QComboBox *popup, const QString &folder, con
 // ---------------------------------------------------------------------------
 // Update procedure
 
-void SettingsStore::update(const SettingsTable &table, const QString &value, const QString &field)
+bool SettingsStore::update(const SettingsTable &table, const QString &value, const QString &field)
 {
     if (!open(table.path(m_appName)))
-        return;
+        return false;
+    bool stored = false;
     {
         Statement statement(m_connection, table.updateSql);
         if (!statement) {
             syslogx::write(QStringLiteral("Error while creating update statement. '%1'")
                                .arg(QString::fromUtf8(sqlite3_errmsg(m_connection))));
         } else if (statement.bindText(1, value) && statement.bindText(2, field)) {
-            // Its result is not examined: a key that names no row changes nothing.
-            sqlite3_step(statement.get());
+            // A key that names no row changes nothing and is no failure.
+            stored = sqlite3_step(statement.get()) == SQLITE_DONE;
         }
     } // finalised before the close
     close();
+    return stored;
 }
 
-void SettingsStore::saveData0(const QString &value, const QString &field)
+bool SettingsStore::saveData0(const QString &value, const QString &field)
 {
-    update(*windowsTable(), value, field);
+    return update(*windowsTable(), value, field);
 }
-void SettingsStore::saveData1(const QString &value, const QString &field)
+bool SettingsStore::saveData1(const QString &value, const QString &field)
 {
-    update(*preferencesTable(), value, field);
+    return update(*preferencesTable(), value, field);
 }
-void SettingsStore::saveData2(const QString &value, const QString &field)
+bool SettingsStore::saveData2(const QString &value, const QString &field)
 {
-    update(*generalTable(), value, field);
+    return update(*generalTable(), value, field);
 }
 
 void SettingsStore::editData1(qint64 index, const QString &text)

@@ -73,9 +73,10 @@ public:
     // Update one row: value first, then the row's key. A key that names no
     // row changes nothing. A statement that cannot be prepared is written to
     // the system log; nothing is stored and the program goes on.
-    void saveData0(const QString &value, const QString &field);
-    void saveData1(const QString &value, const QString &field);
-    void saveData2(const QString &value, const QString &field);
+    // True when the row reached the file (also when no row has the key).
+    bool saveData0(const QString &value, const QString &field);
+    bool saveData1(const QString &value, const QString &field);
+    bool saveData2(const QString &value, const QString &field);
 
     // In-memory replacement of one entry; an index outside the list is ignored.
     void editData1(qint64 index, const QString &text);
@@ -122,15 +123,19 @@ public:
 private:
     void create(const SettingsTable &table);
     bool read(const SettingsTable &table, QStringList &list);
-    void update(const SettingsTable &table, const QString &value, const QString &field);
+    bool update(const SettingsTable &table, const QString &value, const QString &field);
     bool open(const QString &path, bool create = false);
     void close();
     QString resolveFolder(Preference folder) const;
-    void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
 
     QString m_appName;
     PreferenceControls m_controls;
     sqlite3 *m_connection = nullptr; // the one handle slot, open only inside an operation
 };
+
+// A folder popup of the preference sheet: item 0 the folder (its last path
+// component and its icon), item 1 the text of `otherKey`, which asks for
+// another folder; item 0 is shown.
+void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherKey);
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"
 
 #include <QGuiApplication>
@@ -71,6 +72,39 @@ WindowFrameStore::WindowFrameStore(SettingsStore &store, QWidget *window, QWidge
                                    QWidget *searchWindow)
     : m_store(store), m_window(window), m_gradationWindow(gradationWindow), m_searchWindow(searchWindow)
 {
+}
+
+WindowFrameStore::~WindowFrameStore()
+{
+    // The adapters go first: no notification reaches a store that is gone.
+    for (const QPointer<ui::WindowEvents> &events : std::as_const(m_events))
+        delete events.data();
+}
+
+void WindowFrameStore::observeWindows()
+{
+    struct Handlers {
+        QWidget *window;
+        void (WindowFrameStore::*didMove)();
+        void (WindowFrameStore::*didEndLiveResize)();
+        void (WindowFrameStore::*willClose)();
+    };
+    const Handlers windows[] = {
+        {m_gradationWindow, &WindowFrameStore::gradationDidMove, &WindowFrameStore::gradationDidEndLiveResize,
+         &WindowFrameStore::gradationWillClose},
+        {m_searchWindow, &WindowFrameStore::searchDidMove, &WindowFrameStore::searchDidEndLiveResize,
+         &WindowFrameStore::searchWillClose},
+    };
+    for (const Handlers &h : windows) {
+        if (!h.window)
+            continue;
+        auto *events = new ui::WindowEvents(h.window);
+        m_events.append(events);
+        QObject::connect(events, &ui::WindowEvents::didMove, events, [this, f = h.didMove] { (this->*f)(); });
+        QObject::connect(events, &ui::WindowEvents::didEndLiveResize, events,
+                         [this, f = h.didEndLiveResize] { (this->*f)(); });
+        QObject::connect(events, &ui::WindowEvents::willClose, events, [this, f = h.willClose] { (this->*f)(); });
+    }
 }
 
 QString WindowFrameStore::coordinateText(double value)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
 class QWidget;
+namespace ui {
+class WindowEvents;
+}
 
 namespace core {
 
@@ -22,6 +26,9 @@ public:
 
     WindowFrameStore(SettingsStore &store, QWidget *window, QWidget *gradationWindow = nullptr,
                      QWidget *searchWindow = nullptr);
+    ~WindowFrameStore();
+    WindowFrameStore(const WindowFrameStore &) = delete;
+    WindowFrameStore &operator=(const WindowFrameStore &) = delete;
 
     // Reads Windows into the store's windowArray and places the main window
     // (not yet shown): centred when centerWindowAtLaunch is on or no usable
@@ -33,6 +40,10 @@ public:
     void saveWindowFrame();
     void gradationSaveFrame();
     void searchSaveFrame();
+
+    // Observes the move, end-of-live-resize and close notifications of the
+    // auxiliary windows, each reaching its handler below once.
+    void observeWindows();
 
     // Handlers of the auxiliary windows' notifications.
     void gradationDidMove() { gradationSaveFrame(); }
@@ -59,6 +70,7 @@ private:
     QWidget *m_window;
     QWidget *m_gradationWindow;
     QWidget *m_searchWindow;
+    QList<QPointer<ui::WindowEvents>> m_events; // the adapters observeWindows made
 };
 
 } // namespace core

@@ -12,8 +12,11 @@ QString stagingFolder(const QString &appFolder)
     return QDir(appFolder).filePath(QStringLiteral("package"));
 }
 
-bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason)
+bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
+                  bool *moveFailed)
 {
+    if (moveFailed)
+        *moveFailed = false;
     auto fail = [&](const QString &why) {
         if (reason)
             *reason = why;
@@ -42,8 +45,11 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
     QString why;
-    if (!files::replaceFolder(staging, target, appFolder, &why))
+    if (!files::replaceFolder(staging, target, appFolder, &why)) {
+        if (moveFailed)
+            *moveFailed = true;
         return fail(why);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Sheet.h"
 
@@ -180,6 +181,7 @@ void ProgressSheet::runJob(Run *r)
     const Job &job = m_jobs[size_t(r->entry)];
     if (!job)
         return;
+    m_running = r;
     try {
         job(r->path);
     } catch (const std::exception &e) {
@@ -188,6 +190,7 @@ void ProgressSheet::runJob(Run *r)
     } catch (...) {
         r->failed = true;
     }
+    m_running = nullptr;
     if (r->failed)
         syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
 }
@@ -199,9 +202,11 @@ void ProgressSheet::close(Run *r)
         r->indicator->stopAnimation();
         r->sheet->end();
         r->sheet->hide();
-        delete r->sheet.data();
+        // Gone once the event loop is back: the window system may still be
+        // finishing a paint that involves it.
+        r->sheet->deleteLater();
     }
-    r->content.reset();
+    r->content.release()->deleteLater();
     std::unique_ptr<Run> owned;
     for (auto it = m_runs.begin(); it != m_runs.end(); ++it)
         if (it->get() == r) {
@@ -214,8 +219,18 @@ void ProgressSheet::close(Run *r)
     // This runs inside a hand-over to the context: let it go afterwards.
     owned->context.release()->deleteLater();
     emit sheetClosed(owned->entry);
-    if (owned->failed && m_failureHandler)
-        m_failureHandler(owned->entry, owned->failure);
+    if (owned->failed) {
+        if (m_failureHandler)
+            m_failureHandler(owned->entry, owned->failure);
+        if (m_window) {
+            auto *alert = new ui::Alert(m_window);
+            alert->setObjectName(QStringLiteral("progressFailureAlert"));
+            alert->addButtonWithTitle(bundle::localizedString(QStringLiteral("projectFailureOK")));
+            alert->setMessageText(bundle::localizedString(QStringLiteral("progressFailedMsg")));
+            alert->setInformativeText(owned->failure);
+            alert->beginSheetModalForWindow(m_window, {});
+        }
+    }
     for (auto &f : owned->afterClose)
         f();
 }
@@ -224,7 +239,10 @@ void ProgressSheet::whenClosed(std::function<void()> f)
 {
     if (!f)
         return;
-    if (m_runs.empty())
+    // The sheet of the job that asks, else the newest one.
+    if (m_running)
+        m_running->afterClose.push_back(std::move(f));
+    else if (m_runs.empty())
         f();
     else
         m_runs.back()->afterClose.push_back(std::move(f));

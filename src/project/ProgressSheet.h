@@ -39,7 +39,8 @@ public:
 
     // The job of an entry, sent with the entry's path on the main thread.
     void setJob(Entry entry, Job job);
-    // Called after the sheet has closed when a job threw, with what it said.
+    // Called after the sheet has closed when a job threw, with what it said;
+    // an alert then tells the user.
     void setFailureHandler(std::function<void(Entry, const QString &what)> handler)
     {
         m_failureHandler = std::move(handler);
@@ -95,6 +96,7 @@ private:
     std::array<Job, entryCount> m_jobs;
     std::function<void(Entry, const QString &)> m_failureHandler;
     std::vector<std::unique_ptr<Run>> m_runs;
+    Run *m_running = nullptr; // the run whose job is running now
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_pool;
 };

@@ -179,8 +179,14 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     if (it != m_styleTextures.constEnd())
         return *it;
     QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
-    if (m_styleTextures.size() >= kStyleCacheLimit)
-        m_styleTextures.clear();
+    if (m_styleTextures.size() >= kStyleCacheLimit) {
+        // Only textures no planet shows any more go: one a planet still
+        // shows costs nothing more here, and dropping it would give the next
+        // planet of that style a copy of its own (ten thousand planets over
+        // all the styles took most of a gigabyte that way).
+        for (auto i = m_styleTextures.begin(); i != m_styleTextures.end();)
+            i = i->isDetached() ? m_styleTextures.erase(i) : std::next(i);
+    }
     m_styleTextures.insert(key, img);
     return img;
 }

@@ -7,16 +7,16 @@
 namespace shell {
 
 MenuStatus::MenuStatus(const Menus &m)
-    : slots_{m.appPreferences,  m.helpSupport,
-             m.helpUserguide,   m.fileNew,
-             m.fileOpen,        m.fileClose,
-             m.fileSave,        m.fileSaveAs,
-             m.fileExport,      m.planetCreate,
-             m.planetDelete,    m.sceneHideaxes,
-             m.sceneColors,     m.sceneColorTransparent,
-             m.sceneColorWhite, m.sceneColorBlack,
-             m.fileExport,      m.sceneColorDNB,
-             m.sceneColorDDNB,  m.sceneColorDDDNB}
+    : m_slots{m.appPreferences,  m.helpSupport,
+              m.helpUserguide,   m.fileNew,
+              m.fileOpen,        m.fileClose,
+              m.fileSave,        m.fileSaveAs,
+              m.fileExport,      m.planetCreate,
+              m.planetDelete,    m.sceneHideaxes,
+              m.sceneColors,     m.sceneColorTransparent,
+              m.sceneColorWhite, m.sceneColorBlack,
+              m.fileExport,      m.sceneColorDNB,
+              m.sceneColorDDNB,  m.sceneColorDDDNB}
 {
 }
 
@@ -25,10 +25,10 @@ void MenuStatus::saveMenuStatus()
     QStringList states;
     states.reserve(slotCount);
     // A missing item reads as disabled.
-    for (const QPointer<QAction> &item : slots_)
+    for (const QPointer<QAction> &item : m_slots)
         states << ((item && item->isEnabled()) ? QStringLiteral("1") : QStringLiteral("0"));
-    menuArray_ = states;
-    for (const QPointer<QAction> &item : slots_)
+    m_menuArray = states;
+    for (const QPointer<QAction> &item : m_slots)
         if (item)
             item->setEnabled(false);
 }
@@ -36,12 +36,12 @@ void MenuStatus::saveMenuStatus()
 void MenuStatus::loadMenuStatus()
 {
     // Nothing waiting (at launch, after a restore): nothing to do.
-    if (menuArray_.size() != slotCount)
+    if (m_menuArray.size() != slotCount)
         return;
     for (int i = 0; i < slotCount; ++i)
-        if (QAction *item = slots_[i])
-            item->setEnabled(menuArray_[i] == QLatin1String("1"));
-    menuArray_.clear();
+        if (QAction *item = m_slots[i])
+            item->setEnabled(m_menuArray[i] == QLatin1String("1"));
+    m_menuArray.clear();
 }
 
 } // namespace shell

@@ -23,16 +23,16 @@ public:
     void loadMenuStatus();
 
     // The snapshot waiting to be restored: empty, or exactly 20 texts "1"/"0".
-    const QStringList &menuArray() const { return menuArray_; }
+    const QStringList &menuArray() const { return m_menuArray; }
     // The items of the 20 slots, in slot order (Export in slots 8 and 16);
     // a slot whose item is missing holds null.
-    const QList<QPointer<QAction>> &slotItems() const { return slots_; }
+    const QList<QPointer<QAction>> &slotItems() const { return m_slots; }
 
     static constexpr int slotCount = 20;
 
 private:
-    QList<QPointer<QAction>> slots_;
-    QStringList menuArray_;
+    QList<QPointer<QAction>> m_slots;
+    QStringList m_menuArray;
 };
 
 } // namespace shell

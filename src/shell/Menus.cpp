@@ -128,16 +128,16 @@ const QList<Menus::Row> &Menus::rows()
     return table;
 }
 
-Menus::Menus(const QString &appName) : bar_(std::make_unique<QMenuBar>())
+Menus::Menus(const QString &appName) : m_bar(std::make_unique<QMenuBar>())
 {
-    bar_->setObjectName(QStringLiteral("menuBar"));
-    bar_->setAccessibleName(QStringLiteral("menuBar"));
+    m_bar->setObjectName(QStringLiteral("menuBar"));
+    m_bar->setAccessibleName(QStringLiteral("menuBar"));
     // Qt would move a menu bar into a desktop-wide one where the desktop has
     // one; ours stands inside the window, under the drawn title bar.
-    bar_->setNativeMenuBar(false);
+    m_bar->setNativeMenuBar(false);
 
     auto menu = [this](QMenu *parent, const char *name) {
-        QMenu *m = parent ? parent->addMenu(QString()) : bar_->addMenu(QString());
+        QMenu *m = parent ? parent->addMenu(QString()) : m_bar->addMenu(QString());
         m->setObjectName(QLatin1String(name));
         m->setAccessibleName(QLatin1String(name));
         return m;
@@ -304,7 +304,7 @@ Menus::Menus(const QString &appName) : bar_(std::make_unique<QMenuBar>())
 
     // Checkable actions toggle themselves when chosen; the marks are code's
     // to set, so undo Qt's toggle before the action's handler runs.
-    for (QAction *a : bar_->findChildren<QAction *>())
+    for (QAction *a : m_bar->findChildren<QAction *>())
         if (a->isCheckable())
             QObject::connect(
                 a, &QAction::triggered, a, [a](bool checked) { a->setChecked(!checked); }, Qt::DirectConnection);
@@ -315,7 +315,7 @@ Menus::~Menus() = default;
 QMenuBar *Menus::bar() const
 {
     // Once released, the bar is found through a menu it holds.
-    return bar_ ? bar_.get() : (fileMenu ? qobject_cast<QMenuBar *>(fileMenu->parent()) : nullptr);
+    return m_bar ? m_bar.get() : (fileMenu ? qobject_cast<QMenuBar *>(fileMenu->parent()) : nullptr);
 }
 
 QMenu *Menus::menuNamed(const QString &outlet) const

@@ -26,9 +26,9 @@ public:
     Menus(const Menus &) = delete;
     Menus &operator=(const Menus &) = delete;
 
-    QMenuBar *menuBar() const { return bar_.get(); }
+    QMenuBar *menuBar() const { return m_bar.get(); }
     // Hands the menu bar to the window that shows it (it then owns it).
-    QMenuBar *releaseMenuBar() { return bar_.release(); }
+    QMenuBar *releaseMenuBar() { return m_bar.release(); }
 
     // One row of the menu table: the outlet's name, its text key and whether
     // the text is a format filled with the application name.
@@ -97,7 +97,7 @@ public:
 private:
     QMenuBar *bar() const;
 
-    std::unique_ptr<QMenuBar> bar_;
+    std::unique_ptr<QMenuBar> m_bar;
 };
 
 } // namespace shell

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <cmath>
 #include <limits>
@@ -208,4 +209,29 @@ TEST_F(WindowFrameFixture, SavingWritesTheCurrentFrameOfEachWindow)
     next.populateDB0();
     EXPECT_EQ(gradation->geometry(), QRect(1, 2, 3, 4));
     EXPECT_EQ(window->geometry(), QRect(70, 80, 450, 330));
+}
+
+TEST_F(WindowFrameFixture, TheStoreObservesItsTwoFurtherWindowsItself)
+{
+    QWidget *gradation = makeWindow(&owner, QRect(50, 60, 320, 240));
+    QWidget *search = makeWindow(&owner, QRect(5, 500, 200, 100));
+    auto all = std::make_unique<WindowFrameStore>(*store, window, gradation, search);
+    all->observeWindows();
+    gradation->show();
+    search->show();
+    QCoreApplication::processEvents();
+
+    const QStringList moved{"320", "240", "40", "490"};
+    gradation->move(40, 70);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowRows(1) == moved; })) << windowRows(1).join(' ').toStdString();
+    search->move(8, 450);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return windowRows(2) == QStringList{"200", "100", "8", "250"};
+    })) << windowRows(2).join(' ').toStdString();
+
+    // Gone with the store: a later move reaches nothing.
+    all.reset();
+    gradation->move(41, 71);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windowRows(1), moved);
 }

@@ -121,6 +121,46 @@ class Session:
             time.sleep(0.2)
         raise RuntimeError("no main window:\n" + self.output())
 
+    def wait_until(self, condition, timeout=20, what="the condition"):
+        """Polls condition() until it gives a true value, which it returns;
+        fails the test when the time is up."""
+        deadline = time.time() + timeout
+        while True:
+            if self.proc is not None and self.proc.poll() is not None:
+                raise RuntimeError("orrery exited early with %s:\n%s" % (self.proc.returncode, self.output()))
+            value = condition()
+            if value or time.time() > deadline:
+                break
+            time.sleep(0.05)
+        check(value, "timed out waiting for %s:\n%s" % (what, self.output()))
+        return value
+
+    def wait_picture(self, name, condition, timeout=20, what="the picture"):
+        """Takes screenshots (as `name` in HOME) until condition(path) holds;
+        returns the path of the one that passed."""
+        path = os.path.join(self.home, name)
+        return self.wait_until(lambda: condition(self.screenshot(path)) and path, timeout, what)
+
+    def settle(self, name="settle", timeout=20):
+        """Waits until two screenshots in a row are the same: the program has
+        drawn all it was asked to. Returns the path of the last one."""
+        paths = [os.path.join(self.home, "%s-%d.png" % (name, i)) for i in (0, 1)]
+        self.screenshot(paths[0])
+        turn = [0]
+
+        def same():
+            turn[0] ^= 1
+            self.screenshot(paths[turn[0]])
+            r = subprocess.run(["compare", "-metric", "AE", paths[0], paths[1], "null:"],
+                               capture_output=True, text=True)
+            return r.stderr.split()[:1] == ["0"] and paths[turn[0]]
+
+        return self.wait_until(same, timeout, "the picture to settle")
+
+    def windows(self):
+        """The program's visible windows."""
+        return self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check=False).split()
+
     def geometry(self, wid):
         out = self.xdotool("getwindowgeometry", "--shell", wid)
         vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)

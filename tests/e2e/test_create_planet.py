@@ -3,7 +3,6 @@ key opens the creation sheet, a blank name cannot be created, a typed name
 and Return create the planet, and its sphere shows as a white disc at the
 centre of the scene."""
 import os
-import time
 
 import harness
 
@@ -30,26 +29,25 @@ def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
         wid, (x, y, w, h) = s.start_without_tour()
-        time.sleep(1.0)
         # The centre of the document area, where the scene shows the origin.
         cx, cy = x + w // 2, y + ABOVE_DOCUMENT + (h - EXTRA_HEIGHT) // 2
-        before = s.screenshot(os.path.join(s.home, "before.png"))
+        before = s.settle("before")
         harness.check(not all_white(s, before, cx, cy), "the scene is white before any planet")
 
+        alone = len(s.windows())
         s.key(wid, "ctrl+shift+n")
-        time.sleep(0.8)
+        s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
         # Blanks only: Return must not create anything.
         s.xdotool("type", "--delay", "30", "  ")
         s.xdotool("key", "Return")
-        time.sleep(0.5)
-        blank = s.screenshot(os.path.join(s.home, "blank.png"))
+        blank = s.settle("blank")
         harness.check(not all_white(s, blank, cx, cy), "a blank name created a planet")
 
+        harness.check(len(s.windows()) > alone, "a blank name closed the sheet")
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
-        time.sleep(1.5)
-        after = s.screenshot(os.path.join(s.home, "after.png"))
-        harness.check(all_white(s, after, cx, cy, reach=6, step=3), "no white disc at the scene's centre after Create:\n%s" % s.output())
+        after = s.wait_picture("after.png", lambda shot: all_white(s, shot, cx, cy, reach=6, step=3),
+                               what="a white disc at the scene's centre after Create")
         # A disc, not a white scene: away from the centre the backdrop shows.
         harness.check(not all_white(s, after, x + 60, y + ABOVE_DOCUMENT + 40), "the whole scene turned white")
 

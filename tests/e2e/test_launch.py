@@ -6,6 +6,7 @@ import os
 import time
 
 import harness
+from packages import write_package
 
 
 def windows(s):
@@ -38,7 +39,7 @@ def run_once(s, closing, extra_args=()):
     s.start(extra_args)
     s.wait_window("Orrery")
     deadline = time.time() + 10
-    while len(windows(s)) < 2 and time.time() < deadline:
+    while len(windows(s)) != 2 and time.time() < deadline:
         time.sleep(0.2)
     shown = windows(s)
     harness.check(len(shown) == 2, "expected the main window and the tour, saw %r" % (shown,))
@@ -75,6 +76,7 @@ def main():
         # A second start, with two packages handed over: only the first is
         # opened (the reader answers for itself), and the program runs on.
         pkg = os.path.join(s.home, "Documents", "one.qdx")
+        write_package(pkg, "800", "500", "0", [])
         run_once(s, "ctrl+q", [pkg, os.path.join(s.home, "Documents", "two.qdx")])
         run_once(s, "close button")
     print("passed")

@@ -44,7 +44,6 @@ def main():
         wid = main_window(s)
         x, y, w, h = s.geometry(wid)
         harness.check((w, h) == (1042, 864), "a 1000 x 600 document makes a 1042 x 864 window, not %dx%d" % (w, h))
-        time.sleep(0.5)
 
         # The band behind the title is grey, the window below it black, the
         # close light red; over the minimise button all three lights change.

@@ -3,7 +3,6 @@ frame places the main window, closing stores its frame, and damaged files
 leave Orrery running on its defaults with the files untouched."""
 import os
 import sqlite3
-import time
 
 import harness
 
@@ -80,7 +79,7 @@ def stored_frame_and_close(orrery):
 
         # Moved only: the new frame reaches the table when the window closes.
         s.xdotool("windowmove", "--sync", wid, 300, 100)
-        time.sleep(0.5)
+        s.wait_until(lambda: s.geometry(wid)[:2] == (300, 100), what="the window at its new place")
         harness.check(frame_rows(s)["Left0"] == "120", "a move alone stored the frame")
         quit_and_wait(s, wid)
         stored = frame_rows(s)
@@ -111,11 +110,9 @@ def damaged_files(orrery):
 
         s.start()
         wid, _ = s.main_window()
-        time.sleep(0.5)
-        harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         # The defaults: the tour shows, since hideIntroductionAtLaunch reads as off.
-        ids = s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
-        harness.check(len(ids) >= 2, "the tour is not showing: %r" % ids)
+        s.wait_until(lambda: len(s.windows()) >= 2, what="the tour next to the main window")
+        harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
         quit_and_wait(s, wid)
         for name, data in before.items():
             with open(os.path.join(folder, name), "rb") as f:

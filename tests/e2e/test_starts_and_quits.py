@@ -1,6 +1,5 @@
 """Orrery starts, shows its main window, and exits 0 when it is closed."""
 import os
-import time
 
 import harness
 
@@ -12,8 +11,7 @@ def main():
         wid = s.wait_window("Orrery")
         x, y, w, h = s.geometry(wid)
         harness.check(w >= 600 and h >= 400, "window too small: %dx%d" % (w, h))
-        time.sleep(0.5)
-        shot = s.screenshot(os.path.join(s.home, "start.png"))
+        shot = s.settle("start")
         harness.check(os.path.getsize(shot) > 0, "empty screenshot")
         s.key(wid, "ctrl+q")
         code = s.wait_exit()

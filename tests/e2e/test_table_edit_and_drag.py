@@ -80,7 +80,7 @@ def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
         wid, (x, y, w, h) = s.start_without_tour()
-        time.sleep(1.0)
+        s.settle("started")
         # The window is the document area plus (40, 262); the area starts
         # under the title band and the menu bar, the table under the area.
         doc_h = h - 262
@@ -90,60 +90,52 @@ def main():
         col = {"name": left + 85, "style": left + 228 + 60, "surface": left + 348 + 70,
                "x": left + 488 + 50, "y": left + 588 + 50, "z": left + 688 + 50}
 
+        alone = len(s.windows())
         s.key(wid, "ctrl+shift+n")
-        time.sleep(0.8)
+        s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
-        time.sleep(1.5)
-        white = s.screenshot(os.path.join(s.home, "created.png"))
-        harness.check(min(s.rgb(white, cx, cy)) > 240, "no white planet at the centre:\n" + s.output())
+        white = s.wait_picture("created.png", lambda shot: min(s.rgb(shot, cx, cy)) > 240,
+                               what="a white planet at the centre")
 
         # Select the row, then give it style 5 and surface 3 (a cratered moon):
         # Tab goes from the name field through the check box to the style's
         # pop-up button, whose arrow keys choose an item as they move.
+        # The program takes its input in order: each key reaches the control
+        # that the one before it left focused.
         s.click(col["name"], row_y)
-        time.sleep(0.8)
+        s.settle("selected")
         s.xdotool("key", "Tab", "Tab")
-        time.sleep(0.3)
         for _ in range(5):
             s.xdotool("key", "Down")
-            time.sleep(0.1)
         s.xdotool("key", "Tab")
-        time.sleep(0.3)
         for _ in range(3):
             s.xdotool("key", "Down")
-            time.sleep(0.1)
         # Over the disc the surface's pattern replaces the plain white ball.
-        changed = 0
-        deadline = time.time() + 8
-        while time.time() < deadline:
-            textured = s.screenshot(os.path.join(s.home, "textured.png"))
-            changed = differing_pixels(white, textured, cx - 18, cy - 18, 36, 36)
-            if changed > 60:
-                break
-            time.sleep(0.5)
-        harness.check(changed > 60, "the planet shows no surface (%d pixels changed)\n%s" % (changed, s.output()))
+        s.wait_picture("textured.png", lambda shot: differing_pixels(white, shot, cx - 18, cy - 18, 36, 36) > 60,
+                       what="the planet's surface over the white disc")
 
         # Drag the planet right and up.
         dx, dy = 160, -90
         s.drag(cx, cy, cx + dx, cy + dy, steps=12)
-        time.sleep(1.0)
-        moved = s.screenshot(os.path.join(s.home, "moved.png"))
+        moved = s.wait_picture("moved.png", lambda shot: is_backdrop(s.rgb(shot, cx - 12, cy + 12)),
+                               what="the planet to leave the centre")
         # (The axes cross at the centre itself: look just beside it.)
         harness.check(is_backdrop(s.rgb(moved, cx - 12, cy + 12)), "the planet did not leave the centre")
         there = s.rgb(moved, cx + dx, cy + dy)
         harness.check(not is_backdrop(there), "the planet is not under the pointer: %r" % (there,))
 
         # The row's texts, read through the clipboard.
-        texts = {}
+        # (Each field's text differs from the one before: x > 20, y > 10, z 0.)
+        number = re.compile(r"^-?[0-9]+(\.[0-9]+)?$")
+        texts, last = {}, None
         for name in ("x", "y", "z"):
             s.click(col[name], row_y)
-            time.sleep(0.3)
             s.xdotool("key", "ctrl+a")
             s.xdotool("key", "ctrl+c")
-            time.sleep(0.3)
-            texts[name] = read_clipboard(s.display)
-        number = re.compile(r"^-?[0-9]+(\.[0-9]+)?$")
+            texts[name] = last = s.wait_until(
+                lambda: (lambda t: number.match(t) and t != last and t)(read_clipboard(s.display)),
+                what="the %s field's text on the clipboard" % name)
         harness.check(all(number.match(t) for t in texts.values()), "not number texts: %r" % (texts,))
         xv, yv = float(texts["x"]), float(texts["y"])
         harness.check(xv > 20 and yv > 10, "the drag did not reach the row's x and y: %r" % (texts,))

@@ -1,10 +1,12 @@
 #include "platform/bundle/Bundle.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Sheet.h"
 #include "project/ProgressSheet.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -168,6 +170,12 @@ TEST(ProgressSheet, ClosesAfterAJobThatThrowsAndRunsWhatWaitsForTheClose)
     rig.sheet.saveProject2("p");
     ASSERT_TRUE(rig.waitClosed(1, &closed));
     EXPECT_EQ(order, QStringList({"failure:disk on fire", "after"}));
+    // The user is told in an alert on the window.
+    auto *alert = rig.window.findChild<ui::Alert *>("progressFailureAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), "disk on fire");
+    EXPECT_TRUE(alert->isVisible());
+    alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
 
     // Nothing showing: at once.
     bool now = false;

@@ -140,6 +140,19 @@ TEST(SceneView, SurfaceAndStyleImagesAreSharedBetweenPlanets)
     EXPECT_EQ(a->diffuse.imageValue().cacheKey(), b->diffuse.imageValue().cacheKey());
 }
 
+// More styles in use than the texture cache keeps: planets of one style
+// still share one texture rather than each painting its own.
+TEST(SceneView, StylesInUseStayShared)
+{
+    sceneView v;
+    for (int i = 0; i < 2 * 82; ++i)
+        v.createPlanet2(QString::number(i), kRed, 1 + i % 82, 1, "0", "0", "0", "24");
+    for (int i = 0; i < 82; ++i)
+        EXPECT_EQ(planet(v, QString::number(i))->material()->diffuse.imageValue().cacheKey(),
+                  planet(v, QString::number(i + 82))->material()->diffuse.imageValue().cacheKey())
+            << "style " << 1 + i;
+}
+
 TEST(SceneView, UpdateReplacesEveryNodeOfTheIdentifierAndShowsIt)
 {
     sceneView v;

@@ -67,9 +67,20 @@ QStringList lookedUpKeys()
          << "openDocTitle"
          << "openDocMessage"
          << "openDocMessageLabel"
+         << "replacePackageMsg"
+         << "replacePackageInformative"
+         << "replacePackageYes"
+         << "replacePackageNo"
+         << "saveFailedMsg"
+         << "openFailedMsg"
+         << "projectFailureOK"
+         << "progressFailedMsg"
          << "openFileTitle"
          << "openFileMessage"
-         << "printErrorNSPrintOperation";
+         << "printErrorNSPrintOperation"
+         << "preferencesSaveFailed"
+         << "preferencesSaveFailedFiles"
+         << "preferencesSaveFailedOK";
     return keys;
 }
 
@@ -78,7 +89,8 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
-                              "exportImageFailed"};
+                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
 
 } // namespace
 

@@ -219,6 +219,8 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         dialog.setNameFilter(filterFor(allowed));
     if (!request.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    if (!request.canCreateDirectories)
+        dialog.setOption(QFileDialog::ReadOnly);
     addMessage(dialog, request.message);
 
     QPointer<QWidget> accessory = request.accessoryView;

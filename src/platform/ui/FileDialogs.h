@@ -30,6 +30,7 @@ struct FileDialogRequest {
     // rather than entered ("qdx" project packages).
     QStringList packageExtensions;
     bool allowsMultipleSelection = false;
+    bool canCreateDirectories = true;
     // Shown under the panel's own controls; the caller keeps it.
     QWidget *accessoryView = nullptr;
 };

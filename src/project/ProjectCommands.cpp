@@ -1,0 +1,251 @@
+#include "project/ProjectCommands.h"
+
+#include "core/SettingsStore.h"
+#include "core/SharedHelpers.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/files/Files.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/FileDialogs.h"
+#include "project/PackageWriter.h"
+#include "project/ProgressSheet.h"
+#include "project/ProjectDocument.h"
+#include "shell/MenuStatus.h"
+#include "shell/Menus.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
+#include "tableView1/PlanetTableView.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+
+namespace project {
+
+namespace {
+const QString packageExtension = QStringLiteral("qdx");
+
+QString text(const char *key, const QString &appName = QString())
+{
+    const QString t = bundle::localizedString(QString::fromLatin1(key));
+    return appName.isEmpty() ? t : bundle::fillFormat(t, {appName});
+}
+
+// A panel of the one package type, starting in `folder` while it exists,
+// else in Documents. Only Save As may make folders.
+ui::FileDialogRequest packagePanel(ui::FileDialogRequest::Mode mode, const QString &title, const QString &message,
+                                   const QString &folder)
+{
+    ui::FileDialogRequest request;
+    request.mode = mode;
+    request.title = title;
+    request.message = message;
+    request.directory = files::exists(folder) ? folder : files::documentsFolder();
+    request.allowedExtensions = {packageExtension};
+    request.packageExtensions = {packageExtension};
+    request.canCreateDirectories = mode == ui::FileDialogRequest::Mode::Save;
+    return request;
+}
+
+// The panel allows one type only: a name that ends otherwise gets it.
+QString withPackageExtension(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(packageExtension, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + packageExtension;
+}
+} // namespace
+
+ProjectCommands::ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
+                                 shell::Menus &menus, mainWindowController &mainWindow, PlanetTableView &table,
+                                 const core::SettingsStore &settings, QString appName, QObject *parent)
+    : QObject(parent), m_document(document), m_progress(progress), m_menuStatus(menuStatus), m_menus(menus),
+      m_mainWindow(mainWindow), m_table(table), m_settings(settings), m_appName(std::move(appName))
+{
+    m_progress.setJob(ProgressSheet::Entry::Save, [this](const QString &path) { saveProject3(path); });
+    m_progress.setJob(ProgressSheet::Entry::SaveAs, [this](const QString &path) { saveAsProject3(path); });
+    m_progress.setJob(ProgressSheet::Entry::Open, [this](const QString &path) { openProject3(path); });
+}
+
+QString ProjectCommands::appFolder() const
+{
+    return core::filePathA(m_appName);
+}
+
+QWidget *ProjectCommands::window() const
+{
+    return &m_mainWindow.window();
+}
+
+void ProjectCommands::recoverInterruptedSaves()
+{
+    project::recoverInterruptedSaves(appFolder());
+}
+
+// --- Save, Save As -----------------------------------------------------------
+
+void ProjectCommands::saveProject1()
+{
+    // The package in use, as long as something is still there.
+    const QString path = m_document.projectpath();
+    if (files::exists(path))
+        m_progress.saveProject2(path);
+    else
+        saveAsProject1();
+}
+
+void ProjectCommands::saveAsProject1()
+{
+    m_menuStatus.saveMenuStatus();
+    runSavePanel(m_settings.exportFolder(), text("saveDocumentFile"));
+}
+
+void ProjectCommands::runSavePanel(const QString &folder, const QString &name)
+{
+    ui::FileDialogRequest request =
+        packagePanel(ui::FileDialogRequest::Mode::Save, text("saveDocumentMessage", m_appName),
+                     text("saveDocumentWindow", m_appName), folder);
+    request.fileName = name;
+    const ui::FileDialogResult result = ui::fileDialogs().runModal(window(), request);
+    if (!result.accepted || result.path().isEmpty()) {
+        m_menuStatus.loadMenuStatus();
+        return;
+    }
+    const QString path = withPackageExtension(result.path());
+    // A folder is no file to the panel: replacing a package is asked here.
+    if (files::exists(path))
+        confirmReplace(path);
+    else
+        m_progress.saveAsProject2(path);
+}
+
+void ProjectCommands::confirmReplace(const QString &path)
+{
+    auto *alert = new ui::Alert(window());
+    alert->setObjectName(QStringLiteral("replaceAlert"));
+    alert->setAlertStyle(ui::Alert::Style::Warning);
+    alert->addButtonWithTitle(text("replacePackageYes"));
+    alert->addButtonWithTitle(text("replacePackageNo"));
+    alert->setMessageText(bundle::fillFormat(text("replacePackageMsg"), {core::getfilename(path)}));
+    alert->setInformativeText(
+        bundle::fillFormat(text("replacePackageInformative"), {core::getlastpath(QFileInfo(path).absolutePath())}));
+    QPointer<ProjectCommands> self(this);
+    alert->beginSheetModalForWindow(window(), [self, path](int result) {
+        if (!self)
+            return;
+        if (result == ui::kAlertFirstButtonReturn)
+            self->m_progress.saveAsProject2(path);
+        else // back to the panel, where the user was
+            self->runSavePanel(QFileInfo(path).absolutePath(), core::getfilename(path));
+    });
+}
+
+bool ProjectCommands::save(const QString &path)
+{
+    const PackageFiles files = encodePackage(m_document.gather());
+    QString reason;
+    bool moveFailed = false;
+    if (writePackage(files, path, appFolder(), &reason, &moveFailed))
+        return true;
+    if (moveFailed)
+        syslogx::write(QStringLiteral("Unable to move file: %1").arg(reason));
+    tellFailure("saveFailedMsg", path, reason);
+    return false;
+}
+
+void ProjectCommands::saveProject3(const QString &path)
+{
+    if (!save(path))
+        return;
+    m_document.setProjectpath(path);
+    window()->setWindowTitle(m_appName);
+    enableSave();
+    m_progress.whenClosed([this] { emit commandFinished(true); });
+}
+
+void ProjectCommands::saveAsProject3(const QString &path)
+{
+    const bool saved = save(path);
+    // The command has ended either way: the menus come back first.
+    m_menuStatus.loadMenuStatus();
+    if (!saved)
+        return;
+    m_document.setProjectpath(path);
+    enableSave();
+    setTitleLabel(path);
+    m_progress.whenClosed([this] { emit commandFinished(true); });
+}
+
+// --- Open --------------------------------------------------------------------
+
+void ProjectCommands::openProject1()
+{
+    m_menuStatus.saveMenuStatus();
+    const ui::FileDialogRequest request =
+        packagePanel(ui::FileDialogRequest::Mode::OpenFile, text("openDocTitle", m_appName),
+                     text("openDocMessage", m_appName), m_settings.openFolder());
+    const ui::FileDialogResult result = ui::fileDialogs().runModal(window(), request);
+    if (!result.accepted || result.path().isEmpty()) {
+        m_menuStatus.loadMenuStatus();
+        return;
+    }
+    m_progress.openProject2(result.path());
+}
+
+void ProjectCommands::openProject3(const QString &path)
+{
+    // All three files are read and judged before anything changes.
+    ReadError error;
+    const std::optional<DecodedPackage> package = readPackage(path, &error);
+    if (!package) {
+        m_menuStatus.loadMenuStatus();
+        tellFailure("openFailedMsg", path, error.message());
+        return;
+    }
+    m_document.apply(*package);
+    // The table counts its rows again, which settles export readiness too.
+    m_table.reloadData();
+    m_menuStatus.loadMenuStatus();
+    m_document.setProjectpath(path);
+    enableSave();
+    setTitleLabel(path);
+    m_progress.whenClosed([this] { emit commandFinished(true); });
+}
+
+// --- endings -------------------------------------------------------------------
+
+void ProjectCommands::enableSave()
+{
+    if (QAction *save = m_menus.fileSave)
+        save->setEnabled(true);
+}
+
+void ProjectCommands::setTitleLabel(const QString &packagePath)
+{
+    if (QLabel *label = m_mainWindow.titleLabel0)
+        label->setText(m_appName + QStringLiteral(": ") + core::getfilenameonly(packagePath));
+}
+
+void ProjectCommands::tellFailure(const char *messageKey, const QString &path, const QString &reason)
+{
+    // After the progress sheet, so that the alert hangs alone on the window.
+    QPointer<ProjectCommands> self(this);
+    const QString message = bundle::fillFormat(text(messageKey), {core::getfilenameonly(path)});
+    m_progress.whenClosed([self, message, reason] {
+        if (!self)
+            return;
+        auto *alert = new ui::Alert(self->window());
+        alert->setObjectName(QStringLiteral("projectFailureAlert"));
+        alert->setAlertStyle(ui::Alert::Style::Warning);
+        alert->addButtonWithTitle(text("projectFailureOK"));
+        alert->setMessageText(message);
+        alert->setInformativeText(reason);
+        alert->beginSheetModalForWindow(self->window(), [self](int) {
+            if (self)
+                emit self->commandFinished(false);
+        });
+    });
+}
+
+} // namespace project

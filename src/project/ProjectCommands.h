@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class PlanetTableView;
+class mainWindowController;
+
+namespace core {
+class SettingsStore;
+}
+namespace shell {
+class MenuStatus;
+class Menus;
+} // namespace shell
+
+namespace project {
+
+class ProgressSheet;
+class ProjectDocument;
+
+// Save, Save As and Open, and the packages the file manager hands over.
+// Each command finds its package (a panel, or the package in use), runs
+// the writer or the reader as the job of the progress sheet, and ends by
+// making that package the current one. A save that fails keeps the package
+// at the target, the path, the title and the Save item as they were; an
+// open that fails changes nothing. Either tells the user why in an alert.
+class ProjectCommands : public QObject {
+    Q_OBJECT
+public:
+    ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
+                    shell::Menus &menus, mainWindowController &mainWindow, PlanetTableView &table,
+                    const core::SettingsStore &settings, QString appName, QObject *parent = nullptr);
+
+    // The File menu's commands.
+    void saveProject1();
+    void saveAsProject1();
+    void openProject1();
+
+    // The jobs behind the progress sheet.
+    void saveProject3(const QString &path);
+    void saveAsProject3(const QString &path);
+    void openProject3(const QString &path);
+
+    // Puts back a package that a save cut short had set aside (at start-up).
+    void recoverInterruptedSaves();
+
+    // The application folder: staging folder and the note of a save under way.
+    QString appFolder() const;
+
+signals:
+    // A save or an open has ended, well or not (after its sheet and alert).
+    void commandFinished(bool succeeded);
+
+private:
+    // Runs the Save As panel, from `folder` with `name` proposed.
+    void runSavePanel(const QString &folder, const QString &name);
+    void confirmReplace(const QString &path);
+    bool save(const QString &path);
+    void tellFailure(const char *messageKey, const QString &path, const QString &reason);
+    void setTitleLabel(const QString &packagePath);
+    void enableSave();
+    QWidget *window() const;
+
+    ProjectDocument &m_document;
+    ProgressSheet &m_progress;
+    shell::MenuStatus &m_menuStatus;
+    shell::Menus &m_menus;
+    mainWindowController &m_mainWindow;
+    PlanetTableView &m_table;
+    const core::SettingsStore &m_settings;
+    QString m_appName;
+};
+
+} // namespace project

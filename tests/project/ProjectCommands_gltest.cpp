@@ -1,0 +1,417 @@
+#include "core/AppDelegate.h"
+#include "core/SettingsStore.h"
+#include "planets/PlanetEditor.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/files/Files.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/FileDialogs.h"
+#include "project/PackageWriter.h"
+#include "project/ProgressSheet.h"
+#include "project/ProjectCommands.h"
+#include "project/ProjectDocument.h"
+#include "project/ProjectFormat.h"
+#include "shell/IntroductionWindow.h"
+#include "shell/Menus.h"
+#include "shell/mainWindow.h"
+#include "shell/mainWindowController.h"
+#include "support/FileTrees.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
+#include "tableView1/PlanetTableView.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+using core::AppDelegate;
+using project::ProgressSheet;
+
+namespace {
+
+const QString app = QStringLiteral("Orrery");
+
+QString text(const char *key)
+{
+    return bundle::fillFormat(bundle::localizedString(QString::fromLatin1(key)), {app});
+}
+
+struct AppRig {
+    ui::ScriptedFileDialogs panels;
+    AppDelegate d;
+    int finished = 0;
+    int sheetsShown = 0;
+    QStringList menuArrayAtJob; // the snapshot as each job began
+    explicit AppRig(const QStringList &paths = {})
+    {
+        d.start(paths);
+        d.introductionWindow()->close();
+        QObject::connect(&d.projectCommands(), &project::ProjectCommands::commandFinished, [this] { ++finished; });
+        QObject::connect(&d.progressSheet(), &ProgressSheet::sheetShown, [this] {
+            ++sheetsShown;
+            menuArrayAtJob = d.menuArray();
+        });
+    }
+    QString documents() const { return files::documentsFolder(); }
+    bool waitFinished(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return finished >= count && !d.progressSheet().isShowing(); }, 10000);
+    }
+    QString titleLabel() const { return d.mainController().titleLabel0->text(); }
+    QString projectpath() const { return d.document().projectpath(); }
+    // The alert hanging on the main window, once it shows.
+    ui::Alert *alert(const char *name)
+    {
+        ui::Alert *a = nullptr;
+        QTest::qWaitFor([&] { return (a = d.window()->findChild<ui::Alert *>(name)) && a->isVisible(); }, 5000);
+        return a;
+    }
+    QList<bool> menuStates() const
+    {
+        QList<bool> states;
+        for (const shell::Menus::Row &row : shell::Menus::rows())
+            if (QAction *a = d.menus().actionNamed(row.outlet))
+                states << a->isEnabled();
+        return states;
+    }
+};
+
+project::PackageFiles packageOf(const QString &width, int planets, bool lastHidden)
+{
+    project::CompositionValues v;
+    v.documentWidth = width;
+    v.documentHeight = "500";
+    v.backdropIndex = 3;
+    v.cameraSettings = QStringList{"50.0", "40.0", "1.000000", "2.000000", "400.000000", "1", "0"};
+    v.lightX = 5;
+    v.lightColor = RGBColor(1, 0.5, 0.25);
+    for (int i = 0; i < planets; ++i) {
+        const bool hidden = lastHidden && i == planets - 1;
+        v.planets.append(planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1", "0", "1",
+                                      "10", "20", "0", "24", RGBColor(0, 0, 1)));
+    }
+    return project::encodePackage(v);
+}
+
+QString writtenPackage(const QString &path, const QString &width, int planets, bool lastHidden = false)
+{
+    EXPECT_TRUE(project::writePackage(packageOf(width, planets, lastHidden), path, testenv::appFolder(), nullptr));
+    return path;
+}
+
+QStringList sceneSettingsIn(const QString &package)
+{
+    QByteArray data;
+    files::readRegularFile(package + "/data2.xml", 1 << 20, &data);
+    return project::decodeSceneSettings(data).value_or(QStringList());
+}
+
+} // namespace
+
+// Ctrl+S with no package shows Save As with the panel's texts; the package
+// holds the three files; the title names it; a later Save writes there with
+// no panel and no snapshot.
+TEST(ProjectCommands, SaveWithoutAPackageIsSaveAsAndThenSavesInPlace)
+{
+    AppRig rig;
+    const QList<bool> before = rig.menuStates();
+    QStringList snapshotDuringPanel;
+    rig.panels.onRequest = [&](const ui::FileDialogRequest &) { snapshotDuringPanel = rig.d.menuArray(); };
+    rig.panels.answer(rig.documents() + "/orbit");
+    rig.d.menus().fileSave->trigger();
+    ASSERT_EQ(rig.panels.requests.size(), 1);
+    const ui::FileDialogRequest &r = rig.panels.requests.first();
+    EXPECT_EQ(r.mode, ui::FileDialogRequest::Mode::Save);
+    EXPECT_EQ(r.title, text("saveDocumentMessage"));
+    EXPECT_EQ(r.message, text("saveDocumentWindow"));
+    EXPECT_EQ(r.fileName, bundle::localizedString("saveDocumentFile"));
+    EXPECT_EQ(r.directory, rig.documents());
+    EXPECT_EQ(r.allowedExtensions, QStringList{"qdx"});
+    EXPECT_TRUE(r.canCreateDirectories);
+    EXPECT_EQ(snapshotDuringPanel.size(), 20);
+    ASSERT_TRUE(rig.waitFinished());
+
+    const QString package = rig.documents() + "/orbit.qdx";
+    EXPECT_EQ(QDir(package).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"data1.xml", "data2.xml", "data3.xml"}));
+    EXPECT_EQ(rig.titleLabel(), "Orrery: orbit");
+    EXPECT_EQ(rig.projectpath(), package);
+    EXPECT_TRUE(rig.d.menuArray().isEmpty());
+    EXPECT_EQ(rig.menuStates(), before);
+    // The light popover was never opened: its well's white is stored.
+    QByteArray data3;
+    ASSERT_TRUE(files::readRegularFile(package + "/data3.xml", 1 << 20, &data3));
+    EXPECT_EQ(project::decodeLightColorList(data3), RGBColor::white());
+
+    rig.d.mainWindowView()->widthField1->setText("8o0");
+    rig.d.menus().fileSave->trigger();
+    ASSERT_TRUE(rig.waitFinished(2));
+    EXPECT_EQ(rig.panels.requests.size(), 1) << "no panel for a known package";
+    EXPECT_TRUE(rig.menuArrayAtJob.isEmpty()) << "and no snapshot";
+    EXPECT_EQ(sceneSettingsIn(package).value(0), "8o0");
+    EXPECT_EQ(rig.d.window()->windowTitle(), app);
+
+    // A package removed since then: Save asks again.
+    files::removeItem(package);
+    rig.d.menus().fileSave->trigger();
+    EXPECT_EQ(rig.panels.requests.size(), 2);
+}
+
+// A cancelled panel gives the menus back and changes nothing else.
+TEST(ProjectCommands, CancelledPanelsChangeNothing)
+{
+    for (const char *item : {"fileSaveAs", "fileOpen"}) {
+        SCOPED_TRACE(item);
+        AppRig rig;
+        rig.d.menus().fileExport->setEnabled(false);
+        const QList<bool> before = rig.menuStates();
+        const QString title = rig.titleLabel();
+        rig.panels.cancel();
+        rig.d.menus().actionNamed(item)->trigger();
+        EXPECT_EQ(rig.panels.requests.size(), 1);
+        QTest::qWait(50);
+        EXPECT_EQ(rig.sheetsShown, 0);
+        EXPECT_EQ(rig.menuStates(), before);
+        EXPECT_TRUE(rig.d.menuArray().isEmpty());
+        EXPECT_EQ(rig.titleLabel(), title);
+        EXPECT_TRUE(rig.projectpath().isEmpty());
+    }
+}
+
+// Save As starts in the export folder and Open in the open folder; a folder
+// that is gone falls back to Documents.
+TEST(ProjectCommands, PanelsStartInTheirFoldersOrInDocuments)
+{
+    AppRig rig;
+    const QString exports = testenv::scratch() + "/exports";
+    const QString opens = testenv::scratch() + "/opens";
+    QDir().mkpath(exports);
+    QDir().mkpath(opens);
+    const struct {
+        QString openFolder, exportFolder, expectOpen, expectSave;
+    } table[] = {
+        {opens, exports, opens, exports},
+        {opens + "/gone", exports + "/gone", rig.documents(), rig.documents()},
+        {"0", "", rig.documents(), rig.documents()},
+    };
+    for (const auto &row : table) {
+        rig.d.settings().preferenceArray[0] = row.openFolder;
+        rig.d.settings().preferenceArray[1] = row.exportFolder;
+        rig.panels.requests.clear();
+        rig.d.menus().fileOpen->trigger();
+        rig.d.menus().fileSaveAs->trigger();
+        ASSERT_EQ(rig.panels.requests.size(), 2);
+        EXPECT_EQ(rig.panels.requests[0].directory, row.expectOpen);
+        EXPECT_EQ(rig.panels.requests[1].directory, row.expectSave);
+    }
+    const ui::FileDialogRequest &open = rig.panels.requests[0];
+    EXPECT_EQ(open.mode, ui::FileDialogRequest::Mode::OpenFile);
+    EXPECT_EQ(open.title, text("openDocTitle"));
+    EXPECT_EQ(open.message, text("openDocMessage"));
+    EXPECT_EQ(open.packageExtensions, QStringList{"qdx"});
+    EXPECT_FALSE(open.allowsMultipleSelection);
+    EXPECT_FALSE(open.canCreateDirectories);
+}
+
+// Onto an existing package: asked first; No goes back to the panel, Replace
+// leaves exactly the three new files.
+TEST(ProjectCommands, SaveAsOntoAPackageAsksBeforeReplacingIt)
+{
+    AppRig rig;
+    const QString package = writtenPackage(rig.documents() + "/orbit.qdx", "700", 1);
+    QFile extra(package + "/notes.txt");
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    const auto old = filetrees::readTree(package);
+
+    rig.panels.answer(package);
+    rig.d.menus().fileSaveAs->trigger();
+    ui::Alert *ask = rig.alert("replaceAlert");
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(ask->messageText().contains("orbit.qdx"));
+    rig.panels.answer(package);
+    ask->buttonForReturn(ui::kAlertSecondButtonReturn)->click();
+    ASSERT_EQ(rig.panels.requests.size(), 2) << "back to the panel";
+    EXPECT_EQ(rig.panels.requests[1].directory, rig.documents());
+    EXPECT_EQ(rig.panels.requests[1].fileName, "orbit.qdx");
+    EXPECT_EQ(filetrees::readTree(package), old);
+
+    ask = rig.alert("replaceAlert");
+    ASSERT_NE(ask, nullptr);
+    ask->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+    ASSERT_TRUE(rig.waitFinished());
+    EXPECT_EQ(QDir(package).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"data1.xml", "data2.xml", "data3.xml"}));
+    EXPECT_EQ(sceneSettingsIn(package).value(0), rig.d.mainWindowView()->widthField1->text());
+    EXPECT_TRUE(rig.d.menuArray().isEmpty());
+}
+
+// Open applies the package and makes it the current one; Save is enabled
+// after Save As and Open even when it was off before the snapshot.
+TEST(ProjectCommands, OpenAppliesThePackageAndEnablesSave)
+{
+    AppRig rig;
+    const QString package = writtenPackage(testenv::scratch() + "/saturn.qdx", "900", 3, true);
+    rig.d.menus().fileSave->setEnabled(false);
+    rig.panels.answer(package);
+    rig.d.menus().fileOpen->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+    EXPECT_EQ(rig.titleLabel(), "Orrery: saturn");
+    EXPECT_EQ(rig.projectpath(), package);
+    EXPECT_TRUE(rig.d.menus().fileSave->isEnabled());
+    EXPECT_TRUE(rig.d.menuArray().isEmpty());
+    EXPECT_EQ(rig.d.planetEditor().planetArray().size(), 3);
+    EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "900");
+    EXPECT_EQ(rig.d.tableView1()->model()->rowCount(), 3);
+
+    rig.d.menus().fileSave->setEnabled(false);
+    rig.panels.answer(testenv::scratch() + "/copy.qdx");
+    rig.d.menus().fileSaveAs->trigger();
+    ASSERT_TRUE(rig.waitFinished(2));
+    EXPECT_TRUE(rig.d.menus().fileSave->isEnabled());
+    EXPECT_EQ(rig.titleLabel(), "Orrery: copy");
+    // What was read is what a save right away stores: the planets, hidden
+    // one included, and the light colour.
+    QByteArray data1, data3;
+    ASSERT_TRUE(files::readRegularFile(testenv::scratch() + "/copy.qdx/data1.xml", 1 << 20, &data1));
+    ASSERT_TRUE(files::readRegularFile(testenv::scratch() + "/copy.qdx/data3.xml", 1 << 20, &data3));
+    const auto planets = project::decodePlanetList(data1);
+    ASSERT_TRUE(planets);
+    ASSERT_EQ(planets->size(), 3);
+    EXPECT_EQ(planets->at(2).state(), "0");
+    EXPECT_EQ(project::decodeLightColorList(data3), RGBColor(1, 0.5, 0.25));
+}
+
+// Planets stored hidden stay hidden: the table's box, the record and the
+// export's readiness agree.
+TEST(ProjectCommands, PlanetsStoredHiddenStayHidden)
+{
+    AppRig rig;
+    const QString package = writtenPackage(testenv::scratch() + "/dark.qdx", "900", 1, true);
+    rig.panels.answer(package);
+    rig.d.menus().fileOpen->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+    ASSERT_EQ(rig.d.planetEditor().planetArray().size(), 1);
+    EXPECT_FALSE(rig.d.planetEditor().planetArray().records().first().isShown());
+    EXPECT_FALSE(rig.d.menus().fileExport->isEnabled());
+    EXPECT_FALSE(rig.d.mainWindowView()->exportButton1->isEnabled());
+}
+
+// A damaged package, a missing file or no package at all: one alert naming
+// what is wrong, and nothing changes.
+TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
+{
+    AppRig rig;
+    const QString good = writtenPackage(testenv::scratch() + "/good.qdx", "900", 2);
+    rig.panels.answer(good);
+    rig.d.menus().fileOpen->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+
+    const QString damaged = writtenPackage(testenv::scratch() + "/damaged.qdx", "800", 5);
+    {
+        QFile f(damaged + "/data2.xml");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><plist><array><string>1</str");
+    }
+    const QString missing = writtenPackage(testenv::scratch() + "/missing.qdx", "800", 5);
+    QFile::remove(missing + "/data1.xml");
+    const struct {
+        QString path;
+        QString named;
+    } table[] = {{damaged, "data2.xml"}, {missing, "data1.xml"}, {testenv::scratch() + "/none.qdx", "none.qdx"}};
+    int count = 1;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.named.toStdString());
+        const QList<bool> before = rig.menuStates();
+        rig.panels.answer(row.path);
+        rig.d.menus().fileOpen->trigger();
+        ui::Alert *alert = rig.alert("projectFailureAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->informativeText().contains(row.named)) << alert->informativeText().toStdString();
+        EXPECT_FALSE(rig.d.progressSheet().isShowing());
+        alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        ASSERT_TRUE(rig.waitFinished(++count));
+        EXPECT_EQ(rig.d.planetEditor().planetArray().size(), 2);
+        EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "900");
+        EXPECT_EQ(rig.titleLabel(), "Orrery: good");
+        EXPECT_EQ(rig.projectpath(), good);
+        EXPECT_EQ(rig.menuStates(), before);
+        EXPECT_TRUE(rig.d.menuArray().isEmpty());
+    }
+}
+
+// A save that fails keeps the package at the target, the path, the title
+// and the Save item, and tells the user why.
+TEST(ProjectCommands, AFailedSaveKeepsEverythingAndSaysWhy)
+{
+    AppRig rig;
+    const QString package = rig.documents() + "/orbit.qdx";
+    rig.panels.answer(package);
+    rig.d.menus().fileSaveAs->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+    const auto saved = filetrees::readTree(package);
+    rig.d.mainWindowView()->widthField1->setText("1234");
+
+    const struct {
+        files::Step step;
+        bool logged;
+    } table[] = {{files::Step::WriteFile, false}, {files::Step::MoveBeside, true}};
+    int count = 1;
+    for (const auto &row : table) {
+        filetrees::ScopedFaults faults;
+        faults.f.atStep = [&](files::Step s, const QString &) { return s == row.step ? ENOSPC : 0; };
+        syslogx::Capture log;
+        rig.d.menus().fileSave->trigger();
+        ui::Alert *alert = rig.alert("projectFailureAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->messageText().contains("orbit"));
+        EXPECT_TRUE(alert->informativeText().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        ASSERT_TRUE(rig.waitFinished(++count));
+        EXPECT_EQ(filetrees::readTree(package), saved);
+        EXPECT_EQ(rig.projectpath(), package);
+        EXPECT_EQ(rig.titleLabel(), "Orrery: orbit");
+        EXPECT_TRUE(rig.d.menus().fileSave->isEnabled());
+        EXPECT_EQ(log.contains("Unable to move file: " + QString::fromLocal8Bit(std::strerror(ENOSPC))), row.logged);
+    }
+}
+
+// The progress sheet hangs 25 points under the main window's top edge.
+TEST(ProjectCommands, TheSheetHangsUnderTheTitleBar)
+{
+    AppRig rig;
+    QRect sheet, window;
+    QObject::connect(&rig.d.progressSheet(), &ProgressSheet::sheetShown, [&] {
+        sheet = rig.d.progressSheet().sheetWindow()->geometry();
+        window = rig.d.window()->geometry();
+    });
+    rig.panels.answer(rig.documents() + "/orbit.qdx");
+    rig.d.menus().fileSaveAs->trigger();
+    ASSERT_TRUE(rig.waitFinished());
+    EXPECT_EQ(sheet.size(), QSize(400, 114));
+    EXPECT_EQ(sheet.top() - window.top(), 25);
+    EXPECT_EQ(sheet.center().x(), window.center().x());
+}
+
+// Packages handed over at launch: the first opens once the window shows,
+// with no snapshot; the rest are ignored.
+TEST(ProjectCommands, TheFirstPackageHandedOverOpens)
+{
+    const QString a = writtenPackage(testenv::scratch() + "/a.qdx", "900", 2);
+    const QString b = writtenPackage(testenv::scratch() + "/b.qdx", "800", 4);
+    AppRig rig({a, b});
+    ASSERT_TRUE(rig.waitFinished());
+    QTest::qWait(50);
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.projectpath(), a);
+    EXPECT_EQ(rig.d.planetEditor().planetArray().size(), 2);
+    EXPECT_TRUE(rig.menuArrayAtJob.isEmpty());
+    EXPECT_TRUE(rig.panels.requests.isEmpty());
+}
