@@ -70,7 +70,7 @@ struct AppRig {
     ui::Alert *alert(const char *name)
     {
         ui::Alert *a = nullptr;
-        QTest::qWaitFor([&] { return (a = d.window()->findChild<ui::Alert *>(name)) && a->isVisible(); }, 5000);
+        (void)QTest::qWaitFor([&] { return (a = d.window()->findChild<ui::Alert *>(name)) && a->isVisible(); }, 5000);
         return a;
     }
     QList<bool> menuStates() const
