@@ -999,12 +999,13 @@ int sample(const opj_image_comp_t &c, int x, int y)
     const OPJ_UINT32 cx = std::min(OPJ_UINT32(x) / std::max<OPJ_UINT32>(c.dx, 1), c.w - 1);
     const OPJ_UINT32 cy = std::min(OPJ_UINT32(y) / std::max<OPJ_UINT32>(c.dy, 1), c.h - 1);
     int v = c.data[size_t(cy) * c.w + cx];
+    const int prec = int(c.prec);
     if (c.sgnd)
-        v += 1 << (c.prec - 1);
-    if (c.prec > 8)
-        v >>= int(c.prec) - 8;
-    else if (c.prec < 8)
-        v = v * 255 / ((1 << c.prec) - 1);
+        v += 1 << (prec - 1);
+    if (prec > 8)
+        v >>= (prec - 8);
+    else if (prec < 8)
+        v = v * 255 / ((1 << prec) - 1);
     return std::clamp(v, 0, 255);
 }
 
