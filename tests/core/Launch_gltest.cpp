@@ -192,7 +192,7 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     d.run();
     EXPECT_TRUE(d.canEnterFull);
     EXPECT_EQ(d.screenview()->currentColor(), 0); // currentBackground
-    EXPECT_EQ(d.currentPage, 1);
+    EXPECT_EQ(d.introductionWindow()->currentPage(), 1);
     EXPECT_EQ(d.planetEditor().popovers().lightColor(), RGBColor::white());
     EXPECT_TRUE(d.menuArray().isEmpty());
 
