@@ -16,6 +16,7 @@
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
+#include "shell/AboutBox.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
@@ -33,7 +34,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -612,9 +612,9 @@ void AppDelegate::supportHelp() {}
 void AppDelegate::pageSetup() {}
 void AppDelegate::aboutApp()
 {
-    QMessageBox::about(
-        window(), menus_->appAbout->text(),
-        QStringLiteral("%1 %2").arg(appName, bundle::infoValue(QStringLiteral("CFBundleShortVersionString"))));
+    auto *box = new shell::AboutBox(appName, menus_->appAbout->text(), window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void AppDelegate::hideApp()

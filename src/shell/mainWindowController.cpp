@@ -3,6 +3,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/BorderlessFrame.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/WindowEvents.h"
 #include "shell/mainView.h"
@@ -58,7 +59,10 @@ void TitleBarButton::paintEvent(QPaintEvent *)
     p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), m_image);
 }
 
-mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window) {}
+mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window)
+{
+    new ui::FocusReturn(&window, this);
+}
 
 mainWindowController::~mainWindowController() = default;
 
