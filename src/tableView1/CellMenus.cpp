@@ -5,12 +5,11 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/image/Image.h"
 #include "platform/log/SystemLog.h"
+#include "platform/screen/Screens.h"
 #include "tableView1/PlanetCellHandlers.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QScreen>
 #include <QThread>
 #include <atomic>
 #include <cmath>
@@ -59,12 +58,7 @@ QImage CellMenu::imageResize128(const QImage &image)
 
 qreal CellMenu::largestScale()
 {
-    float scale = 1.0f;
-    if (!QGuiApplication::primaryScreen())
-        return scale;
-    for (const QScreen *screen : QGuiApplication::screens())
-        scale = std::max(scale, float(screen->devicePixelRatio()));
-    return scale;
+    return screen::largestBackingScaleFactor();
 }
 
 bool CellMenu::isRetina()

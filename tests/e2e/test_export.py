@@ -11,21 +11,6 @@ import zlib
 import harness
 
 
-def wait_until(s, cond, message, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if s.proc.poll() is not None:
-            harness.check(False, "orrery exited early:\n" + s.output())
-        if cond():
-            return
-        time.sleep(0.1)
-    harness.check(False, message + ":\n" + s.output())
-
-
-def windows(s):
-    return s.xdotool("search", "--onlyvisible", "--pid", s.proc.pid, check=False).split()
-
-
 def read_png(path):
     """Width, height and RGBA rows of an 8-bit RGBA PNG; None while the file
     is incomplete or not such a PNG."""
@@ -91,28 +76,25 @@ def main():
 
         s.start()
         wid, _ = s.main_window()
-        wait_until(s, lambda: len(windows(s)) == 1, "more than the main window at start")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the main window alone")
 
         # A planet, through the creation sheet.
         s.key(wid, "ctrl+shift+n")
-        wait_until(s, lambda: len(windows(s)) == 2, "no creation sheet")
+        s.wait_until(lambda: len(s.windows()) == 2, what="the creation sheet")
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
-        wait_until(s, lambda: len(windows(s)) == 1, "the creation sheet stayed")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the creation sheet to close")
 
         # Ctrl+E, Return (Next), Return (Save) on the proposed name.
         s.key(wid, "ctrl+e")
-        wait_until(s, lambda: len(windows(s)) == 2, "no format sheet")
+        s.wait_until(lambda: len(s.windows()) == 2, what="the format sheet")
         s.xdotool("key", "Return")
         panel = s.wait_window("Export Picture")
         s.xdotool("windowfocus", "--sync", panel, check=False)
         s.xdotool("key", "Return")
 
         path = os.path.join(folder, "Untitled.png")
-        picture = []
-        wait_until(s, lambda: picture.append(read_png(path)) or picture[-1] is not None,
-                   "no complete PNG at " + path)
-        width, height, rows = picture[-1]
+        width, height, rows = s.wait_until(lambda: read_png(path), timeout=30, what="a complete PNG at " + path)
         harness.check(width >= 610 and height >= 420, "picture of %d x %d" % (width, height))
         centre = rows[height // 2][width // 2 * 4:width // 2 * 4 + 4]
         harness.check(centre[3] == 255 and max(centre[:3]) > 100, "planet's centre is %r" % (tuple(centre),))
@@ -121,11 +103,11 @@ def main():
         harness.check(sorted(os.listdir(folder)) == ["Untitled.png"], "other files: %r" % os.listdir(folder))
 
         # The menus are back: a second export opens its sheet again.
-        wait_until(s, lambda: len(windows(s)) == 1, "a sheet stayed after the export")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the sheets to close after the export")
         s.key(wid, "ctrl+e")
-        wait_until(s, lambda: len(windows(s)) == 2, "no format sheet the second time")
+        s.wait_until(lambda: len(s.windows()) == 2, what="the format sheet a second time")
         s.xdotool("key", "Escape")
-        wait_until(s, lambda: len(windows(s)) == 1, "Escape did not close the format sheet")
+        s.wait_until(lambda: len(s.windows()) == 1, what="Escape to close the format sheet")
 
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "exit status after exporting:\n" + s.output())

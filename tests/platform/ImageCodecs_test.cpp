@@ -65,7 +65,7 @@ QImage roundTrip(const QImage &picture, EncodeFormat format, double quality = 1.
     const QByteArray data = image::encodeImage(picture, format, quality, &error);
     EXPECT_FALSE(data.isEmpty()) << error.toStdString();
     QString decodeError;
-    const QImage back = image::decodeImage(data, &decodeError);
+    QImage back = image::decodeImage(data, &decodeError);
     EXPECT_FALSE(back.isNull()) << decodeError.toStdString();
     return back;
 }

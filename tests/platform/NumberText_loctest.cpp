@@ -91,6 +91,15 @@ TEST(NumberText, IntValue)
     EXPECT_EQ(intValue(QStringLiteral("-7")), -7);
     EXPECT_EQ(intValue(QStringLiteral("x")), 0);
     EXPECT_EQ(intValue(QStringLiteral("99999999999")), std::numeric_limits<int>::max());
+    EXPECT_EQ(intValue(QStringLiteral("-99999999999")), std::numeric_limits<int>::min());
+    // The 64-bit reading keeps what the 32-bit one clamps, and clamps at its own ends.
+    EXPECT_EQ(longLongValue(QStringLiteral(" -5000000000s")), -5000000000LL);
+    EXPECT_EQ(longLongValue(QStringLiteral("+9223372036854775807")), std::numeric_limits<long long>::max());
+    EXPECT_EQ(longLongValue(QStringLiteral("9223372036854775808")), std::numeric_limits<long long>::max());
+    EXPECT_EQ(longLongValue(QStringLiteral("-9223372036854775808")), std::numeric_limits<long long>::min());
+    EXPECT_EQ(longLongValue(QStringLiteral("-99999999999999999999999")), std::numeric_limits<long long>::min());
+    EXPECT_EQ(longLongValue(QStringLiteral("1.9e3")), 1);
+    EXPECT_EQ(longLongValue(QStringLiteral("")), 0);
 }
 
 TEST(NumberText, LongLongValueSaturates)

@@ -1,6 +1,9 @@
 #include "platform/bundle/Bundle.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QImageReader>
@@ -155,6 +158,37 @@ QString resourcePath(const QString &name, const QString &type)
         return {};
     const QString path = kRoot + QStringLiteral("fonts/") + name + QLatin1Char('.') + type;
     return QFile::exists(path) ? path : QString();
+}
+
+namespace {
+QString &resourceFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString resourceFolder()
+{
+    if (!resourceFolderOverride().isEmpty())
+        return resourceFolderOverride();
+    const QString app = QCoreApplication::applicationDirPath();
+    const QString installed = QDir::cleanPath(app + QStringLiteral("/../share/orrery"));
+    const QString built = QDir::cleanPath(app + QStringLiteral("/share/orrery"));
+    return QFileInfo(installed).isDir() || !QFileInfo(built).isDir() ? installed : built;
+}
+
+void setResourceFolder(const QString &folder)
+{
+    resourceFolderOverride() = folder;
+}
+
+QString resourceFilePath(const QString &name, const QString &type)
+{
+    const QString file = type.isEmpty() ? name : name + QLatin1Char('.') + type;
+    if (name.isEmpty() || file.contains(QLatin1Char('/')) || file == QLatin1String("..") || file.contains(QChar(0)))
+        return {};
+    return resourceFolder() + QLatin1Char('/') + file;
 }
 
 QFont font(const QString &name, const QString &type, qreal pixelHeight)

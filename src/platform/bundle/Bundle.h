@@ -37,6 +37,17 @@ bool hasImage(const QString &name);
 // The resource path of a named file ("Univercity", "otf"); empty when none.
 QString resourcePath(const QString &name, const QString &type);
 
+// The folder of resources that ship as real files beside the program
+// (sounds): share/orrery beside the program's bin folder once installed,
+// share/orrery beside the executable in the build tree.
+QString resourceFolder();
+// Tests point it at a folder of their own; an empty path restores the default.
+void setResourceFolder(const QString &folder);
+// Where the file name.type (or name alone for an empty type) lies in that
+// folder, whether or not it is there; empty for a name that is not a plain
+// file name.
+QString resourceFilePath(const QString &name, const QString &type);
+
 // The bundle font at a pixel height; falls back to the application font
 // when the font file is missing or unreadable.
 QFont font(const QString &name, const QString &type, qreal pixelHeight);

@@ -2,8 +2,8 @@
 
 #include "platform/image/Blur.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/StyledText.h"
 
-#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -14,16 +14,25 @@ TextStyle TextStyle::named(const QString &fontName, double size, const QColor &c
     if (const std::optional<QFont> font = fonts::fontWithName(fontName, size))
         return {*font, color};
     // The platform's default for text without attributes: Helvetica 12, black.
-    QFont fallback = fonts::fontWithName(QStringLiteral("Helvetica"), 12).value_or(QFont());
-    fallback.setPixelSize(12);
-    return {fallback, QColor(Qt::black)};
+    return {styledtext::defaultFont(), QColor(Qt::black)};
 }
+
+namespace {
+// Text goes through the one styled-text renderer, so that it measures and
+// draws like every other text of the program.
+StyledText styledIn(const TextStyle &style, const QString &text)
+{
+    return StyledText(text,
+                      {{StyledText::FontAttribute, style.font},
+                       {StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor::fromQColor(style.color))}});
+}
+} // namespace
 
 QSizeF TextStyle::measure(const QString &text) const
 {
     if (text.isEmpty())
         return {0, 0};
-    return QFontMetricsF(font).size(0, text);
+    return styledtext::size(styledIn(*this, text));
 }
 
 namespace {
@@ -291,11 +300,7 @@ void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
     if (text.isEmpty())
         return;
     const QRectF box(at, style.measure(text));
-    paintDownward(box, [&](QPainter &p) {
-        p.setFont(style.font);
-        p.setPen(style.color);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
-    });
+    paintDownward(box, [&](QPainter &p) { styledtext::draw(p, styledIn(style, text), box.topLeft()); });
 }
 
 } // namespace image

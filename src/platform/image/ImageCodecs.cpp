@@ -388,7 +388,7 @@ private:
     void put(unsigned code)
     {
         m_acc = (m_acc << m_width) | code;
-        m_bits += m_width;
+        m_bits += int(m_width);
         while (m_bits >= 8) {
             m_bits -= 8;
             m_out->push_back(uchar(m_acc >> m_bits));
@@ -446,7 +446,7 @@ QByteArray encodeTiff(const QImage &src, QString *error)
         dataEnd += qint64(c.size());
     dataEnd += dataEnd & 1; // the directory starts on a word boundary
     constexpr int kEntries = 14;
-    const qint64 directory = dataEnd, extra = directory + 2 + kEntries * 12 + 4;
+    const qint64 directory = dataEnd, extra = directory + 2 + qint64(kEntries) * 12 + 4;
     const qint64 bitsAt = extra, xresAt = bitsAt + 8, yresAt = xresAt + 8, offsetsAt = yresAt + 8;
     const qint64 countsAt = offsetsAt + 4 * qint64(strips.count), end = countsAt + 4 * qint64(strips.count);
     if (end > qint64(0x7fffffff)) {
@@ -999,12 +999,13 @@ int sample(const opj_image_comp_t &c, int x, int y)
     const OPJ_UINT32 cx = std::min(OPJ_UINT32(x) / std::max<OPJ_UINT32>(c.dx, 1), c.w - 1);
     const OPJ_UINT32 cy = std::min(OPJ_UINT32(y) / std::max<OPJ_UINT32>(c.dy, 1), c.h - 1);
     int v = c.data[size_t(cy) * c.w + cx];
+    const int prec = int(c.prec);
     if (c.sgnd)
-        v += 1 << (c.prec - 1);
-    if (c.prec > 8)
-        v >>= (c.prec - 8);
-    else if (c.prec < 8)
-        v = v * 255 / ((1 << c.prec) - 1);
+        v += 1 << (prec - 1);
+    if (prec > 8)
+        v >>= (prec - 8);
+    else if (prec < 8)
+        v = v * 255 / ((1 << prec) - 1);
     return std::clamp(v, 0, 255);
 }
 

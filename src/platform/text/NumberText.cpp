@@ -243,6 +243,15 @@ QString format00f(double value)
     return cFormat("%0.0f", value);
 }
 
+QString formatG(double value)
+{
+    return cFormat("%g", value);
+}
+QString format02f(double value)
+{
+    return cFormat("%0.2f", value);
+}
+
 QString formatFloat(float value)
 {
     if (!std::isfinite(value))

@@ -28,6 +28,8 @@ bool isPositiveIntegerText(const QString &text);
 QString formatF(double value);   // "%f"
 QString format01f(double value); // "%0.1f"
 QString format00f(double value); // "%0.0f"
+QString format02f(double value); // "%0.2f"
+QString formatG(double value);   // "%g"
 // Shortest text that reads back to the same single-precision value, with
 // at most seven significant digits ("%.7g" style, no exponent below 1e7).
 QString formatFloat(float value);

@@ -1,19 +1,41 @@
 #pragma once
 
+#include "platform/image/Color.h"
+
+#include <QColor>
 #include <QFont>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
 #include <vector>
+
+class QPainter;
 
 // A mutable text with attributes over ranges of it (font, foreground colour,
 // ...), each attribute a named value. Ranges count UTF-16 code units and are
-// clipped to the text.
+// clipped to the text. styledtext::Layout below lays it out and draws it.
 class StyledText {
 public:
     using Attributes = QVariantMap;
     // Attribute names and their value types.
     static inline const QString FontAttribute = QStringLiteral("font");                       // QFont
     static inline const QString ForegroundColorAttribute = QStringLiteral("foregroundColor"); // RGBColor
+    static inline const QString ShadowAttribute = QStringLiteral("shadow");                   // styledtext::Shadow
+    static inline const QString ParagraphStyleAttribute =
+        QStringLiteral("paragraphStyle"); // styledtext::ParagraphStyle
+    static inline const QString UnderlineStyleAttribute = QStringLiteral("underlineStyle"); // styledtext::LineStyle
+    static inline const QString UnderlineColorAttribute = QStringLiteral("underlineColor"); // RGBColor
+    static inline const QString StrikethroughStyleAttribute = QStringLiteral("strikethroughStyle"); // LineStyle
+    static inline const QString StrikethroughColorAttribute = QStringLiteral("strikethroughColor"); // RGBColor
+    static inline const QString KernAttribute = QStringLiteral("kern");                             // double, points
+    // double, percent of the font size: positive outlines the glyphs without
+    // filling them, negative fills and outlines them, 0 only fills.
+    static inline const QString StrokeWidthAttribute = QStringLiteral("strokeWidth");
+    static inline const QString StrokeColorAttribute = QStringLiteral("strokeColor");       // RGBColor
+    static inline const QString BaselineOffsetAttribute = QStringLiteral("baselineOffset"); // double, points, upward
 
     StyledText() = default;
     explicit StyledText(const QString &text, const Attributes &attributes = {});
@@ -52,3 +74,79 @@ private:
     QString m_text;
     std::vector<Run> m_runs;
 };
+
+// The values of the drawing attributes, and the one renderer of styled text.
+// It draws what Qt's own text drawing lacks: double underlines, coloured and
+// double strikethroughs, outlined and outline-only glyphs, blurred shadows.
+// A missing attribute takes its default: defaultFont(), black, no shadow,
+// natural alignment; a line or a stroke without a colour of its own takes
+// the foreground colour.
+namespace styledtext {
+
+enum class LineStyle { None, Single, Double };
+
+enum class Alignment {
+    Natural, // left, or right for a right-to-left paragraph
+    Left,
+    Center,
+    Right,
+    Justified, // lines of a text laid out in a width stretch to it, but the last
+};
+
+struct Shadow {
+    RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
+    QSizeF offset;                    // y upward: a positive height lifts the shadow
+    double blurRadius = 0;
+    friend bool operator==(const Shadow &, const Shadow &) = default;
+};
+
+struct ParagraphStyle {
+    Alignment alignment = Alignment::Natural;
+    double lineSpacing = 0; // extra space between lines
+    friend bool operator==(const ParagraphStyle &, const ParagraphStyle &) = default;
+};
+
+// An attribute's value when it is there and of type T.
+template <typename T> std::optional<T> attributeOf(const StyledText::Attributes &attributes, const QString &name)
+{
+    const auto it = attributes.constFind(name);
+    if (it == attributes.constEnd() || it->metaType() != QMetaType::fromType<T>())
+        return std::nullopt;
+    return it->value<T>();
+}
+
+// The font of text that names none: Helvetica at 12 points.
+QFont defaultFont();
+
+// A styled text laid out once, to measure and draw as often as needed.
+// Lines break at line breaks, and also to fit a width when one is given.
+// Coordinates are in points with y downward from the layout's top-left
+// corner; a paragraph takes the paragraph style of its first character.
+class Layout {
+public:
+    explicit Layout(const StyledText &text, double width = 0);
+    ~Layout();
+    Layout(Layout &&) noexcept;
+    Layout &operator=(Layout &&) noexcept;
+
+    // The size that the text takes: the widest line (or the given width)
+    // by the height of every line.
+    QSizeF size() const;
+    int lineCount() const;
+    // The y of a line's baseline below the top.
+    double baseline(int line) const;
+
+    // Draws the text with the layout's top-left corner at `topLeft`.
+    void draw(QPainter &painter, QPointF topLeft) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// The size of a text laid out with lines breaking at line breaks only.
+QSizeF size(const StyledText &text);
+// Lays the text out (in `width` when it is positive) and draws it from `topLeft`.
+void draw(QPainter &painter, const StyledText &text, QPointF topLeft, double width = 0);
+
+} // namespace styledtext
