@@ -1,6 +1,7 @@
 #include "core/AppDelegate.h"
 
 #include "Background/GradientBackgroundView.h"
+#include "core/SettingsNotice.h"
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "core/WindowFrameStore.h"
@@ -67,6 +68,7 @@ void AppDelegate::loadInterface()
     mainWindow_ = std::make_unique<mainWindow>();
     mainWindow_->setWindowTitle(name);
     mainWindow_->setMenuBar(menus_->releaseMenuBar());
+    settingsNotice_ = std::make_unique<SettingsNotice>(*settings_, mainWindow_.get());
     mainController_ = std::make_unique<mainWindowController>(*mainWindow_);
     // The document area's layers, bottom to top: the gradient background,
     // the backdrop, the scene (drawn over a transparent background).
@@ -335,6 +337,7 @@ void AppDelegate::screenOptions(bool)
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
+    settingsNotice_->windowShown();
     // 6. The tour, unless hideIntroductionAtLaunch is on.
     const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
@@ -354,7 +357,7 @@ void AppDelegate::createAppFolder()
 
 void AppDelegate::createAppFolderPath(const QString &path)
 {
-    if (!fileExists(path))
+    if (!path.isEmpty() && !fileExists(path))
         createFolder(path);
 }
 

@@ -47,6 +47,7 @@ class PreferencesSheet;
 namespace core {
 
 class SettingsStore;
+class SettingsNotice;
 class WindowFrameStore;
 
 // The application object. It owns the components of every area, wires each
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<PreferencesView> accessoryView1p_;
     std::unique_ptr<shell::PreferencesSheet> preferences_; // after the view: it hands the view back first
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<SettingsNotice> settingsNotice_;
     std::unique_ptr<QWidget> gradationWindow_;
     std::unique_ptr<QWidget> searchWindow_;
     std::unique_ptr<WindowFrameStore> frames_;

@@ -89,9 +89,13 @@ bool exec(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void configure(sqlite3 *db)
+// Long enough for another start of the program to fill a new file; a file
+// found locked for longer is not waited for again (see noteProblem).
+constexpr int kBusyWaitMs = 200;
+
+void configure(sqlite3 *db, int busyWaitMs)
 {
-    sqlite3_busy_timeout(db, 250);
+    sqlite3_busy_timeout(db, busyWaitMs);
     // The rollback journal still guards every write against a crash of the
     // program; only the waits for the disk go (several milliseconds each on
     // a slow disk, for a handful of small rows).
@@ -112,11 +116,22 @@ bool isEmptyRegularFile(const QString &path)
     return info.isFile() && info.size() == 0;
 }
 
-// Only ever called on a file that this run has just made from nothing.
-void removeDatabaseFile(const QString &path)
+bool folderWritable(const QString &path)
 {
-    QFile::remove(path);
-    QFile::remove(path + QLatin1String("-journal"));
+    return QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+}
+
+// Whether the database holds nothing yet: no table of ours or of anyone's.
+// -1 when it cannot be told.
+int isEmptyDatabase(sqlite3 *db)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int result = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        result = sqlite3_column_int(stmt, 0) == 0 ? 1 : 0;
+    sqlite3_finalize(stmt);
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,13 +200,28 @@ bool SettingsStore::open(const QString &path, bool create)
     // Only create() may make the file: a reader or an update that finds no
     // file must not leave an empty one behind, which would stop the next
     // start from creating the file with its rows.
+    if (path.isEmpty()) {
+        noteProblem(SettingsProblem::Kind::NoHome, path);
+        return false;
+    }
     const QByteArray name = QFile::encodeName(path);
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(name.constData(), &m_connection, flags, nullptr) != SQLITE_OK) {
         close();
+        if (create)
+            noteProblem(folderWritable(path) ? SettingsProblem::Kind::CannotCreate
+                                             : SettingsProblem::Kind::FolderReadOnly,
+                        path);
+        else if (fileExists(path))
+            noteProblem(SettingsProblem::Kind::Damaged, path);
         return false;
     }
-    configure(m_connection);
+    configure(m_connection, m_lockedPaths.contains(path) ? 0 : kBusyWaitMs);
+    // SQLite opens a file it may not write for reading only, silently.
+    if (sqlite3_db_readonly(m_connection, "main") == 1)
+        noteProblem(SettingsProblem::Kind::ReadOnly, path);
+    else if (!folderWritable(path))
+        noteProblem(SettingsProblem::Kind::FolderReadOnly, path); // no room for the journal
     return true;
 }
 
@@ -203,39 +233,103 @@ void SettingsStore::close()
     }
 }
 
+void SettingsStore::noteProblem(SettingsProblem::Kind kind, const QString &path)
+{
+    if (kind == SettingsProblem::Kind::Locked)
+        m_lockedPaths.insert(path);
+    if (!m_loggedPaths.contains(path)) {
+        m_loggedPaths.insert(path);
+        static const char *const what[] = {"there is no home folder: settings are kept in memory",
+                                           "cannot be created",
+                                           "is in a folder that cannot be written",
+                                           "cannot be written",
+                                           "is locked by another program",
+                                           "is damaged or is not a settings file"};
+        syslogx::write(QStringLiteral("Settings file %1 %2").arg(path, QLatin1String(what[int(kind)])));
+    }
+    if (!m_problem)
+        m_problem = SettingsProblem{kind, path};
+}
+
+// An answer from SQLite on the open file: what it tells of the file.
+void SettingsStore::noteResult(int rc, const QString &path)
+{
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+        m_lockedPaths.remove(path);
+        return;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        noteProblem(SettingsProblem::Kind::Locked, path);
+        return;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        noteProblem(SettingsProblem::Kind::ReadOnly, path);
+        return;
+    case SQLITE_CANTOPEN:
+        noteProblem(SettingsProblem::Kind::FolderReadOnly, path);
+        return;
+    default:
+        noteProblem(SettingsProblem::Kind::Damaged, path);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Create procedure
 
 void SettingsStore::create(const SettingsTable &table)
 {
     const QString path = table.path(m_appName);
-    const bool leftEmpty = isEmptyRegularFile(path);
-    if (fileExists(path) && !leftEmpty)
+    if (path.isEmpty()) {
+        noteProblem(SettingsProblem::Kind::NoHome, path);
+        return;
+    }
+    if (fileExists(path) && !isEmptyRegularFile(path))
         return;
     if (!open(path, true))
         return;
 
-    bool ok = exec(m_connection, "BEGIN") && exec(m_connection, table.createSql);
-    if (ok) {
-        // Keys and values are bound, never pasted into the statement.
-        Statement insert(m_connection, table.insertSql);
-        ok = bool(insert);
-        const QString unset = QLatin1String(kUnsetValue);
-        for (const QString &key : table.keys()) {
+    // Whether the file is still empty is decided under the write lock: of
+    // several starts at once, exactly one fills it, and a file that another
+    // program has begun to fill is left to it. Nothing is ever removed: an
+    // empty file left behind is filled by the next start.
+    int rc = sqlite3_exec(m_connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bool ok = rc == SQLITE_OK;
+    const int empty = ok ? isEmptyDatabase(m_connection) : -1;
+    if (ok && empty != 1) {
+        ok = false;
+        if (empty < 0)
+            rc = sqlite3_errcode(m_connection);
+        else
+            rc = SQLITE_OK; // someone else's already
+    } else if (ok) {
+        rc = sqlite3_exec(m_connection, table.createSql, nullptr, nullptr, nullptr);
+        ok = rc == SQLITE_OK;
+        if (ok) {
+            // Keys and values are bound, never pasted into the statement.
+            Statement insert(m_connection, table.insertSql);
+            ok = bool(insert);
+            const QString unset = QLatin1String(kUnsetValue);
+            for (const QString &key : table.keys()) {
+                if (!ok)
+                    break;
+                ok = insert.bindText(1, key) && insert.bindText(2, unset) &&
+                     sqlite3_step(insert.get()) == SQLITE_DONE && sqlite3_reset(insert.get()) == SQLITE_OK;
+            }
             if (!ok)
-                break;
-            ok = insert.bindText(1, key) && insert.bindText(2, unset) && sqlite3_step(insert.get()) == SQLITE_DONE &&
-                 sqlite3_reset(insert.get()) == SQLITE_OK;
+                rc = sqlite3_errcode(m_connection);
+        }
+        if (ok) {
+            rc = sqlite3_exec(m_connection, "COMMIT", nullptr, nullptr, nullptr);
+            ok = rc == SQLITE_OK;
         }
     }
-    ok = ok && exec(m_connection, "COMMIT");
-    if (!ok)
+    if (!ok && sqlite3_get_autocommit(m_connection) == 0)
         exec(m_connection, "ROLLBACK");
+    noteResult(rc, path);
     close();
-    // A half-made file would never be made again; take away what this call
-    // created so that the next start tries afresh.
-    if (!ok)
-        removeDatabaseFile(path);
 }
 
 void SettingsStore::openCreateDB0()
@@ -257,8 +351,11 @@ void SettingsStore::openCreateDB2()
 bool SettingsStore::read(const SettingsTable &table, QStringList &list)
 {
     bool readAll = false;
-    if (open(table.path(m_appName))) {
+    const QString path = table.path(m_appName);
+    if (open(path)) {
         Statement select(m_connection, table.selectSql);
+        if (!select)
+            noteResult(sqlite3_errcode(m_connection), path);
         if (select) {
             const bool hasValueColumn = sqlite3_column_count(select.get()) >= 3;
             int rc;
@@ -271,6 +368,7 @@ bool SettingsStore::read(const SettingsTable &table, QStringList &list)
                               : QLatin1String(kUnsetValue));
             }
             readAll = rc == SQLITE_DONE;
+            noteResult(rc, path);
         }
         close();
     }
@@ -351,7 +449,8 @@ void fillFolderPopup(QComboBox *popup, const QString &folder, const char *otherK
 
 bool SettingsStore::update(const SettingsTable &table, const QString &value, const QString &field)
 {
-    if (!open(table.path(m_appName)))
+    const QString path = table.path(m_appName);
+    if (!open(path))
         return false;
     bool stored = false;
     {
@@ -359,9 +458,13 @@ bool SettingsStore::update(const SettingsTable &table, const QString &value, con
         if (!statement) {
             syslogx::write(QStringLiteral("Error while creating update statement. '%1'")
                                .arg(QString::fromUtf8(sqlite3_errmsg(m_connection))));
+            noteResult(sqlite3_errcode(m_connection), path);
         } else if (statement.bindText(1, value) && statement.bindText(2, field)) {
-            // A key that names no row changes nothing and is no failure.
-            stored = sqlite3_step(statement.get()) == SQLITE_DONE;
+            // A key that names no row changes nothing and is no failure; a
+            // file that cannot take the change is reported.
+            const int rc = sqlite3_step(statement.get());
+            stored = rc == SQLITE_DONE;
+            noteResult(rc, path);
         }
     } // finalised before the close
     close();

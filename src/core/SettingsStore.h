@@ -2,9 +2,11 @@
 
 #include "core/NamedSettings.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +18,14 @@ struct sqlite3;
 namespace core {
 
 struct SettingsTable; // one of the three tables, with its statements
+
+// Why the settings of this run cannot be kept: the file at fault (empty for
+// NoHome) and what stands in the way.
+struct SettingsProblem {
+    enum class Kind { NoHome, CannotCreate, FolderReadOnly, ReadOnly, Locked, Damaged };
+    Kind kind = Kind::Damaged;
+    QString path;
+};
 
 // The controls of the preference sheet that the readers fill. The sheet owns
 // them; the store only writes into them and reads the check boxes back, since
@@ -38,8 +48,10 @@ struct PreferenceControls {
 //   Data2.data  General      24 rows  Value01 .. Value24
 // No connection stays open: every operation opens its file and closes it
 // before it returns. A file that is missing, empty, damaged or from someone
-// else never crashes anything and is never rewritten: values that cannot be
-// read count as "0" and take their fallbacks.
+// else never crashes anything and is never rewritten or removed: values that
+// cannot be read count as "0" and take their fallbacks, and the first such
+// problem of the run is reported. Without a home folder the store keeps the
+// defaults in memory.
 class SettingsStore {
 public:
     static constexpr int kWindowRows = 12;
@@ -54,6 +66,8 @@ public:
 
     // Create the file with its table and all default rows when it is missing
     // (or left empty by an earlier open); an existing file is left alone.
+    // Emptiness is decided under SQLite's write lock, so that programs
+    // starting together fill a new file exactly once.
     void openCreateDB0();
     void openCreateDB1();
     void openCreateDB2();
@@ -105,6 +119,9 @@ public:
     bool includeBackgroundByDefault() const { return option(GeneralOption::IncludeBackgroundByDefault); }
     bool newSystemWithoutConfirmation() const { return option(GeneralOption::NewSystemWithoutConfirmation); }
 
+    // The first problem of the run, if any.
+    const std::optional<SettingsProblem> &problem() const { return m_problem; }
+
     const QString &appName() const { return m_appName; }
     const PreferenceControls &controls() const { return m_controls; }
 
@@ -126,11 +143,18 @@ private:
     bool update(const SettingsTable &table, const QString &value, const QString &field);
     bool open(const QString &path, bool create = false);
     void close();
+    // Records what keeps `path` from being kept, logs it once per file, and
+    // notes that a locked file is not to be waited for again.
+    void noteProblem(SettingsProblem::Kind kind, const QString &path);
+    void noteResult(int rc, const QString &path);
     QString resolveFolder(Preference folder) const;
 
     QString m_appName;
     PreferenceControls m_controls;
     sqlite3 *m_connection = nullptr; // the one handle slot, open only inside an operation
+    std::optional<SettingsProblem> m_problem;
+    QSet<QString> m_loggedPaths;
+    QSet<QString> m_lockedPaths; // found locked: not waited for again until they answer
 };
 
 // A folder popup of the preference sheet: item 0 the folder (its last path

@@ -16,7 +16,8 @@ namespace {
 
 QString inAppFolder(const QString &appName, const char *component)
 {
-    return filePathA(appName) + QLatin1Char('/') + QLatin1String(component);
+    const QString folder = filePathA(appName);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QLatin1String(component);
 }
 
 bool isTrimmable(QChar c)
@@ -28,7 +29,9 @@ bool isTrimmable(QChar c)
 
 QString filePathA(const QString &appName)
 {
-    return files::applicationSupportFolder() + QLatin1Char('/') + appName;
+    // No home folder: no application folder either, rather than one at "/".
+    const QString base = files::applicationSupportFolder();
+    return base.isEmpty() ? QString() : base + QLatin1Char('/') + appName;
 }
 
 QString filePath0(const QString &appName)

@@ -1,5 +1,7 @@
 #include "scene/screenView.h"
 
+#include "platform/image/Filters.h"
+
 #include "core/SharedHelpers.h"
 
 #include <QFontMetricsF>
@@ -115,27 +117,7 @@ PointImage screenView::createColorImage(QSizeF size, const RGBColor &color)
 PointImage screenView::getCheckboard(double square, double width, double height, const RGBColor &color0,
                                      const RGBColor &color1)
 {
-    PointImage img(QSizeF(width, height));
-    if (img.isNull())
-        return img;
-    QImage &bits = img.bitmap();
-    const QRgb c0 = color0.toQColor().rgba();
-    const QRgb c1 = color1.toQColor().rgba();
-    const double side = square > 0 && std::isfinite(square) ? square : 1.0;
-    // Row 0 is the top row; the squares start at the top-left corner.
-    std::vector<QRgb> rowA(bits.width());
-    std::vector<QRgb> rowB(bits.width());
-    for (int x = 0; x < bits.width(); ++x) {
-        const bool odd = (qint64(std::floor(x / side)) & 1) != 0;
-        rowA[x] = odd ? c1 : c0;
-        rowB[x] = odd ? c0 : c1;
-    }
-    for (int y = 0; y < bits.height(); ++y) {
-        const bool odd = (qint64(std::floor(y / side)) & 1) != 0;
-        const auto &row = odd ? rowB : rowA;
-        std::copy(row.begin(), row.end(), reinterpret_cast<QRgb *>(bits.scanLine(y)));
-    }
-    return img;
+    return image::checkerboard(square, width, height, color0, color1);
 }
 
 screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName, double fontSize,

@@ -244,7 +244,12 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
         EXPECT_EQ(view->exportPopup1p()->currentIndex(), 0);
         EXPECT_EQ(view->exportPopup1p()->count(), 7);
         EXPECT_FALSE(store->centerWindowAtLaunch());
-        EXPECT_EQ(log.messages().size(), c.failedUpdates) << log.messages().join("\n").toStdString();
+        const QStringList failed = log.messages().filter("Error while creating update statement");
+        EXPECT_EQ(failed.size(), c.failedUpdates) << log.messages().join("\n").toStdString();
+        // The files are at fault: the user hears of it.
+        ASSERT_EQ(store->problem().has_value(), !c.readable);
+        if (!c.readable)
+            EXPECT_EQ(store->problem()->kind, core::SettingsProblem::Kind::Damaged);
     }
 }
 
@@ -256,8 +261,9 @@ TEST_F(SettingsFixture, AFailedUpdateWritesSQLitesMessageToTheSystemLog)
     syslogx::Capture log;
     store->saveData1("70", "Value04");
     store->saveData2("1", "Value02");
-    EXPECT_EQ(log.messages(), (QStringList{"Error while creating update statement. 'file is not a database'",
-                                           "Error while creating update statement. 'no such table: General'"}));
+    EXPECT_EQ(log.messages().filter("Error while creating"),
+              (QStringList{"Error while creating update statement. 'file is not a database'",
+                           "Error while creating update statement. 'no such table: General'"}));
 }
 
 // ---------------------------------------------------------------------------

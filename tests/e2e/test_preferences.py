@@ -28,8 +28,16 @@ def sheet_window(s):
     return None
 
 
+def sheet_focused(s):
+    sheet = sheet_window(s)
+    return sheet is not None and s.xdotool("getwindowfocus", check=False) == sheet
+
+
 def keys(s, *names):
+    # One key at a time, each after the sheet holds the keyboard, so that a
+    # busy machine loses none of them.
     for name in names:
+        wait_for("the sheet to hold the keyboard", lambda: sheet_focused(s))
         s.xdotool("key", "--clearmodifiers", name)
 
 
@@ -53,7 +61,7 @@ def main():
         # first control is the format popup: one step down is BMP. Return
         # presses the default button, Save.
         keys(s, "Tab", "Tab", "Tab", "space", "ctrl+Tab", "ctrl+Tab", "Down", "Return")
-        wait_for("the sheet to close", lambda: not sheet_window(s))
+        wait_for("the sheet to close", lambda: not sheet_window(s), timeout=30)
         prefs, general = wait_for("the saved rows", lambda: (lambda r: r if r[0]["Value03"] == "1" else None)(rows(s)))
         harness.check(prefs["Value04"] == "85", "quality row: %r" % prefs)
         harness.check(general["Value03"] == "1" and general["Value02"] == "1", "option rows: %r" % general)
@@ -68,7 +76,7 @@ def main():
         wid, _ = s.main_window()
         open_sheet(s, wid)
         keys(s, "Return")
-        wait_for("the sheet to close", lambda: not sheet_window(s))
+        wait_for("the sheet to close", lambda: not sheet_window(s), timeout=30)
         harness.check(rows(s) == saved, "rows after a second Save: %r, before %r" % (rows(s), saved))
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "exit after the second start:\n" + s.output())

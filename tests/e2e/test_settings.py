@@ -110,9 +110,13 @@ def damaged_files(orrery):
 
         s.start()
         wid, _ = s.main_window()
+        # The user is told once that the settings cannot be saved.
+        alert = s.wait_window("Settings cannot be saved")
         # The defaults: the tour shows, since hideIntroductionAtLaunch reads as off.
-        s.wait_until(lambda: len(s.windows()) >= 2, what="the tour next to the main window")
+        s.wait_until(lambda: len(s.windows()) >= 3, what="the tour and the alert next to the main window")
         harness.check(s.proc.poll() is None, "orrery stopped:\n" + s.output())
+        s.key(alert, "Return")
+        s.wait_until(lambda: alert not in s.windows(), what="the alert to close")
         quit_and_wait(s, wid)
         for name, data in before.items():
             with open(os.path.join(folder, name), "rb") as f:

@@ -353,3 +353,20 @@ TEST(Drawing, OverlayKeepsTheBaseAndCutsTheRest)
     EXPECT_TRUE(near(testpix::at(base, 9, 9), Qt::red));
     EXPECT_FALSE(out.isSameAs(base));
 }
+
+TEST(Canvas, ShadowsLieUnderWhatIsDrawn)
+{
+    const Image square = testpix::solid(20, 20, Qt::white);
+    for (Composite op : {Composite::SourceOver, Composite::Copy}) {
+        Image img = Image::plain(QSizeF(60, 60));
+        {
+            Canvas c(img);
+            c.setShadow(image::Shadow{QPointF(0, -10), 4, QColor(0, 0, 0, 200)});
+            c.drawImage(square, QRectF(20, 20, 20, 20), op);
+        }
+        EXPECT_TRUE(near(testpix::at(img, 30, 30), Qt::white)) << int(op);
+        // Below the square, 5 points down: the shadow; as far above: almost nothing.
+        EXPECT_GT(testpix::at(img, 30, 15).alpha(), 100) << int(op);
+        EXPECT_LT(testpix::at(img, 30, 45).alpha(), 20) << int(op);
+    }
+}

@@ -81,6 +81,15 @@ QStringList lookedUpKeys()
          << "preferencesSaveFailed"
          << "preferencesSaveFailedFiles"
          << "preferencesSaveFailedOK";
+    keys << "settingsAlertMessage"
+         << "settingsAlertFile"
+         << "settingsAlertNoHome"
+         << "settingsAlertOK"
+         << "settingsReasonCannotCreate"
+         << "settingsReasonFolderReadOnly"
+         << "settingsReasonReadOnly"
+         << "settingsReasonLocked"
+         << "settingsReasonDamaged";
     return keys;
 }
 
@@ -91,6 +100,8 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
                               "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
+// The settings alert names the file and what is wrong with it.
+const QStringList kTwoPlaceholderFormats = {"settingsAlertFile"};
 
 } // namespace
 
@@ -107,7 +118,10 @@ TEST(TextTable, FormatsHoldOnePlaceholderAndNoOtherTextHoldsOne)
     static const QRegularExpression printfLike(QStringLiteral("%[^@]|%$"));
     for (const QString &key : bundle::localizedKeys()) {
         const QString text = bundle::localizedString(key);
-        EXPECT_EQ(text.count(QStringLiteral("%@")), kFormats.contains(key) ? 1 : 0) << key.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("%@")), kFormats.contains(key)                 ? 1
+                                                    : kTwoPlaceholderFormats.contains(key) ? 2
+                                                                                           : 0)
+            << key.toStdString();
         // Only "%@" is filled; a printf-style mark would show as it stands.
         EXPECT_FALSE(printfLike.match(text).hasMatch()) << key.toStdString();
     }

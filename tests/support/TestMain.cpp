@@ -7,7 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#endif
+
 namespace {
+
+// LeakSanitizer looks after the OpenGL driver has been unloaded, when what
+// the driver keeps until exit has no library name left for the suppression
+// file to match: sanitizer builds keep the driver loaded.
+void keepOpenGLDriverLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char *name : {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(name, RTLD_LAZY | RTLD_NODELETE);
+#endif
+}
 
 // A new HOME for every test, even when one process runs several.
 class FreshHomeListener : public testing::EmptyTestEventListener {
@@ -30,6 +45,7 @@ int main(int argc, char **argv)
     const char *loc = std::getenv("ORRERY_TEST_LC_ALL");
     ::setenv("LC_ALL", loc && *loc ? loc : "C.UTF-8", 1);
     testenv::freshHome();
+    keepOpenGLDriverLoaded();
     const bool listing = listingOnly(argc, argv); // before InitGoogleTest eats the flag
     testing::InitGoogleTest(&argc, argv);
     if (listing)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -314,13 +315,31 @@ QString errnoText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+bool settleHomeFolder()
+{
+    // Qt makes "//.local/share" of an unset or empty HOME; the password
+    // database knows the user's home all the same.
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return true;
+    if (const passwd *pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+        qputenv("HOME", QByteArray(pw->pw_dir));
+        return true;
+    }
+    return false;
+}
+
 QString applicationSupportFolder()
 {
+    const bool home = settleHomeFolder();
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!home && !dataHome.startsWith(QLatin1Char('/')))
+        return {};
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
 QString documentsFolder()
 {
+    settleHomeFolder();
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 

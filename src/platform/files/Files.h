@@ -11,7 +11,11 @@
 // silently destroy what is already at a target.
 namespace files {
 
-// ~/.local/share (the per-user data folder), written out in full.
+// Sets HOME from the password database when it is unset or empty; false
+// when the user has no home there either.
+bool settleHomeFolder();
+// ~/.local/share (the per-user data folder), written out in full; empty
+// when the user has no home folder at all.
 QString applicationSupportFolder();
 // The user's Documents folder.
 QString documentsFolder();

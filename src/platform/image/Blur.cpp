@@ -1,9 +1,10 @@
 #include "platform/image/Blur.h"
 
+#include "platform/image/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace image {
@@ -80,25 +81,6 @@ template <int ch> void kernelLine(const uint8_t *in, uint8_t *out, int n, const 
         for (int c = 0; c < ch; ++c)
             o[c] = uint8_t(std::clamp(int(std::lround(acc[c])), 0, 255));
     }
-}
-
-// Runs fn(begin, end) over [0, count) in a few parts at once; small jobs
-// stay on the calling thread.
-template <typename F> void parallelFor(int count, qint64 work, F fn)
-{
-    const int threads =
-        work < (qint64(1) << 18) ? 1 : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(8, count));
-    if (threads <= 1) {
-        fn(0, count);
-        return;
-    }
-    std::vector<std::thread> pool;
-    const int step = (count + threads - 1) / threads;
-    for (int begin = step; begin < count; begin += step)
-        pool.emplace_back(fn, begin, std::min(count, begin + step));
-    fn(0, std::min(count, step));
-    for (std::thread &t : pool)
-        t.join();
 }
 
 // Runs `line` over every row, then over every column (columns gathered in

@@ -248,8 +248,10 @@ void Canvas::drawImage(const Image &image, const QRectF &dest, const QRectF &sou
         m_painter.setTransform(QTransform());
         m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_painter.drawImage(QPointF(m_shadow->offset.x() * m_density, -m_shadow->offset.y() * m_density), shadow);
+        // Only where the image lands, so a copy does not wipe its own shadow.
+        const QRectF drawn((local * deviceTransform()).mapRect(d).toAlignedRect() & layer.rect());
         applyComposite(m_painter, op);
-        m_painter.drawImage(QPointF(0, 0), layer);
+        m_painter.drawImage(drawn, layer, drawn);
         m_painter.setTransform(deviceTransform());
         return;
     }
