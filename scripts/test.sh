@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests
-# offscreen, the OpenGL tests and the end-to-end tests under Xvfb.
+# offscreen, the OpenGL tests and the end-to-end tests under Xvfb; checks the
+# format and lints the sources first.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORRERY_BUILD_DIR:-$root/build}
@@ -12,6 +13,7 @@ status=0
 log=$(mktemp)
 run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
 run bash "$root/scripts/check-format.sh" || status=1
+run python3 "$root/scripts/lint.py" || status=1
 QT_QPA_PLATFORM=offscreen run ctest --output-on-failure -j "$jobs" -L unit || status=1
 # One at a time: the OpenGL tests share one X server, and window focus is the server's.
 run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl --no-tests=ignore || status=1

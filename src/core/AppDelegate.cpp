@@ -18,6 +18,7 @@
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 #include "shell/AboutBox.h"
+#include "shell/DropView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
@@ -218,6 +219,7 @@ void AppDelegate::loadInterface()
         }
     });
     QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
+    QObject::connect(introductionWindow_->dropView, &shell::DropView::openImage2, this, &AppDelegate::openImage2);
 
     connectMenuActions();
 }
@@ -296,12 +298,9 @@ void AppDelegate::applicationWillFinishLaunching()
     backview10_->refreshMe();
     screenview_->refreshMe();
 
-    // 15. The backdrop view starts at index 0, the checkerboard: it is the
-    //     one keeper of currentBackground.
-    currentPage = 1;
-
-    // 16.-17. The tour's page badge, an orange "1", and its first text, a
-    //     format of the program's name.
+    // 15.-17. The backdrop view starts at index 0, the checkerboard: it is
+    //     the one keeper of currentBackground. The tour's page 1: an orange
+    //     badge and the first text, a format of the program's name.
     introductionWindow_->showFirstPage(appName);
 
     // 18. The check mark on the transparent backdrop (the axes stay shown).
@@ -674,5 +673,7 @@ void AppDelegate::dontshow7Clicked()
     const bool on = introductionWindow_->noshowButton7->isChecked();
     settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
+
+void AppDelegate::openImage2(const QString &) {}
 
 } // namespace core

@@ -150,7 +150,6 @@ public:
     QString appName;
     bool canEnterFull = false;
     bool introductionWindowOpen = false;
-    qint64 currentPage = 1;
 
 public slots:
     // Menu actions. Those whose command another area builds do nothing until
@@ -183,6 +182,8 @@ public slots:
     void toggleFullScreen();
     void bringAllToFront();
     void dontshow7Clicked();
+    // A picture dropped on the tour's drop view; nothing is done with it yet.
+    void openImage2(const QString &path);
 
 private:
     // What the interface file of the original makes: every component, with

@@ -425,7 +425,7 @@ void SettingsStore::populateDB2()
 
 QString SettingsStore::resolveFolder(Preference folder) const
 {
-    const QString stored = preference(folder);
+    QString stored = preference(folder);
     if (!isUnset(stored) && fileExists(stored))
         return stored;
     return files::documentsFolder();

@@ -89,7 +89,7 @@ QList<QLineEdit *> PlanetEditor::delegatedTextFields() const
 
 QString PlanetEditor::newIdentifier(const PlanetRecords &planets, std::uint64_t now)
 {
-    const QString candidate = QString::number(now);
+    QString candidate = QString::number(now);
     bool taken = false;
     std::uint64_t largest = 0;
     for (const planetRecord &p : planets) {

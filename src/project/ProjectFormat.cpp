@@ -53,6 +53,7 @@ QByteArray encodePlanetList(const PlanetRecords &planets)
     a.reserve(planets.size() * 12 + 32);
     const auto &names = planetRecord::keys();
     std::vector<plist::Uid> keys;
+    keys.reserve(names.size());
     for (const QString &k : names)
         keys.push_back(a.string(k));
     std::vector<plist::Uid> records;
@@ -79,6 +80,7 @@ QByteArray encodeLightColorList(const RGBColor &lightColor)
 {
     keyedarchive::Archiver a;
     std::vector<plist::Uid> colors;
+    colors.reserve(5);
     for (int i = 0; i < 5; ++i)
         colors.push_back(a.color(lightColor));
     return a.finish(a.array(colors));

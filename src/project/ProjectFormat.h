@@ -26,9 +26,9 @@ inline constexpr int sceneSettingsRead = 13;
 
 // Size caps per file: far above any real composition (10 000 planets make
 // a planet list of about 3 MB), low enough to refuse a flood.
-inline constexpr qint64 maxPlanetListBytes = 16 * 1024 * 1024;
-inline constexpr qint64 maxSceneSettingsBytes = 1024 * 1024;
-inline constexpr qint64 maxLightColorListBytes = 1024 * 1024;
+inline constexpr qint64 maxPlanetListBytes = qint64(16) * 1024 * 1024;
+inline constexpr qint64 maxSceneSettingsBytes = qint64(1024) * 1024;
+inline constexpr qint64 maxLightColorListBytes = qint64(1024) * 1024;
 
 // What a package stores, gathered by the writer.
 struct CompositionValues {

@@ -163,7 +163,7 @@ QImage sceneView::surfaceImage(qint64 surfaceIndex)
     if (it != m_surfaceImages.constEnd())
         return *it;
     const QString name = QString::asprintf("Surface%03lld", static_cast<long long>(surfaceIndex));
-    const QImage img = bundle::image(name);
+    QImage img = bundle::image(name);
     m_surfaceImages.insert(surfaceIndex, img);
     return img;
 }
@@ -178,7 +178,7 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    const QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
+    QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit) {
         // Only textures no planet shows any more go: one a planet still
         // shows costs nothing more here, and dropping it would give the next

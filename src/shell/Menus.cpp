@@ -142,7 +142,7 @@ Menus::Menus(const QString &appName) : m_bar(std::make_unique<QMenuBar>())
         m->setAccessibleName(QLatin1String(name));
         return m;
     };
-    auto item = [](QMenu *in, const char *name, QKeySequence keys = {}) {
+    auto item = [](QMenu *in, const char *name, const QKeySequence &keys = {}) {
         QAction *a = in->addAction(QString());
         a->setObjectName(QLatin1String(name));
         if (!keys.isEmpty()) {

@@ -225,7 +225,7 @@ void CellPopupButton::paintEvent(QPaintEvent *)
     const QIcon icon = item >= 0 ? itemIcon(item) : QIcon();
     if (!icon.isNull()) {
         const QSize box = iconSize();
-        const QRect target(int(x), int(r.center().y() - box.height() / 2.0 + 0.5), box.width(), box.height());
+        const QRect target(int(x), qRound(r.center().y() - box.height() / 2.0), box.width(), box.height());
         icon.paint(&p, target, Qt::AlignLeft | Qt::AlignVCenter);
         x += box.width() + 5;
     }

@@ -3,6 +3,7 @@
 #include "core/SharedHelpers.h"
 #include "platform/image/Canvas.h"
 #include "platform/image/Drawing.h"
+#include "platform/text/StyledText.h"
 
 #include <QWidget>
 
@@ -82,6 +83,19 @@ image::Image fontImage2(const QWidget *view, const QString &text, const QString 
     const QSizeF size(view->size());
     const image::TextStyle style = image::TextStyle::named(fontName, fontSize, color.toQColor());
     return textOnClear(text, style, size, QPointF(0, (size.height() - style.measure(text).height()) / 2));
+}
+
+image::Image makeAttributedImage(const StyledText &text, const QRectF &rect)
+{
+    image::Image out = image::bitmapCanvas(styledtext::size(text));
+    if (!out)
+        return out;
+    image::Canvas canvas(out, 1.0);
+    canvas.paintDownward(rect, [&](QPainter &p) {
+        p.setClipRect(rect, Qt::IntersectClip);
+        styledtext::draw(p, text, rect.topLeft(), rect.width());
+    });
+    return out;
 }
 
 image::Image fillRectanble(QSizeF size, const RGBColor &color)

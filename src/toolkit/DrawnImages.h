@@ -3,10 +3,12 @@
 #include "platform/image/Color.h"
 #include "platform/image/Image.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 class QWidget;
+class StyledText;
 
 // New images made by drawing: text on tiles and on transparent images,
 // solid rectangles and circles, images through a rounded clip. A size that
@@ -34,6 +36,10 @@ image::Image fontImage(const QString &text, const QString &fontName, double font
 // The view's size, the text flush left and centred vertically.
 image::Image fontImage2(const QWidget *view, const QString &text, const QString &fontName, double fontSize,
                         const RGBColor &color);
+// The styled text drawn into the rectangle (points, y upward), laid out in
+// its width from its top edge and cut to it, on a transparent image of the
+// text's own natural size.
+image::Image makeAttributedImage(const StyledText &text, const QRectF &rect);
 // A bitmap of the size filled with the colour.
 image::Image fillRectanble(QSizeF size, const RGBColor &color);
 // A circle of the diameter filled with the colour, on transparent.

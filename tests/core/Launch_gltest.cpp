@@ -192,7 +192,7 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     d.run();
     EXPECT_TRUE(d.canEnterFull);
     EXPECT_EQ(d.screenview()->currentColor(), 0); // currentBackground
-    EXPECT_EQ(d.currentPage, 1);
+    EXPECT_EQ(d.introductionWindow()->currentPage(), 1);
     EXPECT_EQ(d.planetEditor().popovers().lightColor(), RGBColor::white());
     EXPECT_TRUE(d.menuArray().isEmpty());
 
@@ -328,7 +328,7 @@ TEST(Launch, TheTitleBarAndTheSizeFieldsAsTheLaunchLeavesThem)
     EXPECT_EQ(w->widthField1->text(), QString::number(w->topView1->width() - 2));
     EXPECT_EQ(w->heightField1->text(), QString::number(w->topView1->height() - 2));
     // Built once: a second build adds nothing.
-    const int children = w->mainview->children().size();
+    const qsizetype children = w->mainview->children().size();
     c.buildTitleBar("again");
     EXPECT_EQ(w->mainview->children().size(), children);
     EXPECT_EQ(c.titleLabel0->text(), "Orrery");

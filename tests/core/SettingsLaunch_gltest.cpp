@@ -4,10 +4,12 @@
 #include "core/SettingsStore.h"
 #include "core/SharedHelpers.h"
 #include "shell/IntroductionWindow.h"
+#include "shell/PreferencesView.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -74,6 +76,20 @@ TEST(SettingsLaunch, TheTourBoxStoresHideIntroductionAtOnce)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_FALSE(d.settings().hideIntroductionAtLaunch());
     EXPECT_EQ(stored("Data2.data", "General", "Value02"), "0");
+}
+
+TEST(SettingsLaunch, TheTourBoxActsWhileThePreferenceSheetIsOpen)
+{
+    Delegate d;
+    d.start({});
+    d.preferencesApp();
+    QCheckBox *box = d.introductionWindow()->noshowButton7;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    // The sheet's own box follows at once, and its Save stores the same state again.
+    EXPECT_TRUE(d.accessoryView1p()->generalCheckbox(2)->isChecked());
+    EXPECT_EQ(stored("Data2.data", "General", "Value02"), "1");
+    d.accessoryView1p()->saveButton1p()->click();
+    EXPECT_EQ(stored("Data2.data", "General", "Value02"), "1");
 }
 
 TEST(SettingsLaunch, ClosingTheMainWindowStoresItsFrame)

@@ -248,8 +248,9 @@ TEST_F(SettingsFixture, DamagedOrForeignFilesAreReadAsDefaultsAndLeftAsTheyWere)
         EXPECT_EQ(failed.size(), c.failedUpdates) << log.messages().join("\n").toStdString();
         // The files are at fault: the user hears of it.
         ASSERT_EQ(store->problem().has_value(), !c.readable);
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_EQ(store->problem()->kind, core::SettingsProblem::Kind::Damaged);
+        }
     }
 }
 

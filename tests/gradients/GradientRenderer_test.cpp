@@ -44,14 +44,14 @@ QColor reference(std::vector<RefStop> stops, int w, int h, double angle, int x, 
             }
         }
     }
-    return QColor(int(c.r + 0.5), int(c.g + 0.5), int(c.b + 0.5), int(c.a * 255 + 0.5));
+    return QColor(qRound(c.r), qRound(c.g), qRound(c.b), qRound(c.a * 255));
 }
 
 colorArray toStops(const std::vector<RefStop> &ref)
 {
     colorArray stops;
     for (const RefStop &s : ref)
-        stops.append(makeStop(StopKeys::standard(), int(s.r), int(s.g), int(s.b), int(s.a * 100 + 0.5), s.loc));
+        stops.append(makeStop(StopKeys::standard(), int(s.r), int(s.g), int(s.b), qRound(s.a * 100), s.loc));
     return stops;
 }
 

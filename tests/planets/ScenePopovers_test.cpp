@@ -25,7 +25,7 @@ bool isRed(QLineEdit *f)
 void typeTo(QLineEdit *field, const QString &text)
 {
     field->setText(text + QLatin1Char('x'));
-    field->setCursorPosition(field->text().size());
+    field->setCursorPosition(int(field->text().size()));
     QTest::keyClick(field, Qt::Key_Backspace);
     ASSERT_EQ(field->text(), text);
 }

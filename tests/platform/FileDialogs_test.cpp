@@ -21,7 +21,7 @@ namespace {
 // package's extension and a picture.
 QString makeFolder()
 {
-    const QString dir = testenv::scratch() + "/panel";
+    QString dir = testenv::scratch() + "/panel";
     QDir().mkpath(dir + "/orbit.qdx");
     QDir().mkpath(dir + "/plain");
     for (const char *name : {"/orbit.qdx/data1.xml", "/fake.qdx", "/picture.png"}) {
@@ -43,11 +43,12 @@ ui::FileDialogRequest openRequest(const QString &dir)
 
 // Runs the real panel; `drive` acts on it once it shows, then the panel is
 // cancelled if it is still open.
-ui::FileDialogResult runPanel(const ui::FileDialogRequest &request, std::function<void(QFileDialog *)> drive)
+ui::FileDialogResult runPanel(const ui::FileDialogRequest &request, const std::function<void(QFileDialog *)> &drive)
 {
     QTimer::singleShot(0, [drive] {
         QFileDialog *d = nullptr;
-        QTest::qWaitFor([&] { return (d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); }, 5000);
+        (void)QTest::qWaitFor([&] { return (d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); },
+                              5000);
         if (!d)
             return;
         QPointer<QFileDialog> panel(d);
@@ -64,7 +65,7 @@ QStringList shownNames(QFileDialog *d, const QString &waitFor)
 {
     auto *list = d->findChild<QListView *>("listView");
     QStringList names;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             names.clear();
             const QModelIndex root = list->rootIndex();

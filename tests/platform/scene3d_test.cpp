@@ -10,6 +10,7 @@ namespace {
 std::vector<Node *> raw(const std::vector<Node::Ptr> &v)
 {
     std::vector<Node *> out;
+    out.reserve(v.size());
     for (const auto &n : v)
         out.push_back(n.get());
     return out;

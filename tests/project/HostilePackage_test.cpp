@@ -141,7 +141,7 @@ TEST(HostilePackage, CloseTagsHiddenInADocumentTypeDoNotLetDeepNestingThrough)
 TEST(HostilePackage, OneTextReferredToOverAndOverIsRefusedAsTooLarge)
 {
     // data2 within its 1 MiB cap: half a megabyte of text, 400 000 references.
-    const QByteArray data2 = bplist({sameReference(400000, 1), ascii(QByteArray(512 * 1024, 'A'))});
+    const QByteArray data2 = bplist({sameReference(400000, 1), ascii(QByteArray(qsizetype(512) * 1024, 'A'))});
     ASSERT_LT(data2.size(), project::maxSceneSettingsBytes);
     expectRefusedInBounds("data2", [&] {
         QString reason;
@@ -149,7 +149,7 @@ TEST(HostilePackage, OneTextReferredToOverAndOverIsRefusedAsTooLarge)
     });
 
     // data1 near its 16 MiB cap.
-    const QByteArray data1 = sharedTextArchive(12 * 1024 * 1024, 3'500'000);
+    const QByteArray data1 = sharedTextArchive(qsizetype(12) * 1024 * 1024, 3'500'000);
     ASSERT_LT(data1.size(), project::maxPlanetListBytes);
     expectRefusedInBounds("data1", [&] {
         QString reason;

@@ -41,7 +41,7 @@ project::PackageFiles composition(const QString &width, int planets = 0)
     v.cameraSettings = QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
     project::PackageFiles files = project::encodePackage(v);
     // Bulk for a planet list that takes a while to write.
-    files.data1.append(QByteArray(planets * 300, 'p'));
+    files.data1.append(QByteArray(qsizetype(planets) * 300, 'p'));
     return files;
 }
 

@@ -70,7 +70,7 @@ struct AppRig {
     ui::Alert *alert(const char *name)
     {
         ui::Alert *a = nullptr;
-        QTest::qWaitFor([&] { return (a = d.window()->findChild<ui::Alert *>(name)) && a->isVisible(); }, 5000);
+        (void)QTest::qWaitFor([&] { return (a = d.window()->findChild<ui::Alert *>(name)) && a->isVisible(); }, 5000);
         return a;
     }
     QList<bool> menuStates() const
@@ -91,11 +91,11 @@ project::PackageFiles packageOf(const QString &width, int planets, bool lastHidd
     v.backdropIndex = 3;
     v.cameraSettings = QStringList{"50.0", "40.0", "1.000000", "2.000000", "400.000000", "1", "0"};
     v.lightX = 5;
-    v.lightColor = RGBColor(1, 0.5, 0.25);
+    v.lightColor = RGBColor{1, 0.5, 0.25};
     for (int i = 0; i < planets; ++i) {
         const bool hidden = lastHidden && i == planets - 1;
         v.planets.append(planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1", "0", "1",
-                                      "10", "20", "0", "24", RGBColor(0, 0, 1)));
+                                      "10", "20", "0", "24", RGBColor{0, 0, 1}));
     }
     return project::encodePackage(v);
 }
@@ -286,7 +286,7 @@ TEST(ProjectCommands, OpenAppliesThePackageAndEnablesSave)
     ASSERT_TRUE(planets);
     ASSERT_EQ(planets->size(), 3);
     EXPECT_EQ(planets->at(2).state(), "0");
-    EXPECT_EQ(project::decodeLightColorList(data3), RGBColor(1, 0.5, 0.25));
+    EXPECT_EQ(project::decodeLightColorList(data3), (RGBColor{1, 0.5, 0.25}));
 }
 
 // Planets stored hidden stay hidden: the table's box, the record and the

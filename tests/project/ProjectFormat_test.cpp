@@ -60,7 +60,7 @@ project::CompositionValues oneEarth()
 
 QString package(const project::PackageFiles &files)
 {
-    const QString dir = testenv::scratch() + "/orbit.qdx";
+    QString dir = testenv::scratch() + "/orbit.qdx";
     QDir().mkpath(dir);
     writeFile(dir + "/data1.xml", files.data1);
     writeFile(dir + "/data2.xml", files.data2);

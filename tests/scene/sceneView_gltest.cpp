@@ -60,7 +60,7 @@ QColor meanAt(const QImage &img, QPointF centre, int half)
             b += c.blue();
             ++n;
         }
-    return QColor(int(r / n + 0.5), int(g / n + 0.5), int(b / n + 0.5));
+    return QColor(qRound(r / n), qRound(g / n), qRound(b / n));
 }
 
 class SceneViewGL : public testing::Test {

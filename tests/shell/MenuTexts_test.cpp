@@ -16,6 +16,9 @@ QStringList lookedUpKeys()
     keys << "makeMenuWindowFullscreen";
     keys << "controlAccessory1Label1"
          << "controlIntroductionDont"
+         << "controlIntroductionBack"
+         << "controlIntroductionForward"
+         << "controlIntroductionDrop"
          << "controlPreferencesClose1"
          << "controlPreferencesSave1"
          << "controlPreferencesSomeLabel";

@@ -73,8 +73,9 @@ TEST(Menus, KeysFollowTheRuleExceptTheIrregularOnes)
     for (const Menus::Row &row : Menus::rows()) {
         QString outlet = QLatin1String(row.outlet);
         const QString key = QLatin1String(row.key);
-        if (irregular.contains(outlet))
+        if (irregular.contains(outlet)) {
             EXPECT_EQ(key, irregular[outlet]);
+        }
         if (outlet.endsWith("Menu"))
             outlet.chop(4);
         const QString rule = "makeMenu" + outlet.left(1).toUpper() + outlet.mid(1);

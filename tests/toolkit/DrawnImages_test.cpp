@@ -1,4 +1,5 @@
 #include "core/SharedHelpers.h"
+#include "platform/text/StyledText.h"
 #include "support/ImagePixels.h"
 #include "toolkit/DrawnImages.h"
 
@@ -142,4 +143,26 @@ TEST(DrawnImages, TextOnTransparent)
     const Image fallback = toolkit::textImage(QStringLiteral("Orrery"), QStringLiteral("No Such Font"), 30, kRed);
     EXPECT_TRUE(hasColor(fallback, Qt::black));
     EXPECT_FALSE(hasColor(fallback, Qt::red));
+}
+
+TEST(DrawnImages, StyledTextInARectangle)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    const StyledText text(
+        QStringLiteral("Orrery"),
+        {{StyledText::FontAttribute, font}, {StyledText::ForegroundColorAttribute, QVariant::fromValue(kRed)}});
+    const QSizeF natural = styledtext::size(text);
+    const Image whole = toolkit::makeAttributedImage(text, QRectF(QPointF(0, 0), natural));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole.size(), natural);
+    EXPECT_TRUE(hasColor(whole, Qt::red));
+    // The rectangle places and cuts the text; it does not change the image's size.
+    const Image right =
+        toolkit::makeAttributedImage(text, QRectF(natural.width() / 2, 0, natural.width(), natural.height()));
+    EXPECT_EQ(right.size(), natural);
+    EXPECT_GE(inkBox(right, Qt::transparent).left(), int(natural.width() / 2) - 1);
+    const Image outside = toolkit::makeAttributedImage(text, QRectF(natural.width(), 0, 50, natural.height()));
+    EXPECT_TRUE(inkBox(outside, Qt::transparent).isEmpty());
+    EXPECT_FALSE(toolkit::makeAttributedImage(StyledText(), QRectF(0, 0, 10, 10)));
 }

@@ -191,7 +191,7 @@ QString resourceFilePath(const QString &name, const QString &type)
     return resourceFolder() + QLatin1Char('/') + file;
 }
 
-QFont font(const QString &name, const QString &type, qreal pixelHeight)
+std::optional<QFont> fontFromFile(const QString &name, const QString &type, qreal pixelHeight)
 {
     static QHash<QString, QString> families;
     const QString id = name + QLatin1Char('.') + type;
@@ -206,10 +206,19 @@ QFont font(const QString &name, const QString &type, qreal pixelHeight)
         }
         families.insert(id, family);
     }
-    QFont f;
     const QString family = families.value(id);
-    if (!family.isEmpty())
-        f.setFamily(family);
+    if (family.isEmpty())
+        return std::nullopt;
+    QFont f(family);
+    f.setPixelSize(std::max(1, qRound(pixelHeight)));
+    return f;
+}
+
+QFont font(const QString &name, const QString &type, qreal pixelHeight)
+{
+    if (std::optional<QFont> f = fontFromFile(name, type, pixelHeight))
+        return *f;
+    QFont f;
     f.setPixelSize(std::max(1, qRound(pixelHeight)));
     return f;
 }

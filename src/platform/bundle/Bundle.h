@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The program's resources, looked up by name the way the rest of the code
 // expects: the information dictionary, the localised text table, named
@@ -51,5 +52,7 @@ QString resourceFilePath(const QString &name, const QString &type);
 // The bundle font at a pixel height; falls back to the application font
 // when the font file is missing or unreadable.
 QFont font(const QString &name, const QString &type, qreal pixelHeight);
+// The same, or none when the font file is missing or unreadable.
+std::optional<QFont> fontFromFile(const QString &name, const QString &type, qreal pixelHeight);
 
 } // namespace bundle

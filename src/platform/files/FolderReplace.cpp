@@ -132,7 +132,7 @@ void recoverReplacements(const QString &journalFolder, const QString &target)
         for (const QFileInfo &e : entries) {
             QByteArray noted;
             QString why;
-            if (readRegularFile(e.absoluteFilePath(), 64 * 1024, &noted, &why)) {
+            if (readRegularFile(e.absoluteFilePath(), qint64(64) * 1024, &noted, &why)) {
                 const QString path = QString::fromUtf8(noted);
                 // Only an absolute path is ours; anything else is ignored.
                 if (QDir::isAbsolutePath(path) && absolute(path) == path)

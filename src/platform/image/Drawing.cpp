@@ -9,7 +9,7 @@ Image bitmapCanvas(QSizeF size)
     return Image::plain(size);
 }
 
-Image textTile(const QString &text, const QColor &fill, QSizeF size, const TextStyle &style)
+Image textTile(const QString &text, const QColor &fill, QSizeF size, const TextStyle &style, QPointF shift)
 {
     Image tile = bitmapCanvas(size);
     if (!tile)
@@ -17,7 +17,7 @@ Image textTile(const QString &text, const QColor &fill, QSizeF size, const TextS
     Canvas canvas(tile, 1.0);
     canvas.fillRect(QRectF(QPointF(0, 0), size), fill);
     const QSizeF t = style.measure(text);
-    canvas.drawText(text, style, QPointF((size.width() - t.width()) / 2, (size.height() - t.height()) / 2));
+    canvas.drawText(text, style, QPointF((size.width() - t.width()) / 2, (size.height() - t.height()) / 2) + shift);
     return tile;
 }
 

@@ -18,8 +18,8 @@ Image bitmapCanvas(QSizeF size);
 
 // A tile of the size filled with `fill`, the text centred on it in the
 // style, neither wrapped nor scaled (a text larger than the tile is cut
-// equally by its edges).
-Image textTile(const QString &text, const QColor &fill, QSizeF size, const TextStyle &style);
+// equally by its edges), then moved by `shift` (y upward).
+Image textTile(const QString &text, const QColor &fill, QSizeF size, const TextStyle &style, QPointF shift = {});
 
 // The source redrawn through a rounded rectangle over (0, 0, clipSize) with
 // the two corner radii; the result has the source's own size and is

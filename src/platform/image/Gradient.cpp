@@ -101,7 +101,9 @@ void finishStreaming()
 
 int to8(double v)
 {
-    return int(clamp01(v) * 255.0 + 0.5);
+    // Clamped first, so a half and a truncation round correctly, and the
+    // pixel loop stays free of a call or a branch.
+    return int(clamp01(v) * 255.0 + 0.5); // NOLINT(bugprone-incorrect-roundings)
 }
 
 quint32 premultipliedPixel(const Stop &c)

@@ -66,22 +66,31 @@ void forEachImage(const QString &path, const std::function<void(QImageReader &)>
     }
 }
 
+// A file whose format tells no size without decoding is decoded only up to
+// this many bytes: a size is asked for without the cost of a huge picture.
+constexpr qint64 kDecodeForSizeLimit = 16 * 1024 * 1024;
+
 } // namespace
 
 QList<QSize> fileRepresentationSizes(const QString &path)
 {
     QList<QSize> sizes;
-    if (!QFileInfo(path).isFile())
+    // Regular files only: a FIFO or a device would block or never end.
+    const QFileInfo info(path);
+    if (!info.isFile())
         return sizes;
+    const bool mayDecode = info.size() <= kDecodeForSizeLimit;
     if (const OwnFormat own = ownFormat(path); own.is) {
-        const QSize size = own.size.isValid() && !own.size.isEmpty() ? own.size : readImageFile(path).size();
+        const QSize size = own.size.isValid() && !own.size.isEmpty() ? own.size
+                           : mayDecode                               ? readImageFile(path).size()
+                                                                     : QSize();
         if (!size.isEmpty())
             sizes.append(size);
         return sizes;
     }
     forEachImage(path, [&](QImageReader &reader) {
         QSize size = reader.size();
-        if (!size.isValid()) // a format that does not tell its size without decoding
+        if (!size.isValid() && mayDecode) // a format that does not tell its size without decoding
             size = reader.read().size();
         if (size.width() > 0 && size.height() > 0)
             sizes.append(size);

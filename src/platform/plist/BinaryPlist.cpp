@@ -294,9 +294,8 @@ private:
         if (it != m_built.constEnd())
             return *it;
         const Object &o = m_parsed[index];
-        const Value v = o.kind() == 0x4
-                            ? Value(QByteArray(reinterpret_cast<const char *>(m_p + o.at), qsizetype(o.length)))
-                            : Value(string(o));
+        Value v = o.kind() == 0x4 ? Value(QByteArray(reinterpret_cast<const char *>(m_p + o.at), qsizetype(o.length)))
+                                  : Value(string(o));
         m_built.insert(index, v);
         return v;
     }
@@ -495,7 +494,7 @@ private:
 
     void putBigEndian(quint64 v, int size)
     {
-        char b[8];
+        char b[8] = {};
         for (int i = 0; i < size; ++i)
             b[i] = char((v >> (8 * (size - 1 - i))) & 0xff);
         m_out.append(b, size);

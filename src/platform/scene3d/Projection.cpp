@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace scene3d {
@@ -18,7 +19,7 @@ Vec3 Projector::project(const Vec3 &world) const
     const Vec3 v = world - m_eye;
     const double d = -v.z;
     if (d == 0.0)
-        return {m_size.width() / 2.0, m_size.height() / 2.0, -INFINITY};
+        return {m_size.width() / 2.0, m_size.height() / 2.0, -std::numeric_limits<double>::infinity()};
     return {m_size.width() / 2.0 + m_focal * v.x / d, m_size.height() / 2.0 - m_focal * v.y / d, 1.0 - 1.0 / d};
 }
 

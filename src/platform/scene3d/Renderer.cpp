@@ -691,6 +691,7 @@ void Renderer::drawRuns(Program &p, bool fringe)
             // Offsets into the bound buffer, as integers made into the
             // pointer type once: pointer arithmetic on null is undefined.
             const std::uintptr_t base = std::uintptr_t(first) * sizeof(Instance);
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): GL takes buffer offsets as pointers
             const auto at = [base](std::size_t member) { return reinterpret_cast<const void *>(base + member); };
             glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, center)));
             glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, diffuse)));

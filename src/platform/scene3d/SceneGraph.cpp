@@ -109,7 +109,7 @@ void Node::setMaterial(std::shared_ptr<const Material> m)
 
 void Node::setCamera(std::optional<Camera> c)
 {
-    m_camera = std::move(c);
+    m_camera = c;
     touch();
 }
 
@@ -141,8 +141,9 @@ void Node::addChild(const Ptr &child)
         return;
     for (const Node *n = this; n; n = n->m_parent)
         if (n == child.get())
-            return;         // a node cannot hold one of its ancestors
-    const Ptr keep = child; // removeFromParent may drop the last owner
+            return; // a node cannot hold one of its ancestors
+    // removeFromParent may drop the last owner.
+    const Ptr keep = child; // NOLINT(performance-unnecessary-copy-initialization)
     keep->removeFromParent();
     m_children.push_back(keep);
     keep->m_parent = this;

@@ -263,7 +263,7 @@ QString formatFloatPlain(float value)
 {
     if (!std::isfinite(value))
         return {};
-    const QString g = formatFloat(value);
+    QString g = formatFloat(value);
     const qsizetype e = g.indexOf(QLatin1Char('e'));
     if (e < 0)
         return g;

@@ -149,7 +149,7 @@ private:
             return;
         m_choice = QFileInfo(package).absoluteFilePath();
         m_folder = QFileInfo(m_choice).absolutePath();
-        QDialog::done(QDialog::Accepted);
+        QFileDialog::done(QDialog::Accepted);
     }
 
     QStringList m_extensions;

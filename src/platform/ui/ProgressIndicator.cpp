@@ -44,7 +44,7 @@ void ProgressIndicator::paintEvent(QPaintEvent *)
         // The spoke at the present step is the brightest; the others fade behind it.
         const int age = (m_step - i + kSpokes) % kSpokes;
         QColor c = ink;
-        c.setAlphaF(isAnimating() ? 1.0 - 0.75 * age / (kSpokes - 1) : 0.25);
+        c.setAlphaF(isAnimating() ? float(1.0 - 0.75 * age / (kSpokes - 1)) : 0.25f);
         pen.setColor(c);
         p.setPen(pen);
         p.save();

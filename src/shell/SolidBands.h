@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Background/SolidBackgroundView.h"
+
+namespace shell {
+
+// The blue (0, 50, 220) bands at the top and the bottom of the tour.
+class headerView : public solidBackgroundView {
+    Q_OBJECT
+public:
+    explicit headerView(QWidget *parent = nullptr);
+};
+
+class footView : public solidBackgroundView {
+    Q_OBJECT
+public:
+    explicit footView(QWidget *parent = nullptr);
+};
+
+} // namespace shell

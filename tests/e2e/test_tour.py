@@ -1,0 +1,80 @@
+"""The tour at a first start shows page 1's picture; eleven clicks on Forward
+reach page 12, where Forward no longer moves on. The tour pictures that ship
+are the ones the generator paints today."""
+import filecmp
+import os
+import subprocess
+import tempfile
+import time
+
+import harness
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PICTURES = os.path.join(HERE, "..", "..", "tools", "tour", "images")
+PAGES = ["01_intro", "02_plottingPlanet", "03_3axes", "04_docsize", "05_moveplanet", "06_surface",
+         "07_style", "08_camera", "09_sun", "10_export", "11_progress", "12_help"]
+W, H = 560, 315
+
+
+def tour_window(s, timeout=30):
+    """The smaller of the two visible windows named after the program."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        out = s.xdotool("search", "--onlyvisible", "--name", "Orrery", check=False)
+        found = sorted((s.geometry(w)[2] * s.geometry(w)[3], w) for w in out.split())
+        if len(found) >= 2:
+            return found[0][1]
+        time.sleep(0.2)
+    raise AssertionError("the tour did not show")
+
+
+def shows(s, wid, page, timeout=10):
+    """Waits until the picture area shows the page's picture exactly."""
+    x, y, w, _ = s.geometry(wid)
+    left, top = x + (w - W) // 2, y + 8 + 20
+    want = os.path.join(PICTURES, page + ".png")
+    deadline = time.time() + timeout
+    while True:
+        shot = s.screenshot(os.path.join(s.home, "tour.png"))
+        crop = os.path.join(s.home, "crop.png")
+        subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (W, H, left, top), "+repage", crop], check=True)
+        r = subprocess.run(["compare", "-metric", "AE", crop, want, "null:"], capture_output=True, text=True)
+        if r.stderr.strip().split(" ")[0] == "0":
+            return True
+        if time.time() > deadline:
+            return False
+        time.sleep(0.3)
+
+
+def main():
+    args = harness.parse_args()
+    # The generator writes the committed pictures again, byte for byte.
+    generator = os.path.join(os.path.dirname(os.path.abspath(args.orrery)), "tools", "tour", "make_tour_pictures")
+    with tempfile.TemporaryDirectory() as out:
+        with harness.Session(args.orrery) as s:
+            s.start_display()
+            env = s.env()
+            subprocess.run([generator, out], env=env, check=True, timeout=120)
+        for page in PAGES:
+            harness.check(filecmp.cmp(os.path.join(out, page + ".png"), os.path.join(PICTURES, page + ".png"),
+                                      shallow=False),
+                          "%s.png differs from the generator's output: run the tour_pictures target" % page)
+
+    with harness.Session(args.orrery) as s:
+        s.start()
+        wid = tour_window(s)
+        harness.check(shows(s, wid, PAGES[0]), "page 1 does not show its picture")
+        x, y, w, h = s.geometry(wid)
+        # On Forward, a pixel apart each time: the pointer must move for each click.
+        def forward(n):
+            return (x + w - 40 - n % 2, y + h - 25)
+        for n, page in enumerate(PAGES[1:]):
+            s.click(*forward(n))
+            harness.check(shows(s, wid, page), "Forward did not bring %s" % page)
+        s.click(*forward(len(PAGES) - 1))
+        harness.check(shows(s, wid, PAGES[-1]), "Forward moved on from page 12")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
