@@ -17,6 +17,7 @@
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
+#include "shell/AboutBox.h"
 #include "shell/DropView.h"
 #include "shell/HelpCommands.h"
 #include "shell/IntroductionWindow.h"
@@ -38,7 +39,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -669,9 +669,9 @@ void AppDelegate::pageSetup()
 }
 void AppDelegate::aboutApp()
 {
-    QMessageBox::about(
-        window(), menus_->appAbout->text(),
-        QStringLiteral("%1 %2").arg(appName, bundle::infoValue(QStringLiteral("CFBundleShortVersionString"))));
+    auto *box = new shell::AboutBox(appName, menus_->appAbout->text(), window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void AppDelegate::hideApp()

@@ -66,7 +66,7 @@ void CellEditHandlers::textEdit(planetRecord::Key key, bool (*rule)(const QStrin
         return;
     rebuildSphere(edited);
     if (m_panel)
-        m_panel->afterCellEdit();
+        m_panel->afterCellEdit(m_table.selectedRow() >= 0);
 }
 
 void CellEditHandlers::textChange1_01(const QString &text)
@@ -100,7 +100,7 @@ void CellEditHandlers::stateChange1_02(int state)
         m_scene->updateStatus(edited.tsecs(), state);
     if (m_panel) {
         m_panel->validateExport();
-        m_panel->afterCellEdit();
+        m_panel->afterCellEdit(m_table.selectedRow() >= 0);
     }
 }
 
@@ -124,7 +124,7 @@ void CellEditHandlers::colorChange1_09(const QColor &color)
         return;
     rebuildSphere(edited);
     if (m_panel)
-        m_panel->afterCellEdit();
+        m_panel->afterCellEdit(m_table.selectedRow() >= 0);
 }
 
 void CellEditHandlers::updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z)

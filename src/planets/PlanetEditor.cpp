@@ -73,8 +73,10 @@ QPushButton *PlanetEditor::cancelButton3() const
 
 void PlanetEditor::setLaunchStyle()
 {
+    // The platform's blue as a dark appearance draws it: pure blue on the
+    // sheet's dark grey is barely readable.
     QPalette p = m_ui->titlebox3->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    p.setColor(QPalette::WindowText, QColor(64, 156, 255));
     m_ui->titlebox3->setPalette(p);
 }
 

@@ -33,6 +33,10 @@ ScenePopovers::ScenePopovers(PlanetScene *scene, QObject *parent)
     connect(defaultButton5(), &QAbstractButton::clicked, this, &ScenePopovers::default5Clicked);
     connect(defaultButton4(), &QAbstractButton::clicked, this, &ScenePopovers::default4Clicked);
     connect(colorWell4(), &ColorWell::colorChosen, this, &ScenePopovers::colorChanged4Clicked);
+    // Escape or a click elsewhere closes a popover too; its button must
+    // then open it again at the next click.
+    connect(m_popOver5.get(), &ui::Popover::didClose, this, [this] { m_popover5shown = false; });
+    connect(m_popOver4.get(), &ui::Popover::didClose, this, [this] { m_popover4shown = false; });
 }
 
 ScenePopovers::~ScenePopovers()

@@ -263,6 +263,14 @@ void IntroductionWindow::setLaunchButtonText(QAbstractButton *button)
 void IntroductionWindow::setLaunchStyle()
 {
     setLaunchButtonText(noshowButton7);
+    // The box itself light with a dark check, so it stands out from the
+    // dark window; the label keeps its white text.
+    QPalette pal = noshowButton7->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Base, QColor(236, 236, 236));
+        pal.setColor(group, QPalette::Text, QColor(30, 30, 32));
+    }
+    noshowButton7->setPalette(pal);
 }
 
 } // namespace shell

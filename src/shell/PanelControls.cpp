@@ -21,9 +21,9 @@ void PanelControls::afterSelectionChange(bool rowSelected)
         m_deleteButton->setEnabled(rowSelected);
 }
 
-void PanelControls::afterCellEdit()
+void PanelControls::afterCellEdit(bool rowSelected)
 {
-    afterSelectionChange(false);
+    afterSelectionChange(rowSelected);
 }
 
 void PanelControls::afterRowCount(int rows)

@@ -32,9 +32,9 @@ public:
     // The table's selection changed: deletion is offered exactly while a
     // row is selected.
     void afterSelectionChange(bool rowSelected);
-    // An accepted cell edit: both deletion controls stay off until the
-    // selection next changes.
-    void afterCellEdit();
+    // An accepted cell edit: the edited row may stay selected, and deletion
+    // follows whether a row still is.
+    void afterCellEdit(bool rowSelected);
     // The table counted its rows: All is offered exactly while there is a
     // planet, and export is checked again.
     void afterRowCount(int rows);

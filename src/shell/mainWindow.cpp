@@ -288,6 +288,11 @@ bool mainWindow::isInFullScreen() const
     return m_events->isFullScreen();
 }
 
+bool mainWindow::isZoomed() const
+{
+    return m_frame->isZoomed();
+}
+
 void mainWindow::setMovableByWindowBackground(bool movable)
 {
     m_frame->setMovableByWindowBackground(movable);

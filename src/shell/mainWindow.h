@@ -91,6 +91,7 @@ public:
     void zoom();
     void toggleFullScreen();
     bool isInFullScreen() const;
+    bool isZoomed() const;
     void setMovableByWindowBackground(bool movable);
     bool isMovableByWindowBackground() const;
     // The frame with its origin at the bottom left, y upward (see ui::windowFrame).

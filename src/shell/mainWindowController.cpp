@@ -3,6 +3,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/BorderlessFrame.h"
+#include "platform/ui/FocusReturn.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/WindowEvents.h"
 #include "shell/mainView.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -58,7 +60,10 @@ void TitleBarButton::paintEvent(QPaintEvent *)
     p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), m_image);
 }
 
-mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window) {}
+mainWindowController::mainWindowController(mainWindow &window, QObject *parent) : QObject(parent), m_window(window)
+{
+    new ui::FocusReturn(&window, this);
+}
 
 mainWindowController::~mainWindowController() = default;
 
@@ -285,9 +290,13 @@ void mainWindowController::becomeWindowDelegate()
 
 void mainWindowController::updateSizeFields()
 {
+    // In full screen or zoomed the area may be larger than a document can
+    // be; the fields show the nearest size they accept.
     const QSize area = m_window.topView1->size();
-    m_window.widthField1->setText(numtext::format00f(area.width() - 2.0));
-    m_window.heightField1->setText(numtext::format00f(area.height() - 2.0));
+    m_window.widthField1->setText(
+        numtext::format00f(std::clamp(area.width() - 2.0, double(kMinWidth), double(kMaxWidth))));
+    m_window.heightField1->setText(
+        numtext::format00f(std::clamp(area.height() - 2.0, double(kMinHeight), double(kMaxHeight))));
 }
 
 void mainWindowController::openDocumentSize(const QString &width, const QString &height, bool widthValid,
@@ -305,6 +314,12 @@ void mainWindowController::setTopFrame()
 {
     const float w = numtext::floatValue(m_window.widthField1->text()) + 2.0f;
     const float h = numtext::floatValue(m_window.heightField1->text()) + 2.0f;
+    // A size is a window's own: full screen and zoom are left first, so the
+    // window gets its title bar and its place back before it is sized.
+    if (m_window.isInFullScreen())
+        m_window.toggleFullScreen();
+    if (m_window.isZoomed())
+        m_window.zoom();
 
     // The bottom-left corner stays where it is, unless the window would
     // then reach above the screen's top: a title bar out of reach could

@@ -1,5 +1,6 @@
 #include "tableView1/CellControls.h"
 
+#include "platform/controls/ColorPanel.h"
 #include "tableView1/CellMenus.h"
 #include "tableView1/PlanetCellHandlers.h"
 #include "tableView1/PlanetTableView.h"
@@ -105,10 +106,7 @@ QSize colorWell1_09::sizeHint() const
 void colorWell1_09::setColor(const QColor &color)
 {
     m_color = color;
-    if (m_panel && m_panel->currentColor() != color) {
-        const QSignalBlocker block(m_panel);
-        m_panel->setCurrentColor(color);
-    }
+    colorpanel::follow(this, color);
     update();
 }
 
@@ -138,17 +136,16 @@ void colorWell1_09::paintEvent(QPaintEvent *)
 
 void colorWell1_09::openPanel()
 {
-    if (!m_panel) {
-        m_panel = new QColorDialog(m_color, this);
-        m_panel->setWindowFlag(Qt::Tool);
-        m_panel->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog |
-                            QColorDialog::ShowAlphaChannel);
-        m_panel->setObjectName(QStringLiteral("colorPanel"));
-        connect(m_panel, &QColorDialog::currentColorChanged, this, &colorWell1_09::userChangedColor);
-    }
-    m_panel->show();
-    m_panel->raise();
-    m_panel->activateWindow();
+    QPointer<colorWell1_09> self(this);
+    colorpanel::open(this, m_color, [self](const QColor &c) {
+        if (self)
+            self->userChangedColor(c);
+    });
+}
+
+QColorDialog *colorWell1_09::colorPanel() const
+{
+    return colorpanel::owner() == this ? colorpanel::dialog() : nullptr;
 }
 
 void colorWell1_09::userChangedColor(const QColor &color)

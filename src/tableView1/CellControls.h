@@ -84,7 +84,8 @@ public:
     explicit colorWell1_09(QWidget *parent = nullptr);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
-    QColorDialog *colorPanel() const { return m_panel; }
+    // The shared colour dialog while it serves this well, else null.
+    QColorDialog *colorPanel() const;
     QSize sizeHint() const override;
     static void drawWell(QPainter &painter, const QRectF &cell, const QColor &color, bool enabled);
 
@@ -95,7 +96,6 @@ private:
     void openPanel();
     void userChangedColor(const QColor &color);
     QColor m_color;
-    QPointer<QColorDialog> m_panel;
 };
 
 // The style and surface cells' pop-up buttons: they show the shared item

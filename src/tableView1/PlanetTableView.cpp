@@ -3,9 +3,13 @@
 #include "shell/PanelControls.h"
 #include "tableView1/PlanetTableModel.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 const std::array<PlanetTableView::ColumnInfo, PlanetTableView::ColumnCount> &PlanetTableView::columns()
 {
@@ -166,11 +170,24 @@ void PlanetTableView::selectRowIndexes(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    // A selection made by the program leaves the keyboard where it was: the
+    // view would give the new row's name field the focus.
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    const bool beforeInTable = before && isAncestorOf(before);
     const QModelIndex index = m_model->index(row, 0);
     if (selectedRow() != row || selectionModel()->selectedRows().size() != 1)
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     scrollRowToVisible(row);
+    QWidget *const now = QApplication::focusWidget();
+    if (before && before->isVisible()) {
+        if (now != before)
+            before->setFocus(Qt::OtherFocusReason);
+    } else if (beforeInTable) {
+        setFocus(Qt::OtherFocusReason); // its control went with the old row
+    } else if (now && isAncestorOf(now)) {
+        now->clearFocus();
+    }
 }
 
 void PlanetTableView::scrollRowToVisible(int row)
@@ -190,6 +207,44 @@ QWidget *PlanetTableView::controlAt(int row, int column) const
     if (!m_controls.isValid() || row != m_controls.row())
         return nullptr;
     return indexWidget(m_model->index(row, column));
+}
+
+void PlanetTableView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedControl = nullptr;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool painted = index.isValid() && !controlAt(index.row(), index.column());
+    QTableView::mousePressEvent(event);
+    if (!painted || event->button() != Qt::LeftButton)
+        return;
+    // The press selected a painted row and its controls opened: the same
+    // click acts on the control under it, as it would on a live row.
+    QWidget *control = controlAt(index.row(), index.column());
+    if (!control || !control->isEnabled())
+        return;
+    const QPoint inControl = control->mapFrom(viewport(), event->position().toPoint());
+    if (!control->rect().contains(inControl))
+        return;
+    if (auto *popup = qobject_cast<QComboBox *>(control)) {
+        popup->setFocus(Qt::MouseFocusReason);
+        popup->showPopup();
+    } else if (qobject_cast<QAbstractButton *>(control)) {
+        m_pressedControl = control;
+    }
+}
+
+void PlanetTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointer<QWidget> control = m_pressedControl;
+    m_pressedControl = nullptr;
+    QTableView::mouseReleaseEvent(event);
+    auto *button = qobject_cast<QAbstractButton *>(control.data());
+    if (!button || event->button() != Qt::LeftButton || !button->isEnabled())
+        return;
+    if (button->rect().contains(button->mapFrom(viewport(), event->position().toPoint()))) {
+        button->setFocus(Qt::MouseFocusReason);
+        button->click();
+    }
 }
 
 void PlanetTableView::openControls(int row)

@@ -84,6 +84,8 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void openControls(int row);
@@ -95,5 +97,6 @@ private:
     std::unique_ptr<styleMetalMenu1_03> m_styleMenu;
     std::unique_ptr<surfaceMetalMenu1_04> m_surfaceMenu;
     shell::PanelControls *m_panel = nullptr;
-    QPersistentModelIndex m_controls; // column 0 of the row whose controls are open
+    QPersistentModelIndex m_controls;   // column 0 of the row whose controls are open
+    QPointer<QWidget> m_pressedControl; // a button under the press that opened its row
 };

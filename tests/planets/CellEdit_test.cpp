@@ -71,9 +71,10 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
             const planetRecord &r = t.planets[1];
             EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("update 1001 #0000ff 7 3 %1 %2 %3 %4")
                                                    .arg(r.xvalue(), r.yvalue(), r.zvalue(), r.radius())});
+            // The row stays selected, and so deletion stays offered.
             EXPECT_EQ(t.table->selectedRow(), 1);
-            EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
-            EXPECT_FALSE(t.planetDelete.isEnabled());
+            EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
+            EXPECT_TRUE(t.planetDelete.isEnabled());
         } else {
             EXPECT_EQ(t.planets.records(), before);
             EXPECT_TRUE(t.statusLabel1.isVisibleTo(&t.window));
@@ -123,7 +124,7 @@ TEST(CellEdit, StateColumnShowsHidesAndFollowsExport)
     EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("status 2 1")});
     EXPECT_TRUE(t.exportButton1.isEnabled());
     EXPECT_TRUE(t.fileExport.isEnabled());
-    EXPECT_FALSE(t.deletePlanetButton1.isEnabled());
+    EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
     // Its box follows the record.
     ASSERT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn));
     EXPECT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn)->isChecked());

@@ -252,18 +252,31 @@ TEST(TextDispatch, OnlyTheEditorsFieldsAreHandled)
     EXPECT_TRUE(rig.log.isEmpty());
 }
 
-TEST(Popovers, AFlagStaysSetWhenClosedByOtherMeans)
+TEST(Popovers, OneClickOpensAfterEscapeOrAClickElsewhere)
 {
     PopoverRig rig;
-    rig.pop.show1bClicked(&rig.cameraButton);
-    rig.pop.popOver5()->close(); // closed by a click elsewhere
-    EXPECT_TRUE(rig.pop.popover5shown());
-    // The next press closes nothing and only clears the flag.
+    QObject::connect(&rig.cameraButton, &QPushButton::clicked, [&] { rig.pop.show1bClicked(&rig.cameraButton); });
+    QObject::connect(&rig.lightButton, &QPushButton::clicked, [&] { rig.pop.show1Clicked(&rig.lightButton); });
+    rig.cameraButton.show();
+    rig.lightButton.show();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::mouseClick(&rig.cameraButton, Qt::LeftButton);
+        ASSERT_TRUE(rig.pop.popOver5()->isShown());
+        QTest::keyClick(rig.pop.popOver5(), Qt::Key_Escape);
+        EXPECT_FALSE(rig.pop.popOver5()->isShown());
+        EXPECT_FALSE(rig.pop.popover5shown());
+
+        QTest::mouseClick(&rig.lightButton, Qt::LeftButton);
+        ASSERT_TRUE(rig.pop.popOver4()->isShown());
+        rig.pop.popOver4()->close(); // a click elsewhere
+        EXPECT_FALSE(rig.pop.popover4shown());
+    }
+    // Its own button still closes an open popover.
+    QTest::mouseClick(&rig.cameraButton, Qt::LeftButton);
     rig.pop.show1bClicked(&rig.cameraButton);
     EXPECT_FALSE(rig.pop.popOver5()->isShown());
     EXPECT_FALSE(rig.pop.popover5shown());
-    rig.pop.show1bClicked(&rig.cameraButton);
-    EXPECT_TRUE(rig.pop.popover5shown());
 }
 
 } // namespace

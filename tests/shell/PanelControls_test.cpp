@@ -66,7 +66,9 @@ TEST(PanelControls, EachTransitionSetsItsControls)
     p.planets.append(planet("1"));
     p.controls.afterSelectionChange(true);
     EXPECT_EQ(p.states(), "11111");
-    p.controls.afterCellEdit();
+    p.controls.afterCellEdit(true); // the edited row stays selected
+    EXPECT_EQ(p.states(), "11111");
+    p.controls.afterCellEdit(false);
     EXPECT_EQ(p.states(), "00111");
     p.controls.afterSelectionChange(true);
     p.controls.afterRemoval(); // the menu item keeps its state

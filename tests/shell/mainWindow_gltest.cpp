@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -170,6 +171,31 @@ TEST_F(MainWindowFixture, LiveResizeRelaysOutOnEveryStepAndSavesTheFrameOnceAtTh
     EXPECT_EQ(window->topView1->size(), QSize(1202, 602));
 }
 
+TEST_F(MainWindowFixture, ASizeEnteredInFullScreenOrZoomLeavesThatStateFirst)
+{
+    for (const char *state : {"full screen", "zoom"}) {
+        SCOPED_TRACE(state);
+        if (std::string(state) == "zoom")
+            window->zoom();
+        else
+            window->toggleFullScreen();
+        ASSERT_TRUE(window->isInFullScreen() || window->isZoomed());
+        // What the fields show they accept as it stands.
+        EXPECT_TRUE(mainWindowController::isAcceptedWidth(window->widthField1->text()));
+        EXPECT_TRUE(mainWindowController::isAcceptedHeight(window->heightField1->text()));
+        window->widthField1->setText(QStringLiteral("900"));
+        window->heightField1->setText(QStringLiteral("500"));
+        EXPECT_TRUE(c->controlTextViewDoCommandBySelector(window->widthField1, QStringLiteral("insertNewline:")));
+        EXPECT_FALSE(window->isInFullScreen());
+        EXPECT_FALSE(window->isZoomed());
+        EXPECT_FALSE(c->enteringFull);
+        EXPECT_TRUE(c->titleLabel0->isVisible());
+        EXPECT_EQ(window->topView1->size(), QSize(902, 502));
+        EXPECT_EQ(window->widthField1->text(), QStringLiteral("900"));
+        EXPECT_EQ(window->heightField1->text(), QStringLiteral("500"));
+    }
+}
+
 TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentArea)
 {
     const QRect before = window->geometry();
@@ -180,8 +206,13 @@ TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentA
     for (QWidget *w : {(QWidget *)c->titleLabel0, (QWidget *)c->closeButton0, (QWidget *)c->minButton0,
                        (QWidget *)c->maxButton0, (QWidget *)c->fullButton0})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(window->widthField1->text(), QString::number(screen.width() - 42));
-    EXPECT_EQ(window->heightField1->text(), QString::number(screen.height() - 264));
+    // The fields show the area as far as a document size can go.
+    EXPECT_EQ(window->widthField1->text(),
+              QString::number(
+                  std::clamp(screen.width() - 42, mainWindowController::kMinWidth, mainWindowController::kMaxWidth)));
+    EXPECT_EQ(window->heightField1->text(),
+              QString::number(std::clamp(screen.height() - 264, mainWindowController::kMinHeight,
+                                         mainWindowController::kMaxHeight)));
     EXPECT_EQ(window->mainview->myImage()->bitmap().size(), screen) << "the band is rendered at the new size";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
 

@@ -4,7 +4,12 @@
 #include "platform/image/Image.h"
 #include "platform/log/SystemLog.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -364,6 +369,82 @@ TEST(PlanetTable, ColourWellSendsEveryChange)
     well->colorPanel()->setCurrentColor(Qt::red);
     well->colorPanel()->setCurrentColor(QColor(10, 20, 30));
     EXPECT_EQ(well->color(), QColor(10, 20, 30));
+}
+
+TEST(PlanetTable, ColourDialogHasCancelThatRestores)
+{
+    MockedRow t;
+    auto &mock = t.mock;
+    auto *well = t.control<colorWell1_09>(0, Col::ColorColumn);
+    ASSERT_TRUE(well);
+    const QColor start = well->color();
+    QTest::mouseClick(well, Qt::LeftButton);
+    QColorDialog *panel = well->colorPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->testOption(QColorDialog::NoButtons));
+    testing::InSequence seq;
+    EXPECT_CALL(mock, colorChange1_09(QColor(Qt::red)));
+    EXPECT_CALL(mock, colorChange1_09(start)); // Cancel sends the first colour once more
+    panel->setCurrentColor(Qt::red);
+    panel->reject();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(well->color(), start);
+    EXPECT_FALSE(well->colorPanel());
+}
+
+TEST(PlanetTable, OneClickOnAPaintedRowActsOnItsControl)
+{
+    MockedRow t(3);
+    auto &mock = t.mock;
+    QWidget *viewport = t.table->viewport();
+    auto cellCentre = [&](int row, int column) {
+        return t.table->visualRect(t.table->model()->index(row, column)).center();
+    };
+
+    // The Shown box of an unselected row: selected and switched off at once.
+    EXPECT_CALL(mock, stateChange1_02(0));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(1, Col::StateColumn));
+    EXPECT_EQ(t.table->selectedRow(), 1);
+    testing::Mock::VerifyAndClearExpectations(&mock);
+
+    // The colour well opens its dialog for the row it was clicked in.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(2, Col::ColorColumn));
+    EXPECT_EQ(t.table->selectedRow(), 2);
+    auto *well = t.control<colorWell1_09>(2, Col::ColorColumn);
+    ASSERT_TRUE(well);
+    ASSERT_TRUE(well->colorPanel());
+    well->colorPanel()->hide();
+
+    // A style menu opens its list at the first press.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(0, Col::StyleColumn));
+    EXPECT_EQ(t.table->selectedRow(), 0);
+    auto *style = t.control<QComboBox>(0, Col::StyleColumn);
+    ASSERT_TRUE(style);
+    EXPECT_TRUE(style->view()->isVisible());
+    style->hidePopup();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(0, Col::StyleColumn));
+}
+
+TEST(PlanetTable, SelectingByCodeLeavesTheKeyboardWhereItWas)
+{
+    TableRig t(3);
+    QLineEdit outside(&t.window);
+    t.window.layout()->addWidget(&outside);
+    t.window.show();
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    outside.setFocus();
+    ASSERT_TRUE(outside.hasFocus());
+    t.table->selectRowIndexes(1);
+    EXPECT_EQ(t.table->selectedRow(), 1);
+    EXPECT_TRUE(outside.hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), t.planets[1].name());
+
+    // With the focus in the row that goes, the table itself keeps it.
+    t.control<QLineEdit>(1, Col::NameColumn)->setFocus();
+    t.table->selectRowIndexes(2);
+    EXPECT_EQ(QApplication::focusWidget(), t.table);
 }
 
 TEST(CellMenus, ItemsTitlesAndImages)

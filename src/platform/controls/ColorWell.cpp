@@ -1,6 +1,7 @@
 #include "platform/controls/ColorWell.h"
 
-#include <QColorDialog>
+#include "platform/controls/ColorPanel.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionButton>
@@ -16,6 +17,7 @@ void ColorWell::setColor(const RGBColor &color)
     if (m_color == color)
         return;
     m_color = color;
+    colorpanel::follow(this, color.toQColor());
     update();
 }
 
@@ -45,20 +47,9 @@ void ColorWell::paintEvent(QPaintEvent *)
 
 void ColorWell::openPicker()
 {
-    // Non-modal, so the rest of the window stays in use; live changes apply.
-    auto *dialog = new QColorDialog(m_color.toQColor(), window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOption(QColorDialog::DontUseNativeDialog);
-    dialog->setOption(QColorDialog::ShowAlphaChannel);
     QPointer<ColorWell> self(this);
-    connect(dialog, &QColorDialog::currentColorChanged, this, [self](const QColor &c) {
-        if (self && c.isValid())
+    colorpanel::open(this, m_color.toQColor(), [self](const QColor &c) {
+        if (self)
             self->chooseColor(RGBColor::fromQColor(c));
     });
-    const RGBColor before = m_color;
-    connect(dialog, &QDialog::rejected, this, [self, before] {
-        if (self && self->m_color != before)
-            self->chooseColor(before);
-    });
-    dialog->show();
 }
