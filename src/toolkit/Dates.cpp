@@ -259,7 +259,7 @@ QString getTimecode1(const QVariant &duration)
 QString getTimecode2(double duration)
 {
     return timecodeText(duration, [](double s) {
-        const QString g = numtext::formatG(s);
+        QString g = numtext::formatG(s);
         if (!g.contains(QLatin1Char('e')))
             return g;
         // Too small for "%g" without an exponent: plain decimals instead.

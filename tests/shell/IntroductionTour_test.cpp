@@ -108,7 +108,7 @@ double inkCentre(const QImage &badge)
             if (c.alpha() == 255 && c.red() > 240 && c.green() > 240 && c.blue() > 240)
                 sum += x, ++n;
         }
-    return n ? sum / n : -1;
+    return n > 0 ? sum / n : -1;
 }
 
 TEST(IntroductionTour, BadgeIsADiscWithTheNumberInWhite)
@@ -208,7 +208,7 @@ class DropTable : public ::testing::Test {
 protected:
     QString file(const QString &name, QSize size)
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QImage image(size, QImage::Format_ARGB32);
         image.fill(Qt::red);
         EXPECT_TRUE(image.save(path, "png"));
@@ -296,7 +296,7 @@ TEST_F(DropTable, PicturesLargerThanOnePixelEachWayAreHandedOn)
         {"FIFO", urls({fifo}), {}, oh},
         {"device link",
          urls({[&] {
-             const QString link = dir.filePath("zero.png");
+             QString link = dir.filePath("zero.png");
              QFile::link(QStringLiteral("/dev/zero"), link);
              return link;
          }()}),

@@ -49,7 +49,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QString picture(const QString &name)
 {
-    const QString path = testenv::scratch() + "/" + name;
+    QString path = testenv::scratch() + "/" + name;
     QDir().mkpath(QFileInfo(path).path());
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::darkBlue);

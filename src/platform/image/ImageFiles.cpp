@@ -68,7 +68,7 @@ void forEachImage(const QString &path, const std::function<void(QImageReader &)>
 
 // A file whose format tells no size without decoding is decoded only up to
 // this many bytes: a size is asked for without the cost of a huge picture.
-constexpr qint64 kDecodeForSizeLimit = 16 * 1024 * 1024;
+constexpr qint64 kDecodeForSizeLimit = qint64(16) * 1024 * 1024;
 
 } // namespace
 

@@ -58,7 +58,7 @@ QString gnomePicture()
         QLatin1String("prefer-dark"))
         keys.prepend(QStringLiteral("picture-uri-dark"));
     for (const QString &key : keys) {
-        const QString file = localFile(gsetting(background, key));
+        QString file = localFile(gsetting(background, key));
         if (!file.isEmpty() && QFileInfo(file).isFile())
             return file;
     }
@@ -89,7 +89,7 @@ QString kdePicture()
     const QString path = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
                                                 QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc"));
     QFile f(path);
-    if (path.isEmpty() || f.size() > 4 * 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (path.isEmpty() || f.size() > qint64(4) * 1024 * 1024 || !f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     // Groups are written as [Containments][1][Wallpaper][org.kde.image][General].
     QHash<QString, QHash<QString, QString>> groups;
