@@ -1,21 +1,10 @@
 """The preference sheet with the keyboard only: Ctrl+, opens it, a box and the
 export format are changed, Return saves, and the rows reach the settings
 files; after a restart the sheet holds them, so saving again keeps them."""
-import time
 
 import harness
 
 SHEET = (620, 530)
-
-
-def wait_for(what, cond, timeout=15):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = cond()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise RuntimeError("timed out waiting for " + what)
 
 
 def sheet_window(s):
@@ -37,7 +26,7 @@ def keys(s, *names):
     # One key at a time, each after the sheet holds the keyboard, so that a
     # busy machine loses none of them.
     for name in names:
-        wait_for("the sheet to hold the keyboard", lambda: sheet_focused(s))
+        s.wait_until(lambda: sheet_focused(s), what="the sheet to hold the keyboard")
         s.xdotool("key", "--clearmodifiers", name)
 
 
@@ -49,7 +38,7 @@ def rows(s):
 
 def open_sheet(s, wid):
     s.key(wid, "ctrl+comma")
-    wait_for("the preference sheet", lambda: sheet_window(s))
+    s.wait_until(lambda: sheet_window(s), what="the preference sheet")
 
 
 def main():
@@ -61,8 +50,8 @@ def main():
         # first control is the format popup: one step down is BMP. Return
         # presses the default button, Save.
         keys(s, "Tab", "Tab", "Tab", "space", "ctrl+Tab", "ctrl+Tab", "Down", "Return")
-        wait_for("the sheet to close", lambda: not sheet_window(s), timeout=30)
-        prefs, general = wait_for("the saved rows", lambda: (lambda r: r if r[0]["Value03"] == "1" else None)(rows(s)))
+        s.wait_until(lambda: not sheet_window(s), timeout=30, what="the sheet to close")
+        prefs, general = s.wait_until(lambda: (lambda r: r if r[0]["Value03"] == "1" else None)(rows(s)), what="the saved rows")
         harness.check(prefs["Value04"] == "85", "quality row: %r" % prefs)
         harness.check(general["Value03"] == "1" and general["Value02"] == "1", "option rows: %r" % general)
         harness.check(all(general["Value%02d" % n] == "0" for n in (1, 4, 5, 6, 12)), "other boxes: %r" % general)
@@ -76,7 +65,7 @@ def main():
         wid, _ = s.main_window()
         open_sheet(s, wid)
         keys(s, "Return")
-        wait_for("the sheet to close", lambda: not sheet_window(s), timeout=30)
+        s.wait_until(lambda: not sheet_window(s), timeout=30, what="the sheet to close")
         harness.check(rows(s) == saved, "rows after a second Save: %r, before %r" % (rows(s), saved))
         s.key(wid, "ctrl+q")
         harness.check(s.wait_exit() == 0, "exit after the second start:\n" + s.output())
