@@ -138,7 +138,9 @@ qint64 convertDateToSecs(const QDateTime &date)
 qint64 convertCalendarTsecs(qint64 year, qint64 month, qint64 day, const Clock &clock)
 {
     constexpr qint64 kMaxYear = 100'000'000, kMaxMonths = 1'000'000'000, kMaxDays = 100'000'000'000LL;
-    if (std::abs(year) > kMaxYear || std::abs(month) > kMaxMonths || std::abs(day) > kMaxDays)
+    // Compared as ranges: the magnitude of the smallest 64-bit value does not fit.
+    const auto within = [](qint64 v, qint64 limit) { return v >= -limit && v <= limit; };
+    if (!within(year, kMaxYear) || !within(month, kMaxMonths) || !within(day, kMaxDays))
         return 0;
     const qint64 months = year * 12 + (month - 1);
     const qint64 y = floorDiv(months, 12);
