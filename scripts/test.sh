@@ -35,10 +35,9 @@ if [ "${ORRERY_SANITIZE_RUN:-1}" != 0 ]; then
     asan_status=0
     (cd "$asan" && sanitizers env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit 2>&1) \
       | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
-    # Known fault, to be mended: opening a package in these four tests trips
-    # AddressSanitizer (they pass in the plain build); kept out of this run only.
-    (cd "$asan" && sanitizers xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl \
-      -E 'ProjectCommands\.(OpenAppliesThePackageAndEnablesSave|PlanetsStoredHiddenStayHidden|AFailedOpenShowsWhyAndChangesNothing|TheFirstPackageHandedOverOpens)' \
+    # Mesa renders on the test's own thread: LeakSanitizer's tracer can crash
+    # while it stops llvmpipe's worker threads.
+    (cd "$asan" && sanitizers env LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl \
       --no-tests=ignore 2>&1) | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
     if [ $asan_status -ne 0 ]; then
       echo "== the sanitizer run failed: the report above each failed test names the fault"

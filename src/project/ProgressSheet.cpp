@@ -52,6 +52,9 @@ struct ProgressSheet::Shared {
 };
 
 struct ProgressSheet::Run {
+    // Late callbacks (the show fallback, a paint) find their run by this,
+    // never by a pointer that may be gone.
+    quint64 id = 0;
     Entry entry = Entry::Save;
     QString path;
     // Receives the queued hand-overs; deleting it drops any still pending.
@@ -110,6 +113,7 @@ void ProgressSheet::progressSheet(Entry entry, const QString &path)
 {
     auto run = std::make_unique<Run>();
     Run *r = run.get();
+    r->id = ++m_lastRunId;
     r->entry = entry;
     r->path = path;
     r->context = std::make_unique<QObject>();
@@ -135,8 +139,9 @@ void ProgressSheet::progressSheet(Entry entry, const QString &path)
     m_runs.push_back(std::move(run));
 
     // 3.-4. On the main window, in front, spinning.
-    new FirstPaint(r->sheet, [this, r] { handOver(r); });
-    QTimer::singleShot(kShowFallbackMs, r->context.get(), [this, r] { handOver(r); });
+    const quint64 id = r->id;
+    new FirstPaint(r->sheet, [this, id] { handOver(id); });
+    QTimer::singleShot(kShowFallbackMs, this, [this, id] { handOver(id); });
     if (m_window)
         r->sheet->begin(m_window);
     else
@@ -145,9 +150,18 @@ void ProgressSheet::progressSheet(Entry entry, const QString &path)
     r->indicator->startAnimation();
 }
 
-void ProgressSheet::handOver(Run *r)
+ProgressSheet::Run *ProgressSheet::findRun(quint64 id) const
 {
-    if (r->handedOver)
+    for (const auto &run : m_runs)
+        if (run->id == id)
+            return run.get();
+    return nullptr;
+}
+
+void ProgressSheet::handOver(quint64 id)
+{
+    Run *r = findRun(id);
+    if (!r || r->handedOver)
         return;
     r->handedOver = true;
     emit sheetShown(r->entry);
@@ -157,7 +171,7 @@ void ProgressSheet::handOver(Run *r)
     auto done = std::make_shared<QSemaphore>();
     std::shared_ptr<Shared> shared = m_shared;
     QObject *context = r->context.get();
-    m_pool->start([this, r, done, shared, context] {
+    m_pool->start([this, id, done, shared, context] {
         {
             QMutexLocker lock(&shared->mutex);
             if (!shared->alive)
@@ -166,18 +180,21 @@ void ProgressSheet::handOver(Run *r)
             // it is dropped without running.
             auto release = std::shared_ptr<void>(nullptr, [done](void *) { done->release(); });
             QMetaObject::invokeMethod(
-                context, [this, r, release] { runJob(r); }, Qt::QueuedConnection);
+                context, [this, id, release] { runJob(id); }, Qt::QueuedConnection);
         }
         done->acquire();
         QMutexLocker lock(&shared->mutex);
         if (shared->alive)
             QMetaObject::invokeMethod(
-                context, [this, r] { close(r); }, Qt::QueuedConnection);
+                context, [this, id] { close(id); }, Qt::QueuedConnection);
     });
 }
 
-void ProgressSheet::runJob(Run *r)
+void ProgressSheet::runJob(quint64 id)
 {
+    Run *r = findRun(id);
+    if (!r)
+        return;
     const Job &job = m_jobs[size_t(r->entry)];
     if (!job)
         return;
@@ -195,8 +212,11 @@ void ProgressSheet::runJob(Run *r)
         syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
 }
 
-void ProgressSheet::close(Run *r)
+void ProgressSheet::close(quint64 id)
 {
+    Run *r = findRun(id);
+    if (!r)
+        return;
     // endSheet, then the sheet ordered out and gone.
     if (r->sheet) {
         r->indicator->stopAnimation();

@@ -87,9 +87,10 @@ signals:
 private:
     struct Run;
     struct Shared;
-    void handOver(Run *run);
-    void runJob(Run *run);
-    void close(Run *run);
+    Run *findRun(quint64 id) const;
+    void handOver(quint64 id);
+    void runJob(quint64 id);
+    void close(quint64 id);
 
     QPointer<QWidget> m_window;
     QString m_appName;
@@ -97,6 +98,7 @@ private:
     std::function<void(Entry, const QString &)> m_failureHandler;
     std::vector<std::unique_ptr<Run>> m_runs;
     Run *m_running = nullptr; // the run whose job is running now
+    quint64 m_lastRunId = 0;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_pool;
 };
