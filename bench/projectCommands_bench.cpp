@@ -38,7 +38,7 @@ project::CompositionValues composition(int count)
                                       i % 3 ? QStringLiteral("1") : QStringLiteral("0"), QString::number(i % 83),
                                       QString::number(i % 49), QString::number(i * 1.5, 'f', 6),
                                       QString::number(-i * 0.25, 'f', 6), QString::number(i % 100),
-                                      QStringLiteral("24"), RGBColor{float(i % 256) / 255.f, 0.5f, 0.25f, 1.f}));
+                                      QStringLiteral("24"), image::RGBColor{float(i % 256) / 255.f, 0.5f, 0.25f, 1.f}));
     return v;
 }
 

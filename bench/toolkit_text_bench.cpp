@@ -65,7 +65,7 @@ const QString kText =
 
 StyledText styledText(bool shadow, bool stroke)
 {
-    const RGBColor blue{0.1f, 0.2f, 0.8f, 1}, grey{0, 0, 0, shadow ? 0.6f : 0.f}, red{0.9f, 0.1f, 0.1f, 1},
+    const image::RGBColor blue{0.1f, 0.2f, 0.8f, 1}, grey{0, 0, 0, shadow ? 0.6f : 0.f}, red{0.9f, 0.1f, 0.1f, 1},
         green{0, 0.6f, 0, 1};
     return toolkit::setText(kText, "Helvetica", 22, blue, 3, grey, QSizeF(3, -3), 4, 2, red, 1, green, 1, 4,
                             stroke ? -2 : 0, red, true, true);

@@ -34,10 +34,10 @@ public:
     // asks for a repaint.
     void makeGradation();
     // The stop-list renderer over this view's stops.
-    PointImage createGradientImage(QSizeF size, double angle) const;
+    image::PointImage createGradientImage(QSizeF size, double angle) const;
 
     // The image drawn; null before the first makeGradation.
-    const PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
+    const image::PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
     const ::colorArray &colorArray() const { return m_fields.colorArray; }
     const gradientStop &dict() const { return m_fields.dict; }
     const QString &key1a() const { return m_fields.key1a; }
@@ -52,7 +52,7 @@ protected:
 
 private:
     const Row &m_row;
-    std::optional<PointImage> m_myImage;
+    std::optional<image::PointImage> m_myImage;
     GradientStopFields m_fields;
 };
 

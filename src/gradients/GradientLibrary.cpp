@@ -24,7 +24,7 @@ void appendTableStops(qint64 index, const StopKeys &keys, colorArray &out, gradi
 
 } // namespace
 
-Gradient gradientLibrary::getGradient(qint64 index)
+image::Gradient gradientLibrary::getGradient(qint64 index)
 {
     m_colorArray.clear();
     m_keys = StopKeys::standard();

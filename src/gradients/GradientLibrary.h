@@ -17,7 +17,7 @@ public:
     gradientLibrary() = default;
 
     // The gradient of a style index; leaves its stops in colorArray().
-    Gradient getGradient(qint64 index);
+    image::Gradient getGradient(qint64 index);
 
     // The stops of the gradient asked for last, and the stop built last.
     const ::colorArray &colorArray() const { return m_colorArray; }

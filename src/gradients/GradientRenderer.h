@@ -16,16 +16,16 @@
 // that is not finite or too large for a bitmap gives an image without one.
 
 // The gradient form: draws a gradient the caller already has (may be null).
-PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
+image::PointImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle);
 
 // A stop list converted by gradientFromStops under the standard names.
-PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle);
+image::PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle);
 
 // The stop-list form: the stops read under the given names.
-PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle);
+image::PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle);
 
 // A style of the gradient library (an index without one paints nothing).
-PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle);
+image::PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle);
 
 // What an object that renders its own stop list carries: the list, the
 // stop built last and the names under which its stops hold their values
@@ -41,5 +41,5 @@ struct GradientStopFields {
     // makes it dict and appends it.
     void appendStop(int red, int green, int blue, int alpha, double position);
     // The stop-list form over these fields.
-    PointImage createGradientImage(QSizeF size, double angle) const;
+    image::PointImage createGradientImage(QSizeF size, double angle) const;
 };

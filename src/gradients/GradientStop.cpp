@@ -20,15 +20,15 @@ gradientStop makeStop(const StopKeys &k, int red, int green, int blue, int alpha
     return stop;
 }
 
-Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
+image::Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
 {
     // Single-precision quotients, widened: 158 / 255 differs from the
     // double quotient in the seventh decimal, 255 / 255 is exactly 1.
     auto channel = [](const QString &text, float divisor) { return double(float(numtext::intValue(text)) / divisor); };
-    std::vector<Gradient::Stop> out;
+    std::vector<image::Gradient::Stop> out;
     out.reserve(size_t(stops.size()));
     for (const gradientStop &stop : stops) {
-        Gradient::Stop s;
+        image::Gradient::Stop s;
         s.red = channel(stop.value(keys.red), 255.f);
         s.green = channel(stop.value(keys.green), 255.f);
         s.blue = channel(stop.value(keys.blue), 255.f);
@@ -36,5 +36,5 @@ Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
         s.location = double(float(numtext::doubleValue(stop.value(keys.position))));
         out.push_back(s);
     }
-    return Gradient(std::move(out));
+    return image::Gradient(std::move(out));
 }

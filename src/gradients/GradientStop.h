@@ -29,4 +29,4 @@ gradientStop makeStop(const StopKeys &keys, int red, int green, int blue, int al
 // alpha by 100, in single precision) at its position (read as a decimal
 // number, narrowed to single precision); together, unsorted, one gradient.
 // A missing or non-numeric text reads 0.
-Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys = StopKeys::standard());
+image::Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys = StopKeys::standard());

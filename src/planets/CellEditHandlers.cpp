@@ -120,7 +120,7 @@ void CellEditHandlers::colorChange1_09(const QColor &color)
     if (!color.isValid())
         return;
     planetRecord edited;
-    if (!replaceSelected([&](const planetRecord &old) { return edited = old.withColor(RGBColor::fromQColor(color)); }))
+    if (!replaceSelected([&](const planetRecord &old) { return edited = old.withColor(image::RGBColor::fromQColor(color)); }))
         return;
     rebuildSphere(edited);
     if (m_panel)

@@ -22,7 +22,7 @@ int planetRecord::keyIndex(const QString &key)
 }
 
 planetRecord::planetRecord(QString tsecs, QString name, QString state, QString styleindex, QString surfaceindex,
-                           QString xvalue, QString yvalue, QString zvalue, QString radius, RGBColor color)
+                           QString xvalue, QString yvalue, QString zvalue, QString radius, image::RGBColor color)
     : m_color(color)
 {
     m_texts[Tsecs] = std::move(tsecs);
@@ -42,7 +42,7 @@ planetRecord planetRecord::newPlanet(const QString &tsecs, const QString &name)
 {
     const QString zero = QStringLiteral("0");
     return planetRecord(tsecs, name, QStringLiteral("1"), zero, zero, zero, zero, zero, QStringLiteral("24"),
-                        RGBColor{0.f, 0.f, 1.f, 1.f});
+                        image::RGBColor{0.f, 0.f, 1.f, 1.f});
 }
 
 const QString &planetRecord::text(Key key) const
@@ -69,7 +69,7 @@ planetRecord planetRecord::with(Key key, const QString &value) const
     return r;
 }
 
-planetRecord planetRecord::withColor(const RGBColor &color) const
+planetRecord planetRecord::withColor(const image::RGBColor &color) const
 {
     planetRecord r = with(Value1, QStringLiteral("0"));
     r.m_color = color;

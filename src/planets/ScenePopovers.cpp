@@ -220,17 +220,17 @@ void ScenePopovers::show1Clicked(QWidget *sender)
 void ScenePopovers::colorChanged4Clicked()
 {
     // The well keeps calibrated RGB components already.
-    const RGBColor c = colorWell4()->color();
+    const image::RGBColor c = colorWell4()->color();
     if (m_scene)
         m_scene->updateLightColor(c);
 }
 
-RGBColor ScenePopovers::lightColor() const
+image::RGBColor ScenePopovers::lightColor() const
 {
     return colorWell4()->color();
 }
 
-void ScenePopovers::setLightColor(const RGBColor &color)
+void ScenePopovers::setLightColor(const image::RGBColor &color)
 {
     colorWell4()->setColor(color);
 }
@@ -266,9 +266,9 @@ void ScenePopovers::setLightDefault()
 {
     if (m_scene) {
         m_scene->updateLight(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("100.0"));
-        m_scene->updateLightColor(RGBColor::white());
+        m_scene->updateLightColor(image::RGBColor::white());
     }
-    colorWell4()->setColor(RGBColor::white());
+    colorWell4()->setColor(image::RGBColor::white());
     xField4()->setText(numtext::formatF(0));
     yField4()->setText(numtext::formatF(0));
     zField4()->setText(numtext::formatF(100));

@@ -55,8 +55,8 @@ public:
 
     // lightColor: the colour well is its one owner, so what the user picked
     // and what a project brought are the same value.
-    RGBColor lightColor() const;
-    void setLightColor(const RGBColor &color);
+    image::RGBColor lightColor() const;
+    void setLightColor(const image::RGBColor &color);
 
     // What a project package's camera and light do to the fields: an applied
     // camera turns the camera fields black; a refused one turns red each

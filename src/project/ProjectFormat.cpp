@@ -76,7 +76,7 @@ QByteArray encodeSceneSettings(const QStringList &sceneSettings)
     return plist::write(plist::Value(std::move(items)), plist::Format::Xml).value_or(QByteArray());
 }
 
-QByteArray encodeLightColorList(const RGBColor &lightColor)
+QByteArray encodeLightColorList(const image::RGBColor &lightColor)
 {
     keyedarchive::Archiver a;
     std::vector<plist::Uid> colors;
@@ -179,7 +179,7 @@ void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
     }
 }
 
-std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason)
+std::optional<image::RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason)
 {
     const auto root = keyedarchive::unarchive(data3, reason);
     if (!root)
@@ -212,7 +212,7 @@ std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *
             return std::nullopt;
         }
         std::array<QString, planetRecord::Color> texts;
-        RGBColor color;
+        image::RGBColor color;
         for (int k = 0; k <= planetRecord::Color; ++k) {
             // Records written in the usual key order are read without a search.
             const Object::Dictionary &entries = *record.dictionary();

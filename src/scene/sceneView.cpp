@@ -56,7 +56,7 @@ void sceneView::awakeFromNib()
     m_cameraZrange = true;
 
     m_lightNode = Node::make();
-    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), RGBColor::white()});
+    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), image::RGBColor::white()});
     m_lightNode->setPosition({0, 0, 100});
     scene().rootNode()->addChild(m_lightNode);
 }
@@ -98,7 +98,7 @@ void sceneView::createPlanet(const QString &tsecs, const QString &x, const QStri
     setNeedsDisplay();
 }
 
-Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const RGBColor &color, qint64 styleIndex,
+Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
                                      qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
                                      const QString &radius)
 {
@@ -125,13 +125,13 @@ Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const RGBColor &color
     return node;
 }
 
-void sceneView::createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+void sceneView::createPlanet2(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
                               const QString &x, const QString &y, const QString &z, const QString &radius)
 {
     buildPlanetNode(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
 }
 
-void sceneView::updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+void sceneView::updatePlanet(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
                              const QString &x, const QString &y, const QString &z, const QString &radius)
 {
     // The matches are taken before the loop: the new nodes are not visited.
@@ -191,7 +191,7 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     return img;
 }
 
-PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
+image::PointImage sceneView::makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
     return ::makeGradientImage(gradient, size, angle);
 }
@@ -204,7 +204,7 @@ void sceneView::updateLight(const QString &x, const QString &y, const QString &z
     setNeedsDisplay();
 }
 
-void sceneView::updateLightColor(const RGBColor &color)
+void sceneView::updateLightColor(const image::RGBColor &color)
 {
     const Vec3 position = m_lightNode->position();
     m_lightNode->removeFromParent();
@@ -296,7 +296,7 @@ bool sceneView::fileExists(const QString &path)
     return core::fileExists(path);
 }
 
-PointImage sceneView::createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage sceneView::createColorImage(QSizeF size, const image::RGBColor &color)
 {
     return core::createColorImage(size, color);
 }

@@ -37,7 +37,7 @@ QFont makeBolItalicFont(const QFont &font, bool bold, bool italic)
     return fonts::convertFont(font, bold, italic).value_or(font);
 }
 
-StyledText makeAttributedText(const QString &text, const QString &fontName, double fontSize, const RGBColor &color)
+StyledText makeAttributedText(const QString &text, const QString &fontName, double fontSize, const image::RGBColor &color)
 {
     StyledText::Attributes a{{StyledText::ForegroundColorAttribute, QVariant::fromValue(color)}};
     if (const auto font = fonts::fontWithName(fontName, fontSize))
@@ -45,11 +45,11 @@ StyledText makeAttributedText(const QString &text, const QString &fontName, doub
     return StyledText(text, a);
 }
 
-StyledText setText(const QString &text, const QString &fontName, double fontSize, const RGBColor &textColor,
-                   qint64 alignment, const RGBColor &shadowColor, QSizeF shadowOffset, double shadowBlurRadius,
-                   qint64 underline, const RGBColor &underlineColor, qint64 strikethrough,
-                   const RGBColor &strikethroughColor, double kern, double lineSpacing, double strokeWidth,
-                   const RGBColor &strokeColor, bool bold, bool italic)
+StyledText setText(const QString &text, const QString &fontName, double fontSize, const image::RGBColor &textColor,
+                   qint64 alignment, const image::RGBColor &shadowColor, QSizeF shadowOffset, double shadowBlurRadius,
+                   qint64 underline, const image::RGBColor &underlineColor, qint64 strikethrough,
+                   const image::RGBColor &strikethroughColor, double kern, double lineSpacing, double strokeWidth,
+                   const image::RGBColor &strokeColor, bool bold, bool italic)
 {
     const styledtext::Shadow shadow{shadowColor, shadowOffset, shadowBlurRadius};
     styledtext::ParagraphStyle paragraph;

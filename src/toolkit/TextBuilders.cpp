@@ -18,7 +18,7 @@ QFont helvetica(double size)
     return font;
 }
 
-StyledText::Attributes styled(const RGBColor &colour, double fontSize)
+StyledText::Attributes styled(const image::RGBColor &colour, double fontSize)
 {
     return {{StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)},
             {StyledText::FontAttribute, helvetica(fontSize)}};
@@ -39,8 +39,8 @@ QString firstFreePath(const QString &folder, const QString &name, const QString 
 
 } // namespace
 
-StyledText textAttributes(const QString &title, const RGBColor &titleColour, const QString &body,
-                          const RGBColor &bodyColour)
+StyledText textAttributes(const QString &title, const image::RGBColor &titleColour, const QString &body,
+                          const image::RGBColor &bodyColour)
 {
     StyledText text(title, styled(titleColour, 13));
     text.append(StyledText(QStringLiteral("\n")));
@@ -56,7 +56,7 @@ void insertStringTextview(ui::TextView &view, const QString &text)
     view.setSelectedRange({selection.location + text.size(), selection.length});
 }
 
-void syntaxHighlight1(ui::TextView &view, const QStringList &words, const RGBColor &colour)
+void syntaxHighlight1(ui::TextView &view, const QStringList &words, const image::RGBColor &colour)
 {
     const qsizetype caret = view.selectedRange().location;
     const QString s = view.string();

@@ -206,7 +206,7 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
     EXPECT_TRUE(library.key1a().isEmpty());
     EXPECT_TRUE(library.key1e().isEmpty());
 
-    const Gradient g0 = library.getGradient(0);
+    const image::Gradient g0 = library.getGradient(0);
     ASSERT_EQ(g0.stopCount(), 7);
     EXPECT_EQ(g0.stops()[0].red, double(158.f / 255.f));
     EXPECT_NE(g0.stops()[0].red, 158.0 / 255.0); // single-precision quotient
@@ -221,7 +221,7 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
     EXPECT_EQ(library.key1e(), "position");
 
     library.getGradient(9);
-    const Gradient g84 = library.getGradient(84);
+    const image::Gradient g84 = library.getGradient(84);
     EXPECT_EQ(g84.stopCount(), 6);
     ASSERT_EQ(library.colorArray().size(), 6);
     EXPECT_EQ(library.colorArray().front().value("red"), "1");
@@ -244,7 +244,7 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
 TEST(GradientLibrary, LocationsReachTheGradientInListOrderInSinglePrecision)
 {
     gradientLibrary library;
-    const Gradient g9 = library.getGradient(9);
+    const image::Gradient g9 = library.getGradient(9);
     const double listed[] = {0, 0.1, 0.9, 0.317652, 0.5, 0.713574, 1};
     ASSERT_EQ(g9.stopCount(), 7);
     for (int i = 0; i < 7; ++i)
@@ -257,7 +257,7 @@ TEST(GradientLibrary, LocationsReachTheGradientInListOrderInSinglePrecision)
     EXPECT_EQ(library.getGradient(62).stops()[6].location, 1.0);
     EXPECT_EQ(library.getGradient(2).stops()[0].location, double(float(0.012365)));
     // 255 is exactly 1, alpha 100 exactly 1.
-    const Gradient g1 = library.getGradient(1);
+    const image::Gradient g1 = library.getGradient(1);
     EXPECT_EQ(g1.stops()[1].red, 1.0);
     EXPECT_EQ(g1.stops()[1].blue, 0.0);
     EXPECT_EQ(g1.stops()[1].alpha, 1.0);
@@ -285,7 +285,7 @@ TEST(GradientFromStops, ReadsTextsByTheNumberRules)
         stop.insert("alpha", c.alpha);
         stop.insert("position", c.position);
         // "green" and "blue" missing: they read 0.
-        const Gradient g = gradientFromStops({stop});
+        const image::Gradient g = gradientFromStops({stop});
         ASSERT_EQ(g.stopCount(), 1);
         EXPECT_EQ(g.stops()[0].red, c.r) << c.red;
         EXPECT_EQ(g.stops()[0].green, 0.0);

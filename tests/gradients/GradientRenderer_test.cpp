@@ -55,7 +55,7 @@ colorArray toStops(const std::vector<RefStop> &ref)
     return stops;
 }
 
-QColor pixel(const PointImage &img, int x, int row)
+QColor pixel(const image::PointImage &img, int x, int row)
 {
     return QColor::fromRgba(qUnpremultiply(img.bitmap().pixel(x, row)));
 }
@@ -86,7 +86,7 @@ TEST(GradientRenderer, ImageHasThePointSizeAndOnePixelPerPointTruncated)
         QSize pixels;
     } cases[] = {{{64, 64}, {64, 64}}, {{64.9, 50.5}, {64, 50}}, {{1, 300}, {1, 300}}, {{128, 128}, {128, 128}}};
     for (const Case &c : cases) {
-        const PointImage img = makeGradientImage(toStops(kBlackWhite), c.size, 270);
+        const image::PointImage img = makeGradientImage(toStops(kBlackWhite), c.size, 270);
         EXPECT_EQ(img.size(), c.size);
         EXPECT_EQ(img.bitmap().size(), c.pixels);
         EXPECT_TRUE(img.bitmap().hasAlphaChannel());
@@ -106,7 +106,7 @@ TEST(GradientRenderer, AxisAnglesPutTheEndColoursOnTheEdges)
         {180, {w - 1, 0}, {0, 0}, false}, {-90, {0, 0}, {0, h - 1}, true}, {630, {0, 0}, {0, h - 1}, true},
     };
     for (const Case &c : cases) {
-        const PointImage img = makeGradientImage(toStops(kBlackWhite), QSizeF(w, h), c.angle);
+        const image::PointImage img = makeGradientImage(toStops(kBlackWhite), QSizeF(w, h), c.angle);
         const int n = c.rows ? w : h;
         for (int i = 0; i < n; ++i) {
             const QPoint b = c.rows ? QPoint(i, c.black.y()) : QPoint(c.black.x(), i);
@@ -135,7 +135,7 @@ TEST(GradientRenderer, MatchesTheReferenceAtManyAnglesAndSizes)
     for (size_t g = 0; g < gradients.size(); ++g)
         for (double angle : angles)
             for (QSize size : sizes) {
-                const PointImage img = makeGradientImage(toStops(gradients[g]), QSizeF(size), angle);
+                const image::PointImage img = makeGradientImage(toStops(gradients[g]), QSizeF(size), angle);
                 int worst = 0;
                 for (int y = 0; y < size.height(); ++y)
                     for (int x = 0; x < size.width(); ++x)
@@ -152,7 +152,7 @@ TEST(GradientRenderer, ColoursBeyondTheFirstAndLastStopAreHeldExactly)
     const std::vector<RefStop> stops = {{0, 0, 255, 1, 0.083336}, {0, 0, 168, 1, 0.228819}, {0, 181, 255, 1, 0.980001}};
     for (double angle : {270.0, 0.0, 60.0, 233.0}) {
         const int w = 150, h = 120;
-        const PointImage img = makeGradientImage(toStops(stops), QSizeF(w, h), angle);
+        const image::PointImage img = makeGradientImage(toStops(stops), QSizeF(w, h), angle);
         const double rad = angle * M_PI / 180.0;
         const double ux = std::cos(rad), uy = std::sin(rad);
         double lo = 1e300, hi = -1e300;
@@ -185,7 +185,7 @@ TEST(GradientRenderer, AlphaGivesPartialOpacity)
     colorArray stops;
     stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 50, 0));
     stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 50, 1));
-    const PointImage img = makeGradientImage(stops, QSizeF(16, 16), 45);
+    const image::PointImage img = makeGradientImage(stops, QSizeF(16, 16), 45);
     const QColor c = pixel(img, 7, 9);
     EXPECT_NEAR(c.alpha(), 128, 1);
     EXPECT_EQ(c.red(), 255);
@@ -194,7 +194,7 @@ TEST(GradientRenderer, AlphaGivesPartialOpacity)
     colorArray fade;
     fade.append(makeStop(StopKeys::standard(), 0, 0, 0, 0, 0));
     fade.append(makeStop(StopKeys::standard(), 0, 0, 0, 100, 1));
-    const PointImage f = makeGradientImage(fade, QSizeF(1, 101), 270);
+    const image::PointImage f = makeGradientImage(fade, QSizeF(1, 101), 270);
     EXPECT_EQ(qAlpha(f.bitmap().pixel(0, 0)), 0);
     EXPECT_NEAR(qAlpha(f.bitmap().pixel(0, 50)), 128, 1);
     EXPECT_EQ(qAlpha(f.bitmap().pixel(0, 100)), 255);
@@ -207,7 +207,7 @@ TEST(GradientRenderer, EqualLocationsMakeAHardEdgeInListOrder)
     stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 100, 0.5));
     stops.append(makeStop(StopKeys::standard(), 0, 0, 255, 100, 0.5));
     stops.append(makeStop(StopKeys::standard(), 0, 0, 255, 100, 1));
-    const PointImage img = makeGradientImage(stops, QSizeF(11, 1), 0); // t = x / 10
+    const image::PointImage img = makeGradientImage(stops, QSizeF(11, 1), 0); // t = x / 10
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(img.bitmap().pixel(x, 0), qRgb(255, 0, 0)) << x;
     for (int x = 5; x < 11; ++x)
@@ -216,7 +216,7 @@ TEST(GradientRenderer, EqualLocationsMakeAHardEdgeInListOrder)
 
 TEST(GradientRenderer, NoStopsOrNoGradientPaintNothing)
 {
-    const PointImage none = makeGradientImage(static_cast<const Gradient *>(nullptr), QSizeF(20.5, 10), 270);
+    const image::PointImage none = makeGradientImage(static_cast<const image::Gradient *>(nullptr), QSizeF(20.5, 10), 270);
     EXPECT_EQ(none.size(), QSizeF(20.5, 10));
     ASSERT_EQ(none.bitmap().size(), QSize(20, 10));
     EXPECT_TRUE(allTransparent(none.bitmap()));
@@ -241,7 +241,7 @@ TEST(GradientRenderer, UnusableSizesGiveAnImageWithoutABitmap)
     const QSizeF sizes[] = {{0.5, 10}, {10, 0},    {-5, 10},       {nan, 10},
                             {10, inf}, {1e9, 1e9}, {40000, 40000}, {32768, 4096}};
     for (QSizeF s : sizes) {
-        const PointImage img = makeStyleImage(4, s, 270);
+        const image::PointImage img = makeStyleImage(4, s, 270);
         EXPECT_TRUE(img.isNull()) << s.width() << "x" << s.height();
     }
     // A non-finite angle paints as 0 degrees.
@@ -255,7 +255,7 @@ TEST(GradientRenderer, StopListFormReadsTheStopsUnderTheReceiversNames)
     // The library's gradient and its stop list give the same picture.
     for (qint64 index = 0; index < gradientLibrary::kGradientCount; ++index) {
         gradientLibrary library;
-        const Gradient g = library.getGradient(index);
+        const image::Gradient g = library.getGradient(index);
         const QImage viaGradient = makeGradientImage(&g, QSizeF(24, 24), 270).bitmap();
         const QImage viaStops =
             createGradientImage(library.colorArray(), StopKeys::standard(), QSizeF(24, 24), 270).bitmap();
@@ -282,7 +282,7 @@ TEST(GradientPainter, PaintsOnlyItsRectangle)
 {
     QImage target(30, 20, QImage::Format_ARGB32_Premultiplied);
     target.fill(qRgb(1, 2, 3));
-    Gradient g({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
+    image::Gradient g({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
     const QRect area(5, 4, 10, 8);
     g.paint(target, area, 0);
     for (int y = 0; y < 20; ++y) {

@@ -149,7 +149,7 @@ TEST(CellEdit, StyleSurfaceAndColour)
     EXPECT_EQ(t.planets[0].styleindex(), QStringLiteral("0"));
     EXPECT_EQ(t.planets[0].surfaceindex(), QStringLiteral("0"));
     t.handlers.colorChange1_09(QColor::fromHsvF(0, 1, 1)); // any colour model arrives as RGB
-    EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(t.planets[0].color(), (image::RGBColor{1, 0, 0, 1}));
     const QStringList expected{
         "update 1000 #0000ff 82 0 0 0 0 24", "update 1000 #0000ff 82 48 0 0 0 24", "update 1000 #0000ff 0 48 0 0 0 24",
         "update 1000 #0000ff 0 0 0 0 0 24",  "update 1000 #ff0000 0 0 0 0 0 24",
@@ -157,7 +157,7 @@ TEST(CellEdit, StyleSurfaceAndColour)
     EXPECT_EQ(t.scene.log, expected);
     // A colour with no RGB form changes nothing.
     t.handlers.colorChange1_09(QColor());
-    EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(t.planets[0].color(), (image::RGBColor{1, 0, 0, 1}));
     EXPECT_EQ(t.scene.log.size(), expected.size());
 }
 

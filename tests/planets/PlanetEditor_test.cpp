@@ -66,7 +66,7 @@ TEST(CreationSheet, CreateAppendsANewPlanetAndItsSphere)
     const QStringList texts = {p.state(),  p.styleindex(), p.surfaceindex(), p.xvalue(),
                                p.yvalue(), p.zvalue(),     p.radius()};
     EXPECT_EQ(texts, (QStringList{"1", "0", "0", "0", "0", "0", "24"}));
-    EXPECT_EQ(p.color(), (RGBColor{0, 0, 1, 1}));
+    EXPECT_EQ(p.color(), (image::RGBColor{0, 0, 1, 1}));
     for (auto k :
          {planetRecord::Value1, planetRecord::Value2, planetRecord::Value3, planetRecord::Value4, planetRecord::Value5})
         EXPECT_EQ(p.text(k), "0");
@@ -214,7 +214,7 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     pop.xField4()->setText("7");
     pop.xfovField5()->setText("60");
     pop.orthoButton5()->setChecked(false);
-    pop.setLightColor(RGBColor{1, 0, 0, 1});
+    pop.setLightColor(image::RGBColor{1, 0, 0, 1});
     rig.deleteButton->setEnabled(true);
     rig.allButton->setEnabled(true);
     rig.allButton->setChecked(false);
@@ -239,8 +239,8 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     EXPECT_EQ(pop.xfovField5()->text(), "45.0");
     EXPECT_EQ(pop.zField5()->text(), "500.000000");
     EXPECT_TRUE(pop.orthoButton5()->isChecked());
-    EXPECT_EQ(pop.lightColor(), RGBColor::white());
-    EXPECT_EQ(rig.scene.lightColor, RGBColor::white());
+    EXPECT_EQ(pop.lightColor(), image::RGBColor::white());
+    EXPECT_EQ(rig.scene.lightColor, image::RGBColor::white());
     EXPECT_EQ(rig.scene.lastCamera.z, 500);
 }
 

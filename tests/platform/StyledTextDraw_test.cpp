@@ -238,7 +238,7 @@ TEST(StyledTextDraw, ShadowIsOffsetAndBlurred)
 {
     const auto draw = [](double blur) {
         StyledText::Attributes a = plain(80);
-        put(a, StyledText::ShadowAttribute, Shadow{RGBColor{1, 0, 0, 1}, QSizeF(12, -12), blur});
+        put(a, StyledText::ShadowAttribute, Shadow{image::RGBColor{1, 0, 0, 1}, QSizeF(12, -12), blur});
         return render(StyledText("H", a), 0, 1, {300, 300});
     };
     const QImage sharp = draw(0);
@@ -265,7 +265,7 @@ TEST(StyledTextDraw, ShadowIsOffsetAndBlurred)
     EXPECT_GT(partial(soft), 4 * partial(sharp)) << "soft edges";
     // A clear shadow draws nothing.
     StyledText::Attributes a = plain(80);
-    put(a, StyledText::ShadowAttribute, Shadow{RGBColor{1, 0, 0, 0}, QSizeF(12, -12), 0});
+    put(a, StyledText::ShadowAttribute, Shadow{image::RGBColor{1, 0, 0, 0}, QSizeF(12, -12), 0});
     EXPECT_TRUE(boxOf(render(StyledText("H", a), 0, 1, {300, 300}), [](QRgb px) { return redness(px) > 0; }).isEmpty());
 }
 

@@ -8,7 +8,7 @@ const QString kColor = StyledText::ForegroundColorAttribute;
 const QString kFont = StyledText::FontAttribute;
 QVariant red()
 {
-    return QVariant::fromValue(RGBColor{1, 0, 0, 1});
+    return QVariant::fromValue(image::RGBColor{1, 0, 0, 1});
 }
 // The runs as (length, number of attributes) pairs, for a compact check.
 std::vector<std::pair<qsizetype, qsizetype>> shape(const StyledText &t)

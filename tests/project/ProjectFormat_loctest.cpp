@@ -16,8 +16,8 @@ project::CompositionValues composition()
     v.planets = {
         planetRecord::newPlanet("1700000000", "Earth"),
         planetRecord("1700000001", QString::fromUtf8("Mœbius ☉ 𝔐 \"<&>\""), "0", "82", "48", "-12.5", "+.5", "1e3",
-                     "0.1", RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
-        planetRecord("1700000002", "  ", "1", "0", "0", "", "x", "0", "24", RGBColor{1.f, 0.f, 0.f, 1.f}),
+                     "0.1", image::RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
+        planetRecord("1700000002", "  ", "1", "0", "0", "", "x", "0", "24", image::RGBColor{1.f, 0.f, 0.f, 1.f}),
     };
     v.documentWidth = "800";
     v.documentHeight = "60a"; // a half-typed field is stored as it stands
@@ -26,7 +26,7 @@ project::CompositionValues composition()
     v.lightX = 0.25;
     v.lightY = -1234.5;
     v.lightZ = 100;
-    v.lightColor = RGBColor{0.9f, 0.8f, 0.1f, 1.f};
+    v.lightColor = image::RGBColor{0.9f, 0.8f, 0.1f, 1.f};
     return v;
 }
 
@@ -109,5 +109,5 @@ TEST(ProjectFormat, EveryValueComesBack)
     const auto none = project::decodePackage(project::encodePackage(empty), &error);
     ASSERT_TRUE(none) << error.message().toStdString();
     EXPECT_TRUE(none->planets.isEmpty());
-    EXPECT_EQ(none->lightColor, RGBColor::white());
+    EXPECT_EQ(none->lightColor, image::RGBColor::white());
 }

@@ -16,8 +16,8 @@ using scene3d::Vec3;
 
 namespace {
 
-const RGBColor kBlack = RGBColor::black();
-const RGBColor kBlue{0.f, 0.f, 1.f, 1.f};
+const image::RGBColor kBlack = image::RGBColor::black();
+const image::RGBColor kBlue{0.f, 0.f, 1.f, 1.f};
 
 struct Disc {
     int count = 0;  // pixels at least half covered
@@ -223,7 +223,7 @@ TEST_F(SceneViewGL, LightPositionAndColourChangeTheShading)
     EXPECT_EQ(img.pixelColor(left).alpha(), 255); // unlit, yet there
 
     view.updateLight("0", "0", "100");
-    view.updateLightColor(RGBColor{1.f, 0.f, 0.f, 1.f});
+    view.updateLightColor(image::RGBColor{1.f, 0.f, 0.f, 1.f});
     const QColor red = picture().pixelColor(centre);
     EXPECT_GE(red.red(), 250);
     EXPECT_LE(red.green(), 3);

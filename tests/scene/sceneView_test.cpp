@@ -13,7 +13,7 @@ using scene3d::Vec3;
 
 namespace {
 
-const RGBColor kRed{1.f, 0.f, 0.f, 1.f};
+const image::RGBColor kRed{1.f, 0.f, 0.f, 1.f};
 
 std::vector<Node::Ptr> planets(const sceneView &v)
 {
@@ -38,7 +38,7 @@ TEST(SceneView, StartsWithCameraAndLightAndReportsTheirSettings)
     EXPECT_TRUE(planets(v).empty());
     ASSERT_TRUE(v.lightNode()->light());
     EXPECT_EQ(v.lightNode()->light()->name, "light");
-    EXPECT_EQ(v.lightNode()->light()->color, RGBColor::white());
+    EXPECT_EQ(v.lightNode()->light()->color, image::RGBColor::white());
     EXPECT_TRUE(v.cameraNode()->name().isEmpty());
     EXPECT_EQ(v.pointOfView(), v.cameraNode());
 }
@@ -119,7 +119,7 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
             }
         } else {
             EXPECT_TRUE(m.diffuse.isColor());
-            EXPECT_EQ(m.diffuse.colorValue(), RGBColor::white());
+            EXPECT_EQ(m.diffuse.colorValue(), image::RGBColor::white());
         }
         EXPECT_EQ(m.emission.isImage(), c.hasEmission);
         if (c.hasEmission) {
@@ -206,7 +206,7 @@ TEST(SceneView, LightMovesAndANewColourKeepsItsPlace)
     v.updateLight("10.5", "-20", "x");
     EXPECT_EQ(v.getLightPosition(), (Vec3{10.5, -20, 0}));
     const Node::Ptr old = v.lightNode();
-    const RGBColor orange{1.f, 0.5f, 0.f, 1.f};
+    const image::RGBColor orange{1.f, 0.5f, 0.f, 1.f};
     v.updateLightColor(orange);
     EXPECT_NE(v.lightNode(), old);
     EXPECT_EQ(old->parent(), nullptr);

@@ -504,7 +504,7 @@ TEST(CellMenus, SwatchesAreTheLibrarysGradients)
     menu.performActionForItemAtIndex(3); // no handlers: nothing happens
     gradientLibrary library;
     for (int i : {1, 41, 82}) {
-        const Gradient g = library.getGradient(i);
+        const image::Gradient g = library.getGradient(i);
         EXPECT_EQ(menu.itemImage(i), styleMetalMenu1_03::makeGradientImage(&g, QSizeF(64, 64), 270)) << i;
     }
 }

@@ -258,7 +258,7 @@ TEST(Filters, FilterResultsAreImagesOfOnePixelPerPoint)
 
 TEST(Colors, GradientTextShowsTheGradientInsideTheGlyphsOnly)
 {
-    const Gradient redToBlue({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
+    const image::Gradient redToBlue({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
     const image::Image img =
         toolkit::gradientText(QStringLiteral("HH"), QStringLiteral("DejaVu Sans"), 60, redToBlue, 0, true, false);
     ASSERT_TRUE(img.isValid());

@@ -12,8 +12,8 @@ using testpix::near;
 
 namespace {
 
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kNavy{0.08f, 0.12f, 0.31f, 1};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kNavy{0.08f, 0.12f, 0.31f, 1};
 
 // The box (y upward) of pixels that differ from `background`.
 QRect inkBox(const Image &img, const QColor &background)
@@ -101,7 +101,7 @@ TEST(DrawnImages, CirclesAndRectangles)
 
     // The same image as the shared solid-colour image.
     const Image rect = toolkit::fillRectanble(QSizeF(12.9, 7.2), kNavy);
-    const PointImage shared = core::createColorImage(QSizeF(12.9, 7.2), kNavy);
+    const image::PointImage shared = core::createColorImage(QSizeF(12.9, 7.2), kNavy);
     EXPECT_EQ(rect.size(), shared.size());
     EXPECT_EQ(rect.bestRepresentation(), shared.bitmap());
 

@@ -18,10 +18,10 @@ QString styleOf(const QFont &f)
     return QFontInfo(f).styleName();
 }
 
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kGreen{0, 1, 0, 1};
-const RGBColor kBlue{0, 0, 1, 1};
-const RGBColor kGrey{0.5f, 0.5f, 0.5f, 0.5f};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kGreen{0, 1, 0, 1};
+const image::RGBColor kBlue{0, 0, 1, 1};
+const image::RGBColor kGrey{0.5f, 0.5f, 0.5f, 0.5f};
 
 template <typename T> std::optional<T> get(const StyledText::Attributes &a, const QString &name)
 {
@@ -32,29 +32,29 @@ template <typename T> std::optional<T> get(const StyledText::Attributes &a, cons
 struct Seen {
     explicit Seen(const StyledText::Attributes &a)
         : font(get<QFont>(a, StyledText::FontAttribute)),
-          foreground(get<RGBColor>(a, StyledText::ForegroundColorAttribute)),
+          foreground(get<image::RGBColor>(a, StyledText::ForegroundColorAttribute)),
           shadow(get<styledtext::Shadow>(a, StyledText::ShadowAttribute)),
           paragraph(get<styledtext::ParagraphStyle>(a, StyledText::ParagraphStyleAttribute)),
           underline(get<LineStyle>(a, StyledText::UnderlineStyleAttribute)),
-          underlineColor(get<RGBColor>(a, StyledText::UnderlineColorAttribute)),
+          underlineColor(get<image::RGBColor>(a, StyledText::UnderlineColorAttribute)),
           strikethrough(get<LineStyle>(a, StyledText::StrikethroughStyleAttribute)),
-          strikethroughColor(get<RGBColor>(a, StyledText::StrikethroughColorAttribute)),
+          strikethroughColor(get<image::RGBColor>(a, StyledText::StrikethroughColorAttribute)),
           kern(get<double>(a, StyledText::KernAttribute)),
           strokeWidth(get<double>(a, StyledText::StrokeWidthAttribute)),
-          strokeColor(get<RGBColor>(a, StyledText::StrokeColorAttribute)),
+          strokeColor(get<image::RGBColor>(a, StyledText::StrokeColorAttribute)),
           baselineOffset(get<double>(a, StyledText::BaselineOffsetAttribute))
     {
     }
     std::optional<QFont> font;
-    std::optional<RGBColor> foreground;
+    std::optional<image::RGBColor> foreground;
     std::optional<styledtext::Shadow> shadow;
     std::optional<styledtext::ParagraphStyle> paragraph;
     std::optional<LineStyle> underline;
-    std::optional<RGBColor> underlineColor;
+    std::optional<image::RGBColor> underlineColor;
     std::optional<LineStyle> strikethrough;
-    std::optional<RGBColor> strikethroughColor;
+    std::optional<image::RGBColor> strikethroughColor;
     std::optional<double> kern, strokeWidth;
-    std::optional<RGBColor> strokeColor;
+    std::optional<image::RGBColor> strokeColor;
     std::optional<double> baselineOffset;
 };
 

@@ -11,8 +11,8 @@
 using namespace toolkit;
 
 namespace {
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kBlue{0, 0, 1, 1};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kBlue{0, 0, 1, 1};
 
 QVariant colorAt(const StyledText &t, qsizetype i)
 {

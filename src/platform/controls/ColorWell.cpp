@@ -12,7 +12,7 @@ ColorWell::ColorWell(QWidget *parent) : QAbstractButton(parent)
     connect(this, &QAbstractButton::clicked, this, &ColorWell::openPicker);
 }
 
-void ColorWell::setColor(const RGBColor &color)
+void ColorWell::setColor(const image::RGBColor &color)
 {
     if (m_color == color)
         return;
@@ -21,7 +21,7 @@ void ColorWell::setColor(const RGBColor &color)
     update();
 }
 
-void ColorWell::chooseColor(const RGBColor &color)
+void ColorWell::chooseColor(const image::RGBColor &color)
 {
     setColor(color);
     emit colorChosen(m_color);
@@ -50,6 +50,6 @@ void ColorWell::openPicker()
     QPointer<ColorWell> self(this);
     colorpanel::open(this, m_color.toQColor(), [self](const QColor &c) {
         if (self)
-            self->chooseColor(RGBColor::fromQColor(c));
+            self->chooseColor(image::RGBColor::fromQColor(c));
     });
 }

@@ -12,16 +12,16 @@ class ColorWell : public QAbstractButton {
 public:
     explicit ColorWell(QWidget *parent = nullptr);
 
-    RGBColor color() const { return m_color; }
-    void setColor(const RGBColor &color);
+    image::RGBColor color() const { return m_color; }
+    void setColor(const image::RGBColor &color);
 
     // The user picked a colour: set it and report it, as the picker does.
-    void chooseColor(const RGBColor &color);
+    void chooseColor(const image::RGBColor &color);
 
     QSize sizeHint() const override;
 
 signals:
-    void colorChosen(const RGBColor &color);
+    void colorChosen(const image::RGBColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,5 +29,5 @@ protected:
 private:
     void openPicker();
 
-    RGBColor m_color = RGBColor::white();
+    image::RGBColor m_color = image::RGBColor::white();
 };

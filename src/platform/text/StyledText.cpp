@@ -202,7 +202,7 @@ struct Style {
 
 std::optional<QColor> colorOf(const StyledText::Attributes &a, const QString &name)
 {
-    if (const auto c = attributeOf<RGBColor>(a, name))
+    if (const auto c = attributeOf<image::RGBColor>(a, name))
         return c->toQColor();
     return attributeOf<QColor>(a, name);
 }

@@ -94,7 +94,7 @@ enum class Alignment {
 };
 
 struct Shadow {
-    RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
+    image::RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
     QSizeF offset;                    // y upward: a positive height lifts the shadow
     double blurRadius = 0;
     friend bool operator==(const Shadow &, const Shadow &) = default;

@@ -43,8 +43,8 @@ QTextCharFormat formatOf(const StyledText::Attributes &attributes)
     if (font != attributes.constEnd() && font->canConvert<QFont>())
         format.setFont(font->value<QFont>());
     const auto color = attributes.constFind(StyledText::ForegroundColorAttribute);
-    if (color != attributes.constEnd() && color->canConvert<RGBColor>())
-        format.setForeground(color->value<RGBColor>().toQColor());
+    if (color != attributes.constEnd() && color->canConvert<image::RGBColor>())
+        format.setForeground(color->value<image::RGBColor>().toQColor());
     return format;
 }
 

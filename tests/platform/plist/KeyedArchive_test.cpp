@@ -27,8 +27,8 @@ Object sample()
         Object(QStringLiteral("plain")),
         Object(QString::fromUtf8("Ünïcode ☄ 𝕏")),
         Object(QString()),
-        Object(Object::Dictionary{{"b", Object("second")}, {"a", Object(RGBColor{0.1f, 0.2f, 0.3f, 1.f})}}),
-        Object(RGBColor{1.f, 0.5f, 0.f, 0.25f}),
+        Object(Object::Dictionary{{"b", Object("second")}, {"a", Object(image::RGBColor{0.1f, 0.2f, 0.3f, 1.f})}}),
+        Object(image::RGBColor{1.f, 0.5f, 0.f, 0.25f}),
         Object(Object::Array{}),
     });
 }
@@ -42,7 +42,7 @@ TEST(KeyedArchive, RoundTripsStringsArraysDictionariesAndColours)
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(*back, sample());
     // Components survive bit for bit, whatever their digits.
-    const RGBColor odd{0.123456789f, 1e-7f, 0.999999940f, 0.333333343f};
+    const image::RGBColor odd{0.123456789f, 1e-7f, 0.999999940f, 0.333333343f};
     EXPECT_EQ(keyedarchive::unarchive(keyedarchive::archive(Object(odd))), Object(odd));
 }
 
@@ -87,24 +87,24 @@ TEST(KeyedArchive, ReadsArchivesOfOtherWriters)
                     )" CLASS("NSColor") R"(,
                     {"$class": {"$uid": 4}, "NSID": 7},
                     )" CLASS("NSColorSpace")),
-         Object(RGBColor{0.f, 0.5f, 1.f, 1.f})},
+         Object(image::RGBColor{0.f, 0.5f, 1.f, 1.f})},
         {"calibrated white with alpha",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 3, "NSWhite": {"$data": "0.25 0.5\u0000"}},
                     )" CLASS("NSColor")),
-         Object(RGBColor{0.25f, 0.25f, 0.25f, 0.5f})},
+         Object(image::RGBColor{0.25f, 0.25f, 0.25f, 0.5f})},
         {"device white",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 4, "NSWhite": {"$data": "1\u0000"}}, )" CLASS("NSColor")),
-         Object(RGBColor::white())},
+         Object(image::RGBColor::white())},
         {"device CMYK",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 5, "NSCMYK": {"$data": "0 1 0.5 0.5 0.75\u0000"}},
                     )" CLASS("NSColor")),
-         Object(RGBColor{0.5f, 0.f, 0.25f, 0.75f})},
+         Object(image::RGBColor{0.5f, 0.f, 0.25f, 0.75f})},
         {"named colour with its fallback",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 6, "NSCatalogName": {"$uid": 3},
                      "NSColorName": {"$uid": 4}, "NSColor": {"$uid": 5}},
                     )" CLASS("NSColor") R"(, "System", "controlColor",
                     {"$class": {"$uid": 2}, "NSColorSpace": 3, "NSWhite": {"$data": "0.5\u0000"}})"),
-         Object(RGBColor{0.5f, 0.5f, 0.5f, 1.f})},
+         Object(image::RGBColor{0.5f, 0.5f, 0.5f, 1.f})},
         {"a root that is a plain string", fixture(R"("only")"), Object("only")},
     };
     for (const Case &c : cases) {
