@@ -38,8 +38,8 @@ public:
 
     // The image drawn; null before the first makeGradation.
     const image::PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
-    const ::colorArray &colorArray() const { return m_fields.colorArray; }
-    const gradientStop &dict() const { return m_fields.dict; }
+    const gradients::colorArray &colorArray() const { return m_fields.colorArray; }
+    const gradients::gradientStop &dict() const { return m_fields.dict; }
     const QString &key1a() const { return m_fields.key1a; }
     const QString &key1b() const { return m_fields.key1b; }
     const QString &key1c() const { return m_fields.key1c; }
@@ -53,7 +53,7 @@ protected:
 private:
     const Row &m_row;
     std::optional<image::PointImage> m_myImage;
-    GradientStopFields m_fields;
+    gradients::GradientStopFields m_fields;
 };
 
 // Dark blues at 60 degrees, at the view's size.

@@ -38,9 +38,18 @@ namespace {
 constexpr float kPaleGreen[3] = {205.f / 255.f, 250.f / 255.f, 205.f / 255.f};
 } // namespace
 
-BackgroundView0::BackgroundView0(QWidget *parent) : solidBackgroundView(image::RGBColor::black(), "BackgroundView0", parent) {}
-BackgroundView2::BackgroundView2(QWidget *parent) : solidBackgroundView(image::RGBColor::white(), "BackgroundView2", parent) {}
-BackgroundView3::BackgroundView3(QWidget *parent) : solidBackgroundView(image::RGBColor::white(), "BackgroundView3", parent) {}
+BackgroundView0::BackgroundView0(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::black(), "BackgroundView0", parent)
+{
+}
+BackgroundView2::BackgroundView2(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::white(), "BackgroundView2", parent)
+{
+}
+BackgroundView3::BackgroundView3(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::white(), "BackgroundView3", parent)
+{
+}
 BackgroundView4::BackgroundView4(QWidget *parent)
     : solidBackgroundView(image::RGBColor{kPaleGreen[0], kPaleGreen[1], kPaleGreen[2], 1.f}, "BackgroundView4", parent)
 {

@@ -141,19 +141,19 @@ QSizeF getScreensize(bool frame)
 
 bool isNumber(const QString &text)
 {
-    return numtext::isNumberText(text);
+    return text::isNumberText(text);
 }
 
 bool isInteger(const QString &text, bool allowZero)
 {
-    if (numtext::isPositiveIntegerText(text))
+    if (text::isPositiveIntegerText(text))
         return true;
     return allowZero && text == QLatin1String("0");
 }
 
 QString RemoveSpace(const QString &text)
 {
-    return strings::trimmedBy(text, isTrimmable);
+    return text::trimmedBy(text, isTrimmable);
 }
 
 image::PointImage createColorImage(QSizeF size, const image::RGBColor &color)

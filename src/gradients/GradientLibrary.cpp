@@ -1,5 +1,7 @@
 #include "gradients/GradientLibrary.h"
 
+namespace gradients {
+
 namespace {
 
 void appendTableStops(qint64 index, const StopKeys &keys, colorArray &out, gradientStop *last)
@@ -31,8 +33,6 @@ image::Gradient gradientLibrary::getGradient(qint64 index)
     appendTableStops(index, m_keys, m_colorArray, &m_dict);
     return gradientFromStops(m_colorArray, m_keys);
 }
-
-namespace gradients {
 
 colorArray styleStops(qint64 index)
 {

@@ -2,6 +2,8 @@
 
 #include "gradients/GradientLibrary.h"
 
+namespace gradients {
+
 image::PointImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
     return image::gradientImage(gradient, size, angle);
@@ -43,5 +45,7 @@ void GradientStopFields::appendStop(int red, int green, int blue, int alpha, dou
 
 image::PointImage GradientStopFields::createGradientImage(QSizeF size, double angle) const
 {
-    return ::createGradientImage(colorArray, StopKeys{key1a, key1b, key1c, key1d, key1e}, size, angle);
+    return gradients::createGradientImage(colorArray, StopKeys{key1a, key1b, key1c, key1d, key1e}, size, angle);
 }
+
+} // namespace gradients

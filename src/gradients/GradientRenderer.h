@@ -6,6 +6,8 @@
 
 #include <QSizeF>
 
+namespace gradients {
+
 // Gradient images: a new image of a point size, one pixel per point (the
 // size truncated toward zero), starting transparent, with a linear
 // gradient painted over all of it at an angle in degrees (0 left to right,
@@ -31,7 +33,7 @@ image::PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle);
 // stop built last and the names under which its stops hold their values
 // (empty until setStopKeys()).
 struct GradientStopFields {
-    ::colorArray colorArray;
+    gradients::colorArray colorArray;
     gradientStop dict;
     QString key1a, key1b, key1c, key1d, key1e;
 
@@ -43,3 +45,5 @@ struct GradientStopFields {
     // The stop-list form over these fields.
     image::PointImage createGradientImage(QSizeF size, double angle) const;
 };
+
+} // namespace gradients

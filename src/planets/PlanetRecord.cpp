@@ -1,5 +1,7 @@
 #include "planets/PlanetRecord.h"
 
+namespace planets {
+
 const std::array<QString, planetRecord::KeyCount> &planetRecord::keys()
 {
     static const std::array<QString, KeyCount> k = {
@@ -83,3 +85,5 @@ planetRecord planetRecord::withPosition(const QString &x, const QString &y, cons
     r.m_texts[ZValue] = z;
     return r;
 }
+
+} // namespace planets

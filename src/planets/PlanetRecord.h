@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+namespace planets {
+
 // One planet: fifteen keyed values, every one a text but "color". A record
 // is never changed after it is built; an edit builds a new one (`with`).
 class planetRecord {
@@ -72,3 +74,5 @@ private:
 
 // Planet records in table row order; planets::PlanetList is the one live list.
 using PlanetRecords = QList<planetRecord>;
+
+} // namespace planets

@@ -10,7 +10,9 @@ class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+namespace controls {
 class ColorWell;
+}
 namespace ui {
 class Popover;
 }
@@ -47,7 +49,7 @@ public:
     QLineEdit *xField4() const;
     QLineEdit *yField4() const;
     QLineEdit *zField4() const;
-    ColorWell *colorWell4() const;
+    controls::ColorWell *colorWell4() const;
     QPushButton *defaultButton4() const;
 
     bool popover5shown() const { return m_popover5shown; }

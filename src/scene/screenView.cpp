@@ -115,7 +115,7 @@ image::PointImage screenView::createColorImage(QSizeF size, const image::RGBColo
 }
 
 image::PointImage screenView::getCheckboard(double square, double width, double height, const image::RGBColor &color0,
-                                     const image::RGBColor &color1)
+                                            const image::RGBColor &color1)
 {
     return image::checkerboard(square, width, height, color0, color1);
 }

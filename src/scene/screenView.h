@@ -40,7 +40,7 @@ public:
     // A checkerboard of width x height points with squares of `square`
     // points, a corner of the squares at the top-left corner, which holds color0.
     static image::PointImage getCheckboard(double square, double width, double height, const image::RGBColor &color0,
-                                    const image::RGBColor &color1);
+                                           const image::RGBColor &color1);
 
     struct AttributedText {
         QString text;

@@ -42,7 +42,7 @@ void mainView::makeGradation()
     };
     m_colorArray.clear();
     for (const auto &stop : kStops) {
-        m_dict = gradientStop();
+        m_dict = gradients::gradientStop();
         m_dict.insert(m_key1a, QLatin1String(stop[0]));
         m_dict.insert(m_key1b, QLatin1String(stop[1]));
         m_dict.insert(m_key1c, QLatin1String(stop[2]));
@@ -68,8 +68,8 @@ image::PointImage mainView::createColorImage(QSizeF size, const image::RGBColor 
 
 image::PointImage mainView::createGradientImage(QSizeF size, double angle) const
 {
-    const StopKeys keys{m_key1a, m_key1b, m_key1c, m_key1d, m_key1e};
-    return ::createGradientImage(m_colorArray, keys, size, angle);
+    const gradients::StopKeys keys{m_key1a, m_key1b, m_key1c, m_key1d, m_key1e};
+    return gradients::createGradientImage(m_colorArray, keys, size, angle);
 }
 
 image::PointImage mainView::overImage2(image::PointImage base, const image::PointImage &overlay, QPointF point)

@@ -37,8 +37,8 @@ public:
     static image::PointImage overImage2(image::PointImage base, const image::PointImage &overlay, QPointF point);
 
     const image::PointImage *myImage() const { return m_myImage ? &*m_myImage : nullptr; }
-    const ::colorArray &colorArray() const { return m_colorArray; }
-    const gradientStop &dict() const { return m_dict; }
+    const gradients::colorArray &colorArray() const { return m_colorArray; }
+    const gradients::gradientStop &dict() const { return m_dict; }
     const QString &key1a() const { return m_key1a; }
     const QString &key1b() const { return m_key1b; }
     const QString &key1c() const { return m_key1c; }
@@ -53,7 +53,7 @@ protected:
 private:
     std::optional<image::PointImage> m_myImage;
     QImage m_opaque; // myImage's pixels, seen as RGB32 for painting
-    ::colorArray m_colorArray;
-    gradientStop m_dict;
+    gradients::colorArray m_colorArray;
+    gradients::gradientStop m_dict;
     QString m_key1a, m_key1b, m_key1c, m_key1d, m_key1e;
 };

@@ -90,13 +90,13 @@ styleMetalMenu1_03::styleMetalMenu1_03(HandlerLookup handlers, QObject *parent) 
 
 QImage styleMetalMenu1_03::makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
-    return ::makeGradientImage(gradient, size, angle).bitmap();
+    return gradients::makeGradientImage(gradient, size, angle).bitmap();
 }
 
 void styleMetalMenu1_03::awakeFromNib()
 {
     m_items.clear();
-    gradientLibrary library;
+    gradients::gradientLibrary library;
     for (int i = 0; i <= kLastStyle; ++i) {
         if (i == 0) {
             appendItem(kSelectOne, {});

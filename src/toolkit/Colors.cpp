@@ -163,14 +163,15 @@ image::Image createGradientImage(QSizeF size, const Color &startColor, const Col
     return image::Image(size, {bits});
 }
 
-image::Image gradientText(const QString &text, const QString &fontName, double fontSize, const image::Gradient &gradient,
-                          double angle, bool bold, bool italic)
+image::Image gradientText(const QString &text, const QString &fontName, double fontSize,
+                          const image::Gradient &gradient, double angle, bool bold, bool italic)
 {
     const QFont font =
-        makeBolItalicFont(fonts::fontWithName(fontName, fontSize).value_or(styledtext::defaultFont()), bold, italic);
-    const StyledText styled(text, {{StyledText::FontAttribute, font},
-                                   {StyledText::ForegroundColorAttribute, QVariant::fromValue(image::RGBColor::white())}});
-    const styledtext::Layout layout(styled);
+        makeBolItalicFont(text::fontWithName(fontName, fontSize).value_or(text::defaultFont()), bold, italic);
+    const text::StyledText styled(
+        text, {{text::StyledText::FontAttribute, font},
+               {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(image::RGBColor::white())}});
+    const text::Layout layout(styled);
     const QSizeF size = text.isEmpty() ? QSizeF(0, 0) : layout.size();
     const std::optional<QSize> pixels = image::pixelSizeFor(size);
     if (!pixels)

@@ -31,7 +31,8 @@ image::Image stringImage0(const QString &text, const image::RGBColor &fill, QSiz
     return image::textTile(text, fill.toQColor(), size, image::TextStyle::named(kHelvetica, 12, Qt::white));
 }
 
-image::Image stringImage2(const QString &text, const image::RGBColor &fill, const image::RGBColor &textColor, QSizeF size)
+image::Image stringImage2(const QString &text, const image::RGBColor &fill, const image::RGBColor &textColor,
+                          QSizeF size)
 {
     return image::textTile(text, fill.toQColor(), size, image::TextStyle::named(kHelvetica, 14, textColor.toQColor()));
 }
@@ -85,15 +86,15 @@ image::Image fontImage2(const QWidget *view, const QString &text, const QString 
     return textOnClear(text, style, size, QPointF(0, (size.height() - style.measure(text).height()) / 2));
 }
 
-image::Image makeAttributedImage(const StyledText &text, const QRectF &rect)
+image::Image makeAttributedImage(const text::StyledText &text, const QRectF &rect)
 {
-    image::Image out = image::bitmapCanvas(styledtext::size(text));
+    image::Image out = image::bitmapCanvas(text::size(text));
     if (!out)
         return out;
     image::Canvas canvas(out, 1.0);
     canvas.paintDownward(rect, [&](QPainter &p) {
         p.setClipRect(rect, Qt::IntersectClip);
-        styledtext::draw(p, text, rect.topLeft(), rect.width());
+        text::draw(p, text, rect.topLeft(), rect.width());
     });
     return out;
 }

@@ -62,7 +62,7 @@ image::Image borderImage(const image::Image &image, double bx, double by, const 
 image::Image watermarkImage(image::Image image, const QString &text, double x, double y, const image::RGBColor &color,
                             const QString &fontName, const QVariant &fontSize, qint32 corner)
 {
-    const double size = fontSize.typeId() == QMetaType::QString ? double(numtext::floatValue(fontSize.toString()))
+    const double size = fontSize.typeId() == QMetaType::QString ? double(text::floatValue(fontSize.toString()))
                                                                 : double(fontSize.toFloat());
     const image::TextStyle style = image::TextStyle::named(fontName, size, color.toQColor());
     const QSizeF t = style.measure(text);

@@ -317,7 +317,7 @@ double getHighestFloat(const QVariantList &values)
 {
     double best = 0.0;
     for (const QVariant &v : values) {
-        const float f = v.typeId() == QMetaType::QString ? numtext::floatValue(v.toString()) : v.toFloat();
+        const float f = v.typeId() == QMetaType::QString ? text::floatValue(v.toString()) : v.toFloat();
         if (double(f) > best)
             best = double(f);
     }
@@ -326,7 +326,7 @@ double getHighestFloat(const QVariantList &values)
 
 QString Replace(const QString &text, const QString &find, const QString &replacement)
 {
-    return strings::replaceIgnoringCase(text, find, replacement);
+    return text::replaceIgnoringCase(text, find, replacement);
 }
 
 QString removeAll(const QString &text, const QString &part)
@@ -338,7 +338,7 @@ QString removeAll(const QString &text, const QString &part)
 
 QString RemoveLines(const QString &text)
 {
-    return strings::trimmedBy(text, isLineBreak);
+    return text::trimmedBy(text, isLineBreak);
 }
 
 QString reverseText(const QString &text)
@@ -417,8 +417,8 @@ QString harvestURL(const QString &separator, const QString &text)
 bool NSStringIsValidEmail(const QString &text)
 {
     // Without regard to case: "Ann@Example.COM" is an address.
-    static const QRegularExpression email = strings::wholeTextPattern(kEmailPattern, false);
-    return strings::matchesWhole(text, email);
+    static const QRegularExpression email = text::wholeTextPattern(kEmailPattern, false);
+    return text::matchesWhole(text, email);
 }
 
 bool isValidEmail(const QString &text)
@@ -436,8 +436,8 @@ bool isInteger2(const QString &text)
     if (text == QLatin1String("0"))
         return true;
     if (Left(text, 1) == QLatin1String("-"))
-        return numtext::isPositiveIntegerText(text.mid(1));
-    return numtext::isPositiveIntegerText(text);
+        return text::isPositiveIntegerText(text.mid(1));
+    return text::isPositiveIntegerText(text);
 }
 
 bool isNumeric(const QString &text)

@@ -251,10 +251,10 @@ TEST(Canvas, TextSitsOnItsLowerLeftCorner)
 
 TEST(Fonts, NamesAreFoundOrNot)
 {
-    EXPECT_TRUE(fonts::fontWithName(QStringLiteral("DejaVu Sans"), 12));
-    EXPECT_FALSE(fonts::fontWithName(QStringLiteral("No Such Font Anywhere"), 12));
-    EXPECT_FALSE(fonts::fontWithName(QString(), 12));
-    EXPECT_EQ(fonts::fontWithName(QStringLiteral("DejaVu Sans"), 14)->pixelSize(), 14);
+    EXPECT_TRUE(text::fontWithName(QStringLiteral("DejaVu Sans"), 12));
+    EXPECT_FALSE(text::fontWithName(QStringLiteral("No Such Font Anywhere"), 12));
+    EXPECT_FALSE(text::fontWithName(QString(), 12));
+    EXPECT_EQ(text::fontWithName(QStringLiteral("DejaVu Sans"), 14)->pixelSize(), 14);
     // No such font: the default font, and black whatever colour was asked for.
     const image::TextStyle style = image::TextStyle::named(QStringLiteral("No Such Font Anywhere"), 30, Qt::red);
     EXPECT_EQ(style.color, QColor(Qt::black));

@@ -160,9 +160,10 @@ void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Nod
 TEST_F(Scene3dGL, SpheresThatCutIntoEachOtherShowTheirCrossing)
 {
     const image::RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {{sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
-                                                           {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
-                                                           {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
+    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {
+        {sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
+        {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
+        {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
     Node::Ptr hidden = sphere({0, 0, 100}, 20, flat({1, 1, 1, 1}));
     hidden->setHidden(true);
     expectPictureMatchesHits(view, spheres);
@@ -174,11 +175,12 @@ TEST_F(Scene3dGL, SeparateSpheresHideEachOtherInTheRightOrder)
     // big one's nearest point, and others of mixed sizes and depths; none
     // touch.
     const image::RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
-    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {{sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
-                                                           {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
-                                                           {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
-                                                           {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
-                                                           {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
+    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {
+        {sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
+        {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
+        {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
+        {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
+        {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
     expectPictureMatchesHits(view, spheres);
 }
 
@@ -188,10 +190,10 @@ TEST_F(Scene3dGL, SpheresOfDifferentImagesHideEachOtherInTheRightOrderAndKeepThe
     // sphere has an image of its own, and the images' order is not the
     // spheres' depth order.
     const image::RGBColor colours[] = {{0.8f, 0.25f, 0.1f, 1},
-                                {0.1f, 0.7f, 0.3f, 1},
-                                {0.2f, 0.3f, 0.9f, 1},
-                                {0.95f, 0.9f, 0.05f, 1},
-                                {0.5f, 0.5f, 0.5f, 1}};
+                                       {0.1f, 0.7f, 0.3f, 1},
+                                       {0.2f, 0.3f, 0.9f, 1},
+                                       {0.95f, 0.9f, 0.05f, 1},
+                                       {0.5f, 0.5f, 0.5f, 1}};
     const Vec3 places[] = {{0, 0, -100}, {88, 20, -30}, {-60, -50, 60}, {-40, 40, 150}, {20, -70, 20}};
     const double radii[] = {100, 12, 25, 10, 15};
     std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres;

@@ -94,8 +94,8 @@ project::PackageFiles packageOf(const QString &width, int planets, bool lastHidd
     v.lightColor = image::RGBColor{1, 0.5, 0.25};
     for (int i = 0; i < planets; ++i) {
         const bool hidden = lastHidden && i == planets - 1;
-        v.planets.append(planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1", "0", "1",
-                                      "10", "20", "0", "24", image::RGBColor{0, 0, 1}));
+        v.planets.append(planets::planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1",
+                                               "0", "1", "10", "20", "0", "24", image::RGBColor{0, 0, 1}));
     }
     return project::encodePackage(v);
 }

@@ -15,12 +15,12 @@
 
 namespace {
 
-planetRecord planet(const QString &tsecs, const QString &state)
+planets::planetRecord planet(const QString &tsecs, const QString &state)
 {
-    return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
-        .with(planetRecord::State, state)
-        .with(planetRecord::XValue, QStringLiteral("+.5"))
-        .with(planetRecord::SurfaceIndex, QStringLiteral("3"))
+    return planets::planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
+        .with(planets::planetRecord::State, state)
+        .with(planets::planetRecord::XValue, QStringLiteral("+.5"))
+        .with(planets::planetRecord::SurfaceIndex, QStringLiteral("3"))
         .withColor(image::RGBColor{1, 0.5f, 0, 1});
 }
 

@@ -149,7 +149,8 @@ TEST_F(ScreenViewTest, AxesMeetAtTheCentreWithTheirLabelsWhateverTheSize)
 
 TEST(ScreenViewHelpers, CheckerboardAndTextHelpers)
 {
-    const image::PointImage board = screenView::getCheckboard(10, 35.5, 20, image::RGBColor{1, 0, 0, 1}, image::RGBColor{0, 0, 1, 1});
+    const image::PointImage board =
+        screenView::getCheckboard(10, 35.5, 20, image::RGBColor{1, 0, 0, 1}, image::RGBColor{0, 0, 1, 1});
     ASSERT_FALSE(board.isNull());
     EXPECT_EQ(board.bitmap().size(), QSize(35, 20));
     EXPECT_EQ(board.bitmap().pixelColor(0, 0), QColor(Qt::red));

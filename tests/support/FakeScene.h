@@ -62,8 +62,8 @@ struct FakeScene : planets::PlanetScene {
     std::array<double, 3> getLightPosition() override { return light; }
 
 private:
-    static QString planetLine(const QString &verb, const QString &t, const image::RGBColor &c, qint64 style, qint64 surface,
-                              const QString &x, const QString &y, const QString &z, const QString &r)
+    static QString planetLine(const QString &verb, const QString &t, const image::RGBColor &c, qint64 style,
+                              qint64 surface, const QString &x, const QString &y, const QString &z, const QString &r)
     {
         return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(verb, t, c.toQColor().name())

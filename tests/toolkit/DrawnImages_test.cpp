@@ -149,10 +149,10 @@ TEST(DrawnImages, StyledTextInARectangle)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(20);
-    const StyledText text(
-        QStringLiteral("Orrery"),
-        {{StyledText::FontAttribute, font}, {StyledText::ForegroundColorAttribute, QVariant::fromValue(kRed)}});
-    const QSizeF natural = styledtext::size(text);
+    const text::StyledText text(QStringLiteral("Orrery"),
+                                {{text::StyledText::FontAttribute, font},
+                                 {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(kRed)}});
+    const QSizeF natural = text::size(text);
     const Image whole = toolkit::makeAttributedImage(text, QRectF(QPointF(0, 0), natural));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole.size(), natural);
@@ -164,5 +164,5 @@ TEST(DrawnImages, StyledTextInARectangle)
     EXPECT_GE(inkBox(right, Qt::transparent).left(), int(natural.width() / 2) - 1);
     const Image outside = toolkit::makeAttributedImage(text, QRectF(natural.width(), 0, 50, natural.height()));
     EXPECT_TRUE(inkBox(outside, Qt::transparent).isEmpty());
-    EXPECT_FALSE(toolkit::makeAttributedImage(StyledText(), QRectF(0, 0, 10, 10)));
+    EXPECT_FALSE(toolkit::makeAttributedImage(text::StyledText(), QRectF(0, 0, 10, 10)));
 }

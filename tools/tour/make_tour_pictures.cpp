@@ -287,7 +287,7 @@ QImage page07(Painter &gl)
     // The same styles as swatches, as the style menu shows them.
     static const int styles[] = {2, 14, 27, 40, 55, 70};
     for (int i = 0; i < 6; ++i) {
-        const image::PointImage swatch = makeStyleImage(styles[i], QSizeF(72, 18), 0);
+        const image::PointImage swatch = gradients::makeStyleImage(styles[i], QSizeF(72, 18), 0);
         if (!swatch.isNull())
             p.drawImage(QPointF(28 + i * 86, 270), swatch.bitmap());
     }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyleOptionButton>
 
+namespace controls {
+
 ColorWell::ColorWell(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -17,7 +19,7 @@ void ColorWell::setColor(const image::RGBColor &color)
     if (m_color == color)
         return;
     m_color = color;
-    colorpanel::follow(this, color.toQColor());
+    controls::follow(this, color.toQColor());
     update();
 }
 
@@ -48,8 +50,10 @@ void ColorWell::paintEvent(QPaintEvent *)
 void ColorWell::openPicker()
 {
     QPointer<ColorWell> self(this);
-    colorpanel::open(this, m_color.toQColor(), [self](const QColor &c) {
+    controls::open(this, m_color.toQColor(), [self](const QColor &c) {
         if (self)
             self->chooseColor(image::RGBColor::fromQColor(c));
     });
 }
+
+} // namespace controls

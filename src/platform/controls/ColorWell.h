@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+namespace controls {
+
 // A colour well: a swatch button that shows one colour and, when pressed,
 // lets the user pick another. `colorChosen` fires for the user's choices
 // only, never for setColor.
@@ -31,3 +33,5 @@ private:
 
     image::RGBColor m_color = image::RGBColor::white();
 };
+
+} // namespace controls

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace keyedarchive {
+namespace plist::keyed {
 
 using plist::Uid;
 using plist::Value;
@@ -435,7 +435,8 @@ private:
         default:
             if (c.size() == 4 || c.size() == 5) {
                 const float k = 1.f - c[3];
-                return image::RGBColor{(1.f - c[0]) * k, (1.f - c[1]) * k, (1.f - c[2]) * k, c.size() == 5 ? c[4] : 1.f};
+                return image::RGBColor{(1.f - c[0]) * k, (1.f - c[1]) * k, (1.f - c[2]) * k,
+                                       c.size() == 5 ? c[4] : 1.f};
             }
             break;
         }
@@ -503,4 +504,4 @@ std::optional<Object> unarchive(const QByteArray &bytes, QString *error)
     return unarchive(*value, error);
 }
 
-} // namespace keyedarchive
+} // namespace plist::keyed

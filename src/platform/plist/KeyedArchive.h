@@ -15,7 +15,7 @@
 // ("$archiver", "$version", "$top" {"root"}, "$objects" with "$null" first),
 // for the object kinds Orrery stores: strings, arrays, dictionaries with
 // string keys, and colours.
-namespace keyedarchive {
+namespace plist::keyed {
 
 // One archived object as the unarchiver gives it back.
 class Object {
@@ -91,4 +91,4 @@ std::optional<Object> unarchive(const QByteArray &bytes, QString *error = nullpt
 // The same on a property list already read.
 std::optional<Object> unarchive(const plist::Value &archive, QString *error = nullptr);
 
-} // namespace keyedarchive
+} // namespace plist::keyed

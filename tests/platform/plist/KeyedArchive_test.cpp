@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-using keyedarchive::Object;
+using plist::keyed::Object;
 
 namespace {
 
@@ -38,18 +38,18 @@ Object sample()
 TEST(KeyedArchive, RoundTripsStringsArraysDictionariesAndColours)
 {
     QString error;
-    const auto back = keyedarchive::unarchive(keyedarchive::archive(sample()), &error);
+    const auto back = plist::keyed::unarchive(plist::keyed::archive(sample()), &error);
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(*back, sample());
     // Components survive bit for bit, whatever their digits.
     const image::RGBColor odd{0.123456789f, 1e-7f, 0.999999940f, 0.333333343f};
-    EXPECT_EQ(keyedarchive::unarchive(keyedarchive::archive(Object(odd))), Object(odd));
+    EXPECT_EQ(plist::keyed::unarchive(plist::keyed::archive(Object(odd))), Object(odd));
 }
 
 TEST(KeyedArchive, WritesThePublicLayout)
 {
     QString why;
-    const QJsonDocument graph = plisttool::decode(keyedarchive::archive(sample()), &why);
+    const QJsonDocument graph = plisttool::decode(plist::keyed::archive(sample()), &why);
     ASSERT_FALSE(graph.isNull()) << why.toStdString();
     EXPECT_EQ(graph, plisttool::json(R"({"class": "NSArray", "items": [
         "plain", "Ünïcode ☄ 𝕏", "",
@@ -60,7 +60,7 @@ TEST(KeyedArchive, WritesThePublicLayout)
 
     // Equal strings and each class are stored once.
     const QJsonDocument raw =
-        plisttool::load(keyedarchive::archive(Object(Object::Array{Object("same"), Object("same"), Object("same")})));
+        plisttool::load(plist::keyed::archive(Object(Object::Array{Object("same"), Object("same"), Object("same")})));
     EXPECT_EQ(raw["$objects"].toArray().size(), 4); // $null, "same", the array, its class
 }
 
@@ -109,7 +109,7 @@ TEST(KeyedArchive, ReadsArchivesOfOtherWriters)
     };
     for (const Case &c : cases) {
         QString error;
-        const auto back = keyedarchive::unarchive(c.archive, &error);
+        const auto back = plist::keyed::unarchive(c.archive, &error);
         ASSERT_TRUE(back) << c.what << ": " << error.toStdString();
         EXPECT_EQ(*back, c.expected) << c.what;
     }
@@ -126,7 +126,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     };
     // 17 arrays, each holding the next.
     QByteArray deep;
-    for (int i = 0; i <= keyedarchive::maxArchiveNesting; ++i)
+    for (int i = 0; i <= plist::keyed::maxArchiveNesting; ++i)
         deep += R"({"$class": {"$uid": 100}, "NS.objects": [{"$uid": )" + QByteArray::number(i + 2) + "}]}, ";
     deep += R"("leaf")";
     for (int i = int(deep.count("$class")) + 2; i < 100; ++i)
@@ -144,7 +144,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     // A dictionary whose last key repeats its first: small ones are searched
     // in place, large ones hashed.
     auto repeatedKey = [](int size) {
-        keyedarchive::Archiver a;
+        plist::keyed::Archiver a;
         std::vector<plist::Uid> keys, values;
         for (int i = 0; i < size; ++i) {
             keys.push_back(a.string(QString::number(i + 1 == size ? 0 : i)));
@@ -203,7 +203,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     };
     for (const Case &c : cases) {
         QString error;
-        EXPECT_FALSE(keyedarchive::unarchive(c.archive, &error)) << c.what;
+        EXPECT_FALSE(plist::keyed::unarchive(c.archive, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
