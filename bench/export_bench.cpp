@@ -39,7 +39,7 @@ void BM_ExportDocument6400(benchmark::State &state)
 {
     const int code = int(state.range(0));
     const bool include = state.range(1) != 0;
-    sceneView view;
+    scene::sceneView view;
     view.resize(6400, 6400);
     view.show();
     QElapsedTimer waited;

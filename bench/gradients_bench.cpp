@@ -22,7 +22,7 @@ BENCHMARK(BM_StyleSwatches128)->Unit(benchmark::kMillisecond);
 // The main window's gradient view rebuilt at 2560 x 1440.
 static void BM_BackgroundView10Refresh(benchmark::State &state)
 {
-    BackgroundView10 view;
+    background::BackgroundView10 view;
     view.resize(2560, 1440);
     for (auto _ : state) {
         view.refreshMe();
@@ -56,7 +56,7 @@ BENCHMARK(BM_Oblique2560x1440)->Unit(benchmark::kMillisecond);
 // Drawing the main window's gradient view at 2560 x 1440 (no re-render).
 static void BM_BackgroundView10Paint(benchmark::State &state)
 {
-    BackgroundView10 view;
+    background::BackgroundView10 view;
     view.resize(2560, 1440);
     view.refreshMe();
     QImage target(2560, 1440, QImage::Format_ARGB32_Premultiplied);

@@ -11,10 +11,10 @@
 
 static void BM_RelayoutAfterResize(benchmark::State &state)
 {
-    mainWindow window;
+    shell::mainWindow window;
     window.setGeometry(0, 0, 2560, 1440);
     window.show();
-    mainWindowController controller(window);
+    shell::mainWindowController controller(window);
     controller.observeWindow();
     controller.buildTitleBar(QStringLiteral("Orrery"));
     QApplication::processEvents();
@@ -33,7 +33,7 @@ BENCHMARK(BM_RelayoutAfterResize)->Unit(benchmark::kMillisecond);
 
 static void BM_MakeGradation(benchmark::State &state)
 {
-    mainView view;
+    shell::mainView view;
     view.resize(2560, 1440);
     for (auto _ : state) {
         view.makeGradation();

@@ -12,9 +12,9 @@
 
 namespace {
 
-std::unique_ptr<sceneView> shownView(QSize size)
+std::unique_ptr<scene::sceneView> shownView(QSize size)
 {
-    auto view = std::make_unique<sceneView>();
+    auto view = std::make_unique<scene::sceneView>();
     view->resize(size);
     view->show();
     QElapsedTimer waited;
@@ -33,7 +33,7 @@ enum class Layout {
 };
 
 // Planets over what the camera sees, at depths around the origin.
-void addPlanets(sceneView &view, int count, Layout layout, quint32 seed)
+void addPlanets(scene::sceneView &view, int count, Layout layout, quint32 seed)
 {
     QRandomGenerator rng(seed);
     const double aspect = double(view.width()) / view.height();
@@ -65,7 +65,7 @@ void addPlanets(sceneView &view, int count, Layout layout, quint32 seed)
 }
 
 // One frame: the scene drawn into the view's surface, finished.
-void drawFrame(sceneView &view)
+void drawFrame(scene::sceneView &view)
 {
     view.drawNow();
 }
@@ -123,7 +123,7 @@ BENCHMARK(BM_Frame2518x1150Textured)->Arg(100)->Unit(benchmark::kMillisecond)->M
 
 void BM_DeletePlanetsOneByOne(benchmark::State &state)
 {
-    sceneView view;
+    scene::sceneView view;
     const int n = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();

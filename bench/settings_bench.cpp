@@ -26,7 +26,7 @@ struct Store {
         store.openCreateDB1();
         store.openCreateDB2();
     }
-    PreferencesView view;
+    shell::PreferencesView view;
     core::SettingsStore store;
 };
 

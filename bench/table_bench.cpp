@@ -19,7 +19,7 @@ struct Rig {
     planets::PlanetList planets;
     shell::PanelControls panel{planets, {}};
     planets::PlanetTable wiring{planets, nullptr, &panel};
-    PlanetTableView &table = wiring.view();
+    tableview::PlanetTableView &table = wiring.view();
     planets::CellEditHandlers &handlers = wiring.handlers();
     Rig()
     {
@@ -103,8 +103,8 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);
 void BM_BuildMenus(benchmark::State &state)
 {
     for (auto _ : state) {
-        styleMetalMenu1_03 style({});
-        surfaceMetalMenu1_04 surface({});
+        tableview::styleMetalMenu1_03 style({});
+        tableview::surfaceMetalMenu1_04 surface({});
         benchmark::DoNotOptimize(style.count() + surface.count());
     }
 }
@@ -116,7 +116,7 @@ void BM_DecodeThumbnailsSerially(benchmark::State &state)
 {
     for (auto _ : state)
         for (int i = 1; i <= 48; ++i)
-            benchmark::DoNotOptimize(bundle::image(surfaceMetalMenu1_04::surfaceName(i), QSize(64, 64)));
+            benchmark::DoNotOptimize(bundle::image(tableview::surfaceMetalMenu1_04::surfaceName(i), QSize(64, 64)));
 }
 BENCHMARK(BM_DecodeThumbnailsSerially)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace background {
+
 namespace {
 
 using Row = gradientBackgroundView::Row;
@@ -58,3 +60,5 @@ BackgroundView11::BackgroundView11(QWidget *parent) : gradientBackgroundView(kVi
 BackgroundView12::BackgroundView12(QWidget *parent) : gradientBackgroundView(kView12, "BackgroundView12", parent) {}
 BackgroundView13::BackgroundView13(QWidget *parent) : gradientBackgroundView(kView13, "BackgroundView13", parent) {}
 BackgroundView14::BackgroundView14(QWidget *parent) : gradientBackgroundView(kView14, "BackgroundView14", parent) {}
+
+} // namespace background

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace background {
+
 // A view that paints one fixed gradient of its own as its background. It
 // renders its stop list into an image only when told to rebuild
 // (makeGradation) and draws that image, unscaled, with its lower-left
@@ -104,3 +106,5 @@ public:
     explicit BackgroundView14(QWidget *parent = nullptr);
     void refresh() { makeGradation(); }
 };
+
+} // namespace background

@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace background {
+
 solidBackgroundView::solidBackgroundView(const image::RGBColor &color, const char *name, QWidget *parent)
     : QWidget(parent), m_color(color)
 {
@@ -78,3 +80,5 @@ void BackgroundView5::paintEvent(QPaintEvent *)
     // At the view's top-left here: y grows downward in Qt.
     p.drawImage(QPointF(0, height() - m_myImage->size().height()), m_myImage->bitmap());
 }
+
+} // namespace background

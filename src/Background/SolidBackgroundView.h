@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <optional>
 
+namespace background {
+
 // A view that paints its whole area in one fixed colour by stretching a
 // 1 x 1 image of it, replacing what lies beneath (alpha included). The
 // image is made once, when the window holding the view has been built.
@@ -75,3 +77,5 @@ protected:
 private:
     std::optional<image::PointImage> m_myImage;
 };
+
+} // namespace background

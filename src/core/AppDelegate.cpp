@@ -61,144 +61,146 @@ void AppDelegate::loadInterface()
     // The menu bar's application menu carries the program's name from the
     // start; makeNSMenu sets every other text.
     const QString name = bundle::infoValue(QStringLiteral("CFBundleExecutable"));
-    menus_ = std::make_unique<shell::Menus>(name);
-    menuStatus_ = std::make_unique<shell::MenuStatus>(*menus_);
+    m_menus = std::make_unique<shell::Menus>(name);
+    m_menuStatus = std::make_unique<shell::MenuStatus>(*m_menus);
 
     // The preference sheet's controls, filled by the settings store.
-    accessoryView1p_ = std::make_unique<PreferencesView>();
-    settings_ = std::make_unique<SettingsStore>(name, accessoryView1p_->settingsControls());
+    m_accessoryView1p = std::make_unique<shell::PreferencesView>();
+    m_settings = std::make_unique<SettingsStore>(name, m_accessoryView1p->settingsControls());
     // The main window: mainView with the drawn title bar's place, the menu
     // bar under it, the document area, the table's place and the panel.
-    mainWindow_ = std::make_unique<mainWindow>();
-    mainWindow_->setWindowTitle(name);
-    mainWindow_->setMenuBar(menus_->releaseMenuBar());
-    settingsNotice_ = std::make_unique<SettingsNotice>(*settings_, mainWindow_.get());
-    mainController_ = std::make_unique<mainWindowController>(*mainWindow_);
+    m_mainWindow = std::make_unique<shell::mainWindow>();
+    m_mainWindow->setWindowTitle(name);
+    m_mainWindow->setMenuBar(m_menus->releaseMenuBar());
+    m_settingsNotice = std::make_unique<SettingsNotice>(*m_settings, m_mainWindow.get());
+    m_mainController = std::make_unique<shell::mainWindowController>(*m_mainWindow);
     // The document area's layers, bottom to top: the gradient background,
     // the backdrop, the scene (drawn over a transparent background).
-    backview10_ = new BackgroundView10;
-    backview10_->setObjectName(QStringLiteral("backview10"));
-    mainWindow_->topView1->addLayer(backview10_);
-    screenview_ = new screenView;
-    screenview_->setObjectName(QStringLiteral("screenview"));
-    mainWindow_->topView1->addLayer(screenview_);
-    sceneview_ = new sceneView;
-    sceneview_->setObjectName(QStringLiteral("sceneview"));
-    mainWindow_->topView1->addLayer(sceneview_);
-    planetScene_ = std::make_unique<planets::SceneViewScene>(*sceneview_);
+    m_backview10 = new background::BackgroundView10;
+    m_backview10->setObjectName(QStringLiteral("backview10"));
+    m_mainWindow->topView1->addLayer(m_backview10);
+    m_screenview = new scene::screenView;
+    m_screenview->setObjectName(QStringLiteral("screenview"));
+    m_mainWindow->topView1->addLayer(m_screenview);
+    m_sceneview = new scene::sceneView;
+    m_sceneview->setObjectName(QStringLiteral("sceneview"));
+    m_mainWindow->topView1->addLayer(m_sceneview);
+    m_planetScene = std::make_unique<planets::SceneViewScene>(*m_sceneview);
     // The views painted for the document area's size rebuild when it
     // changes, the gradient first.
-    connect(mainController_.get(), &mainWindowController::documentAreaChanged, backview10_,
-            &BackgroundView10::refreshMe);
-    connect(mainController_.get(), &mainWindowController::documentAreaChanged, screenview_, &screenView::refreshMe);
+    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_backview10,
+            &background::BackgroundView10::refreshMe);
+    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_screenview,
+            &scene::screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
         planets::PlanetEditorLinks links;
-        links.window = mainWindow_.get();
-        links.scene = planetScene_.get();
+        links.window = m_mainWindow.get();
+        links.scene = m_planetScene.get();
         // The table is made right after the editor, whose list it shows.
         links.reloadTable = [this] {
-            if (tableView1_)
-                tableView1_->reloadData();
+            if (m_tableView1)
+                m_tableView1->reloadData();
         };
-        links.selectedRow = [this] { return tableView1_ ? tableView1_->selectedRow() : -1; };
+        links.selectedRow = [this] { return m_tableView1 ? m_tableView1->selectedRow() : -1; };
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
-        links.deleteWithoutConfirmation = [this] { return settings_->deleteWithoutConfirmation(); };
-        links.newSystemWithoutConfirmation = [this] { return settings_->newSystemWithoutConfirmation(); };
+        links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
+        links.newSystemWithoutConfirmation = [this] { return m_settings->newSystemWithoutConfirmation(); };
         links.setTitleLabel = [this](const QString &title) {
-            if (QLabel *label = mainController_->titleLabel0)
+            if (QLabel *label = m_mainController->titleLabel0)
                 label->setText(title);
         };
-        links.statusLabel1 = mainWindow_->statusLabel1;
+        links.statusLabel1 = m_mainWindow->statusLabel1;
         links.appName = name;
-        planetEditor_ = std::make_unique<planets::PlanetEditor>(std::move(links));
+        m_planetEditor = std::make_unique<planets::PlanetEditor>(std::move(links));
     }
     // The controls that follow the list and the table's selection, then the
     // planet table between the document area and the main panel with its
     // nine column handlers.
     {
         shell::PanelControls::Controls controls;
-        controls.planetDelete = menus_->planetDelete;
-        controls.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
-        controls.allButton1 = mainWindow_->allButton1;
-        controls.fileExport = menus_->fileExport;
-        controls.exportButton1 = mainWindow_->exportButton1;
-        panelControls_ = std::make_unique<shell::PanelControls>(planetEditor_->planetArray(), controls);
-        planetEditor_->setPanelControls(panelControls_.get());
+        controls.planetDelete = m_menus->planetDelete;
+        controls.deletePlanetButton1 = m_mainWindow->deletePlanetButton1;
+        controls.allButton1 = m_mainWindow->allButton1;
+        controls.fileExport = m_menus->fileExport;
+        controls.exportButton1 = m_mainWindow->exportButton1;
+        m_panelControls = std::make_unique<shell::PanelControls>(m_planetEditor->planetArray(), controls);
+        m_planetEditor->setPanelControls(m_panelControls.get());
     }
-    planetTable_ =
-        std::make_unique<planets::PlanetTable>(planetEditor_->planetList(), planetScene_.get(), panelControls_.get());
-    tableView1_ = &planetTable_->view();
+    m_planetTable = std::make_unique<planets::PlanetTable>(m_planetEditor->planetList(), m_planetScene.get(),
+                                                           m_panelControls.get());
+    m_tableView1 = &m_planetTable->view();
     {
-        planets::PlanetEditor *editor = planetEditor_.get();
-        planetTable_->handlers().setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
+        planets::PlanetEditor *editor = m_planetEditor.get();
+        m_planetTable->handlers().setStatusLabel(m_mainWindow->statusLabel1, [editor] { editor->hideStatus1(); });
     }
-    mainWindow_->setPlanetTable(tableView1_);
+    m_mainWindow->setPlanetTable(m_tableView1);
     // The scene view's picks and drags reach the table's handlers.
-    connect(sceneview_, &sceneView::hitText1Selected, this,
-            [this](const QString &tsecs) { planetTable_->handlers().hitText1Selected(tsecs); });
-    connect(sceneview_, &sceneView::updateTextPostion, this,
+    connect(m_sceneview, &scene::sceneView::hitText1Selected, this,
+            [this](const QString &tsecs) { m_planetTable->handlers().hitText1Selected(tsecs); });
+    connect(m_sceneview, &scene::sceneView::updateTextPostion, this,
             [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
-                planetTable_->handlers().updateTextPostion(tsecs, x, y, z);
+                m_planetTable->handlers().updateTextPostion(tsecs, x, y, z);
             });
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
-    document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
-                                                           planetEditor_->popovers(), *screenview_, *mainController_,
-                                                           *menus_, *tableView1_);
+    m_document = std::make_unique<project::ProjectDocument>(m_planetEditor->planetList(), *m_planetScene,
+                                                            m_planetEditor->popovers(), *m_screenview,
+                                                            *m_mainController, *m_menus, *m_tableView1);
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
-    progressSheet_ = std::make_unique<project::ProgressSheet>(mainWindow_.get(), name);
-    projectCommands_ = std::make_unique<project::ProjectCommands>(*document_, *progressSheet_, *menuStatus_, *menus_,
-                                                                  *mainController_, *tableView1_, *settings_, name);
+    m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(
+        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
-    progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
+    m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // The picture export: the format sheet and the save panels, then the
     // format's job behind the progress sheet.
     {
         project::ExportLinks links;
-        links.window = mainWindow_.get();
-        links.exportFormat = [this] { return settings_->exportFormat(); };
-        links.exportFolder = [this] { return settings_->exportFolder(); };
-        links.compressionPercent = [this] { return settings_->compressionPercent(); };
-        links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
-        const auto backdrop = [this] { return int(screenview_->currentColor()); };
+        links.window = m_mainWindow.get();
+        links.exportFormat = [this] { return m_settings->exportFormat(); };
+        links.exportFolder = [this] { return m_settings->exportFolder(); };
+        links.compressionPercent = [this] { return m_settings->compressionPercent(); };
+        links.includeBackgroundByDefault = [this] { return m_settings->includeBackgroundByDefault(); };
+        const auto backdrop = [this] { return int(m_screenview->currentColor()); };
         links.currentBackground = backdrop;
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.startExport = [this](int code, const QString &path) {
-            project::ExportJob::startIn(*progressSheet_, code, path);
+            project::ExportJob::startIn(*m_progressSheet, code, path);
         };
-        exportCommand_ = std::make_unique<project::ExportCommand>(std::move(links));
+        m_exportCommand = std::make_unique<project::ExportCommand>(std::move(links));
         project::ExportJobLinks job;
-        job.window = mainWindow_.get();
-        job.sceneView = sceneview_;
-        project::ExportCommand *command = exportCommand_.get();
+        job.window = m_mainWindow.get();
+        job.sceneView = m_sceneview;
+        project::ExportCommand *command = m_exportCommand.get();
         job.includeBackground = [command] { return command->includeBackground(); };
         job.compression = [command] { return command->compression(); };
         job.currentBackground = backdrop;
         job.loadMenuStatus = [this] { loadMenuStatus(); };
-        job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
-        exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
-        exportJob_->installIn(*progressSheet_);
+        job.whenSheetClosed = [this](std::function<void()> f) { m_progressSheet->whenClosed(std::move(f)); };
+        m_exportJob = std::make_unique<project::ExportJob>(std::move(job));
+        m_exportJob->installIn(*m_progressSheet);
     }
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
-    gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
-    gradationWindow_->setObjectName(QStringLiteral("gradationWindow"));
-    searchWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
-    searchWindow_->setObjectName(QStringLiteral("searchWindow"));
-    frames_ = std::make_unique<WindowFrameStore>(*settings_, window(), gradationWindow_.get(), searchWindow_.get());
-    connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
+    m_gradationWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
+    m_gradationWindow->setObjectName(QStringLiteral("gradationWindow"));
+    m_searchWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
+    m_searchWindow->setObjectName(QStringLiteral("searchWindow"));
+    m_frames = std::make_unique<WindowFrameStore>(*m_settings, window(), m_gradationWindow.get(), m_searchWindow.get());
+    connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this,
+            [this] { m_frames->saveWindowFrame(); });
 
     // The main panel's buttons.
     {
-        planets::PlanetEditor *editor = planetEditor_.get();
-        mainWindow *w = mainWindow_.get();
+        planets::PlanetEditor *editor = m_planetEditor.get();
+        shell::mainWindow *w = m_mainWindow.get();
         connect(w->createPlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetCreateClicked);
         connect(w->deletePlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetDeleteClicked);
         connect(w->allButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::all1Clicked);
@@ -206,19 +208,19 @@ void AppDelegate::loadInterface()
                 [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
         connect(w->showButton1b, &QPushButton::clicked, editor,
                 [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
+        connect(w->exportButton1, &QPushButton::clicked, m_exportCommand.get(), &project::ExportCommand::exportClicked);
     }
 
-    preferences_ = std::make_unique<shell::PreferencesSheet>(
-        *accessoryView1p_, *settings_,
+    m_preferences = std::make_unique<shell::PreferencesSheet>(
+        *m_accessoryView1p, *m_settings,
         shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
 
     // The Scene menu draws through the backdrop view, which keeps the index.
-    sceneMenu_ = std::make_unique<shell::SceneMenu>(
-        *menus_, shell::SceneMenu::Backdrop{[this](int index) { screenview_->setColor(index); },
-                                            [this](bool show) { screenview_->hideAxes(show); },
-                                            [this] { return int(screenview_->currentColor()); }});
-    helpCommands_ = std::make_unique<shell::HelpCommands>(
+    m_sceneMenu = std::make_unique<shell::SceneMenu>(
+        *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
+                                             [this](bool show) { m_screenview->hideAxes(show); },
+                                             [this] { return int(m_screenview->currentColor()); }});
+    m_helpCommands = std::make_unique<shell::HelpCommands>(
         shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
         shell::PictureCommands::Links links;
@@ -226,24 +228,24 @@ void AppDelegate::loadInterface()
         links.appName = name;
         links.saveMenuStatus = [this] { saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
-        links.openFolder = [this] { return settings_->openFolder(); };
+        links.openFolder = [this] { return m_settings->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
         links.composition = [this] {
-            return project::ExportJob::composition(sceneview_, true, int(screenview_->currentColor()));
+            return project::ExportJob::composition(m_sceneview, true, int(m_screenview->currentColor()));
         };
-        pictureCommands_ = std::make_unique<shell::PictureCommands>(std::move(links));
+        m_pictureCommands = std::make_unique<shell::PictureCommands>(std::move(links));
     }
 
-    introductionWindow_ = std::make_unique<shell::IntroductionWindow>();
+    m_introductionWindow = std::make_unique<shell::IntroductionWindow>();
     // The tour shown at launch closes before the main window's frame is saved.
-    connect(mainController_.get(), &mainWindowController::closing, this, [this] {
+    connect(m_mainController.get(), &shell::mainWindowController::closing, this, [this] {
         if (introductionWindowOpen) {
-            introductionWindow_->close();
+            m_introductionWindow->close();
             introductionWindowOpen = false;
         }
     });
-    QObject::connect(introductionWindow_->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
-    QObject::connect(introductionWindow_->dropView, &shell::DropView::openImage2, this, &AppDelegate::openImage2);
+    QObject::connect(m_introductionWindow->noshowButton7, &QCheckBox::clicked, this, &AppDelegate::dontshow7Clicked);
+    QObject::connect(m_introductionWindow->dropView, &shell::DropView::openImage2, this, &AppDelegate::openImage2);
 
     connectMenuActions();
 }
@@ -268,19 +270,19 @@ void AppDelegate::awakeFromNib()
     // 1. windowDidBecomeKey: is observed with the other window events; the
     //    window-event adapter delivers each event once.
     // 2. The main window's bottom border, 22 points.
-    mainWindow_->setContentBorderThickness(22, Qt::BottomEdge);
+    m_mainWindow->setContentBorderThickness(22, Qt::BottomEdge);
 }
 
 void AppDelegate::applicationWillFinishLaunching()
 {
     // 1. The in-memory lists start empty.
-    settings_->windowArray.clear();
-    settings_->preferenceArray.clear();
-    settings_->checkboxArray.clear();
-    *menuStatus_ = shell::MenuStatus(*menus_);
-    planetEditor_->planetList().clear();
+    m_settings->windowArray.clear();
+    m_settings->preferenceArray.clear();
+    m_settings->checkboxArray.clear();
+    *m_menuStatus = shell::MenuStatus(*m_menus);
+    m_planetEditor->planetList().clear();
     // The table counts its rows at launch too: export starts disabled.
-    tableView1_->reloadData();
+    m_tableView1->reloadData();
 
     // 2. Full screen is offered.
     canEnterFull = true;
@@ -289,7 +291,7 @@ void AppDelegate::applicationWillFinishLaunching()
     //    window placed and shown, the tour shown.
     screenOptions(true);
     // A save cut short in an earlier run gets its package back first.
-    projectCommands_->recoverInterruptedSaves();
+    m_projectCommands->recoverInterruptedSaves();
 
     // 4. Interface texts; some are formats of appName, set by step 3.
     makeNSMenu();
@@ -297,7 +299,7 @@ void AppDelegate::applicationWillFinishLaunching()
 
     // 5. The main window in the Window menu under the program's name.
     if (QWidget *w = window())
-        menus_->addWindowsItem(w, appName);
+        m_menus->addWindowsItem(w, appName);
 
     // 6. Window events, only now that the window is placed: the placement
     //    runs none of their handlers.
@@ -312,34 +314,34 @@ void AppDelegate::applicationWillFinishLaunching()
 
     // 11. Three button titles in white in the system font at its regular
     //     size: the tour's do-not-show box, the delete and All buttons.
-    introductionWindow_->setLaunchStyle();
-    mainWindow_->setLaunchStyle();
+    m_introductionWindow->setLaunchStyle();
+    m_mainWindow->setLaunchStyle();
     // 12. The creation sheet's title box in blue.
-    planetEditor_->setLaunchStyle();
+    m_planetEditor->setLaunchStyle();
     // 13. The document size fields: the document area's size minus 2.
-    mainController_->updateSizeFields();
+    m_mainController->updateSizeFields();
     // 14. Both views rebuild for the window's present size.
-    backview10_->refreshMe();
-    screenview_->refreshMe();
+    m_backview10->refreshMe();
+    m_screenview->refreshMe();
 
     // 15.-17. The backdrop view starts at index 0, the checkerboard: it is
     //     the one keeper of currentBackground. The tour's page 1: an orange
     //     badge and the first text, a format of the program's name.
-    introductionWindow_->showFirstPage(appName);
+    m_introductionWindow->showFirstPage(appName);
 
     // 18. The check mark on the transparent backdrop (the axes stay shown).
-    menus_->sceneColorTransparent->setChecked(true);
+    m_menus->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
-    planetEditor_->popovers().setLightColor(image::RGBColor::white());
+    m_planetEditor->popovers().setLightColor(image::RGBColor::white());
 
     // 20. Tool tips (there are none to add).
     addToolTips();
 
     // 21. The preference sheet opens on its first tab.
-    accessoryView1p_->tabView1p()->setCurrentIndex(0);
+    m_accessoryView1p->tabView1p()->setCurrentIndex(0);
 
-    launched_ = true;
+    m_launched = true;
 }
 
 void AppDelegate::screenOptions(bool)
@@ -349,26 +351,26 @@ void AppDelegate::screenOptions(bool)
     // 2. The application folder, when missing.
     createAppFolder();
     // 3. Each missing settings file, with its default rows.
-    settings_->openCreateDB0();
-    settings_->openCreateDB1();
-    settings_->openCreateDB2();
+    m_settings->openCreateDB0();
+    m_settings->openCreateDB1();
+    m_settings->openCreateDB2();
     // 4. General first: its boxes decide the placement and the tour.
-    settings_->populateDB2();
-    settings_->populateDB1();
-    frames_->populateDB0(); // places the main window: stored frame or centred
-    settings_->setMain();
+    m_settings->populateDB2();
+    m_settings->populateDB1();
+    m_frames->populateDB0(); // places the main window: stored frame or centred
+    m_settings->setMain();
     // 5. Shown only now, after step 4 placed it.
     if (QWidget *w = window())
         w->setVisible(true);
-    settingsNotice_->windowShown();
+    m_settingsNotice->windowShown();
     // 6. The tour, unless hideIntroductionAtLaunch is on.
-    const bool hideIntroduction = settings_->hideIntroductionAtLaunch();
+    const bool hideIntroduction = m_settings->hideIntroductionAtLaunch();
     if (!hideIntroduction) {
-        introductionWindow_->setWindowTitle(appName);
+        m_introductionWindow->setWindowTitle(appName);
         // Over the middle of the main window, where the eye already is.
         if (QWidget *w = window())
-            introductionWindow_->move(w->frameGeometry().center() - introductionWindow_->rect().center());
-        introductionWindow_->setVisible(true);
+            m_introductionWindow->move(w->frameGeometry().center() - m_introductionWindow->rect().center());
+        m_introductionWindow->setVisible(true);
         introductionWindowOpen = true;
     }
 }
@@ -393,50 +395,50 @@ void AppDelegate::applicationOpenFiles(const QStringList &paths)
 
 void AppDelegate::openProject2(const QString &path)
 {
-    progressSheet_->openProject2(path);
+    m_progressSheet->openProject2(path);
 }
 
 void AppDelegate::makeNSMenu()
 {
-    menus_->makeNSMenu(appName);
+    m_menus->makeNSMenu(appName);
 }
 
 void AppDelegate::makeNSControls()
 {
-    exportCommand_->setControlTexts();
-    introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
-    accessoryView1p_->setControlTexts();
+    m_exportCommand->setControlTexts();
+    m_introductionWindow->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
+    m_accessoryView1p->setControlTexts();
 }
 
 void AppDelegate::saveMenuStatus()
 {
-    menuStatus_->saveMenuStatus();
+    m_menuStatus->saveMenuStatus();
 }
 
 void AppDelegate::loadMenuStatus()
 {
-    menuStatus_->loadMenuStatus();
+    m_menuStatus->loadMenuStatus();
 }
 
 const QStringList &AppDelegate::menuArray() const
 {
-    return menuStatus_->menuArray();
+    return m_menuStatus->menuArray();
 }
 
 void AppDelegate::validateExport()
 {
-    panelControls_->validateExport();
+    m_panelControls->validateExport();
 }
 
 QWidget *AppDelegate::window() const
 {
-    return mainWindow_.get();
+    return m_mainWindow.get();
 }
 
 void AppDelegate::observeWindows()
 {
     // Through the window-event adapter, which reports each event once.
-    ui::WindowEvents *w = mainWindow_->events();
+    ui::WindowEvents *w = m_mainWindow->events();
     connect(w, &ui::WindowEvents::didMove, this, [this] { windowDidMove(); });
     connect(w, &ui::WindowEvents::willStartLiveResize, this, [this] { windowWillResize(); });
     connect(w, &ui::WindowEvents::didEndLiveResize, this, [this] { windowDidEndLiveResize(); });
@@ -446,7 +448,7 @@ void AppDelegate::observeWindows()
     connect(w, &ui::WindowEvents::didEnterFullScreen, this, [this] { windowDidEnterFullscreen(); });
     connect(w, &ui::WindowEvents::didExitFullScreen, this, [this] { windowDidExitFullscreen(); });
     // The frame store's two further windows report to the store itself.
-    frames_->observeWindows();
+    m_frames->observeWindows();
     // The become-key observation of awakeFromNib rides on the same adapter.
     connect(w, &ui::WindowEvents::didBecomeKey, this, [this] { windowDidBecomeKey(); });
 }
@@ -455,27 +457,27 @@ void AppDelegate::buildTitleBar()
 {
     // 7. Built once, for the window's frame as placed; 8. the full-screen
     // button hidden unless offered; 9. the main view's picture.
-    mainController_->canEnterFull = canEnterFull;
-    mainController_->buildTitleBar(appName);
+    m_mainController->canEnterFull = canEnterFull;
+    m_mainController->buildTitleBar(appName);
     if (!canEnterFull)
-        mainController_->fullButton0->hide();
-    mainWindow_->mainview->refreshMain();
+        m_mainController->fullButton0->hide();
+    m_mainWindow->mainview->refreshMain();
 }
 
 QList<QLineEdit *> AppDelegate::delegatedTextFields() const
 {
     // In this order: nameField3, widthField1, heightField1,
     // xField4, yField4, zField4, xfovField5, yfovField5, xField5, yField5, zField5.
-    QList<QLineEdit *> fields = planetEditor_->delegatedTextFields();
-    fields.insert(qMin(qsizetype(1), fields.size()), mainWindow_->heightField1);
-    fields.insert(qMin(qsizetype(1), fields.size()), mainWindow_->widthField1);
+    QList<QLineEdit *> fields = m_planetEditor->delegatedTextFields();
+    fields.insert(qMin(qsizetype(1), fields.size()), m_mainWindow->heightField1);
+    fields.insert(qMin(qsizetype(1), fields.size()), m_mainWindow->widthField1);
     return fields;
 }
 
 void AppDelegate::becomeDelegates()
 {
     // The main window's delegate: every sheet hangs 25 points lower.
-    mainController_->becomeWindowDelegate();
+    m_mainController->becomeWindowDelegate();
     for (QLineEdit *field : delegatedTextFields()) {
         if (!field)
             continue;
@@ -490,13 +492,13 @@ void AppDelegate::controlTextDidChange(QLineEdit *field)
 {
     // The creation sheet's name field and the popover fields; the size
     // fields change nothing here.
-    planetEditor_->controlTextDidChange(field);
+    m_planetEditor->controlTextDidChange(field);
 }
 
 bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command)
 {
     // Return in a document size field applies the size; nothing else is handled.
-    return mainController_->controlTextViewDoCommandBySelector(field, command);
+    return m_mainController->controlTextViewDoCommandBySelector(field, command);
 }
 
 // --- window events --------------------------------------------------------
@@ -505,26 +507,26 @@ bool AppDelegate::controlTextViewDoCommandBySelector(QLineEdit *field, const QSt
 // background and the backdrop come in through its hooks.
 void AppDelegate::windowWillResize()
 {
-    mainController_->windowWillResize();
+    m_mainController->windowWillResize();
 }
 
 void AppDelegate::windowDidEndLiveResize()
 {
-    mainController_->windowDidEndLiveResize();
+    m_mainController->windowDidEndLiveResize();
 }
 
 void AppDelegate::windowDidReize()
 {
-    mainController_->windowDidReize();
+    m_mainController->windowDidReize();
 }
 
 void AppDelegate::windowWillClose()
 {
-    if (closing_)
+    if (m_closing)
         return;
-    closing_ = true;
+    m_closing = true;
     // The tour closes first, then the frame is saved.
-    mainController_->windowWillClose();
+    m_mainController->windowWillClose();
     // Closing the main window ends the program.
     if (applicationShouldTerminateAfterLastWindowClosed())
         terminate();
@@ -537,24 +539,24 @@ void AppDelegate::terminate()
 
 void AppDelegate::windowWillEnterFullscreen()
 {
-    mainController_->windowWillEnterFullscreen();
+    m_mainController->windowWillEnterFullscreen();
 }
 
 void AppDelegate::windowDidEnterFullscreen()
 {
-    mainController_->windowDidEnterFullscreen();
+    m_mainController->windowDidEnterFullscreen();
 }
 
 void AppDelegate::windowDidExitFullscreen()
 {
-    mainController_->windowDidExitFullscreen();
+    m_mainController->windowDidExitFullscreen();
 }
 
 // --- menu actions -----------------------------------------------------------
 
 void AppDelegate::connectMenuActions()
 {
-    const shell::Menus &m = *menus_;
+    const shell::Menus &m = *m_menus;
     const struct {
         QAction *item;
         void (AppDelegate::*action)();
@@ -593,90 +595,90 @@ void AppDelegate::connectMenuActions()
 
 void AppDelegate::preferencesApp()
 {
-    preferences_->openPreferences();
+    m_preferences->openPreferences();
 }
 void AppDelegate::newDocument()
 {
-    planetEditor_->createNewSystem1();
+    m_planetEditor->createNewSystem1();
 }
 void AppDelegate::openDocument()
 {
-    projectCommands_->openProject1();
+    m_projectCommands->openProject1();
 }
 void AppDelegate::saveDocument()
 {
-    projectCommands_->saveProject1();
+    m_projectCommands->saveProject1();
 }
 void AppDelegate::saveDocumentAs()
 {
-    projectCommands_->saveAsProject1();
+    m_projectCommands->saveAsProject1();
 }
 void AppDelegate::printDocument()
 {
-    pictureCommands_->printPlain();
+    m_pictureCommands->printPlain();
 }
 void AppDelegate::exportFile()
 {
-    exportCommand_->FileExport1();
+    m_exportCommand->FileExport1();
 }
 void AppDelegate::creatingPlanet()
 {
-    planetEditor_->openPlanetCreation();
+    m_planetEditor->openPlanetCreation();
 }
 void AppDelegate::deletingPlanet()
 {
-    planetEditor_->deletPlanet1();
+    m_planetEditor->deletPlanet1();
 }
 void AppDelegate::hideaxesScene()
 {
-    sceneMenu_->hideaxesScene();
+    m_sceneMenu->hideaxesScene();
 }
 void AppDelegate::colortransparentPlanet()
 {
-    sceneMenu_->colortransparentPlanet();
+    m_sceneMenu->colortransparentPlanet();
 }
 void AppDelegate::colorwhitePlanet()
 {
-    sceneMenu_->colorwhitePlanet();
+    m_sceneMenu->colorwhitePlanet();
 }
 void AppDelegate::colorblackPlanet()
 {
-    sceneMenu_->colorblackPlanet();
+    m_sceneMenu->colorblackPlanet();
 }
 void AppDelegate::colordnbPlanet()
 {
-    sceneMenu_->colordnbPlanet();
+    m_sceneMenu->colordnbPlanet();
 }
 void AppDelegate::colorddnbPlanet()
 {
-    sceneMenu_->colorddnbPlanet();
+    m_sceneMenu->colorddnbPlanet();
 }
 void AppDelegate::colordddnbPlanet()
 {
-    sceneMenu_->colordddnbPlanet();
+    m_sceneMenu->colordddnbPlanet();
 }
 void AppDelegate::userguideHelp()
 {
-    helpCommands_->userguideHelp();
+    m_helpCommands->userguideHelp();
 }
 void AppDelegate::supportHelp()
 {
-    helpCommands_->supportHelp();
+    m_helpCommands->supportHelp();
 }
 void AppDelegate::pageSetup()
 {
-    pictureCommands_->pageSetup();
+    m_pictureCommands->pageSetup();
 }
 void AppDelegate::aboutApp()
 {
-    auto *box = new shell::AboutBox(appName, menus_->appAbout->text(), window());
+    auto *box = new shell::AboutBox(appName, m_menus->appAbout->text(), window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
 void AppDelegate::hideApp()
 {
-    mainWindow_->miniaturize();
+    m_mainWindow->miniaturize();
 }
 
 void AppDelegate::quitApp()
@@ -699,18 +701,18 @@ void AppDelegate::closeWindow()
 
 void AppDelegate::minimizeWindow()
 {
-    mainWindow_->miniaturize();
+    m_mainWindow->miniaturize();
 }
 
 void AppDelegate::zoomWindow()
 {
-    mainWindow_->zoom();
+    m_mainWindow->zoom();
 }
 
 void AppDelegate::toggleFullScreen()
 {
     // The adapter surrounds the change with its will / did notifications.
-    mainWindow_->toggleFullScreen();
+    m_mainWindow->toggleFullScreen();
 }
 
 void AppDelegate::bringAllToFront()
@@ -725,13 +727,13 @@ void AppDelegate::bringAllToFront()
 void AppDelegate::dontshow7Clicked()
 {
     // hideIntroductionAtLaunch follows the box at once and is stored.
-    const bool on = introductionWindow_->noshowButton7->isChecked();
-    settings_->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
+    const bool on = m_introductionWindow->noshowButton7->isChecked();
+    m_settings->setOption(core::GeneralOption::HideIntroductionAtLaunch, on);
 }
 
 void AppDelegate::openImage2(const QString &path)
 {
-    pictureCommands_->openImage2(path);
+    m_pictureCommands->openImage2(path);
 }
 
 } // namespace core

@@ -6,21 +6,22 @@
 
 #include <memory>
 
-class PreferencesView;
-
+namespace background {
+class BackgroundView10;
+}
+namespace scene {
+class sceneView;
+class screenView;
+} // namespace scene
+namespace tableview {
+class PlanetTableView;
+}
 namespace ui {
 class WindowEvents;
 }
 class QAction;
 class QLineEdit;
 class QWidget;
-
-class sceneView;
-class screenView;
-class BackgroundView10;
-class mainWindow;
-class mainWindowController;
-class PlanetTableView;
 
 namespace planets {
 class PlanetEditor;
@@ -45,6 +46,9 @@ class PreferencesSheet;
 class SceneMenu;
 class HelpCommands;
 class PictureCommands;
+class PreferencesView;
+class mainWindow;
+class mainWindowController;
 } // namespace shell
 
 namespace core {
@@ -105,37 +109,37 @@ public:
 
     // --- outlets ------------------------------------------------------------
     QWidget *window() const;
-    SettingsStore &settings() const { return *settings_; }
-    WindowFrameStore &frames() const { return *frames_; }
-    PreferencesView *accessoryView1p() const { return accessoryView1p_.get(); }
-    QWidget *gradationWindow() const { return gradationWindow_.get(); }
-    QWidget *searchWindow() const { return searchWindow_.get(); }
-    shell::Menus &menus() const { return *menus_; }
+    SettingsStore &settings() const { return *m_settings; }
+    WindowFrameStore &frames() const { return *m_frames; }
+    shell::PreferencesView *accessoryView1p() const { return m_accessoryView1p.get(); }
+    QWidget *gradationWindow() const { return m_gradationWindow.get(); }
+    QWidget *searchWindow() const { return m_searchWindow.get(); }
+    shell::Menus &menus() const { return *m_menus; }
     // The planet editor: planetArray, the creation sheet, the two popovers.
-    planets::PlanetEditor &planetEditor() const { return *planetEditor_; }
-    sceneView *sceneview() const { return sceneview_; }
-    screenView *screenview() const { return screenview_; }
-    BackgroundView10 *backview10() const { return backview10_; }
-    mainWindow *mainWindowView() const { return mainWindow_.get(); }
-    mainWindowController &mainController() const { return *mainController_; }
-    PlanetTableView *tableView1() const { return tableView1_; }
+    planets::PlanetEditor &planetEditor() const { return *m_planetEditor; }
+    scene::sceneView *sceneview() const { return m_sceneview; }
+    scene::screenView *screenview() const { return m_screenview; }
+    background::BackgroundView10 *backview10() const { return m_backview10; }
+    shell::mainWindow *mainWindowView() const { return m_mainWindow.get(); }
+    shell::mainWindowController &mainController() const { return *m_mainController; }
+    tableview::PlanetTableView *tableView1() const { return m_tableView1; }
     // projectpath and the gather / apply seam of Save and Open.
-    project::ProjectDocument &document() const { return *document_; }
+    project::ProjectDocument &document() const { return *m_document; }
     // Save, Save As and Open.
-    project::ProjectCommands &projectCommands() const { return *projectCommands_; }
+    project::ProjectCommands &projectCommands() const { return *m_projectCommands; }
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
     // The picture export's format sheet and save panels, and the sheet
     // behind which the long commands run.
-    project::ExportCommand &exportCommand() const { return *exportCommand_; }
-    project::ProgressSheet &progressSheet() const { return *progressSheet_; }
-    shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
+    project::ExportCommand &exportCommand() const { return *m_exportCommand; }
+    project::ProgressSheet &progressSheet() const { return *m_progressSheet; }
+    shell::IntroductionWindow *introductionWindow() const { return m_introductionWindow.get(); }
     // The Scene menu's axes and backdrops, the Help pages, and the
     // open-picture panel with printing.
-    shell::SceneMenu &sceneMenu() const { return *sceneMenu_; }
-    shell::HelpCommands &helpCommands() const { return *helpCommands_; }
-    shell::PictureCommands &pictureCommands() const { return *pictureCommands_; }
+    shell::SceneMenu &sceneMenu() const { return *m_sceneMenu; }
+    shell::HelpCommands &helpCommands() const { return *m_helpCommands; }
+    shell::PictureCommands &pictureCommands() const { return *m_pictureCommands; }
 
     // --- window events of the main window ------------------------------------
     // Virtual so that tests can watch when they run.
@@ -202,45 +206,45 @@ private:
     void becomeDelegates();
     QList<QLineEdit *> delegatedTextFields() const;
 
-    std::unique_ptr<shell::Menus> menus_;
-    std::unique_ptr<shell::MenuStatus> menuStatus_;
-    std::unique_ptr<shell::IntroductionWindow> introductionWindow_;
+    std::unique_ptr<shell::Menus> m_menus;
+    std::unique_ptr<shell::MenuStatus> m_menuStatus;
+    std::unique_ptr<shell::IntroductionWindow> m_introductionWindow;
 
     // The main window and its part of the application object: the drawn
     // title bar, the window handlers, the size fields.
-    std::unique_ptr<mainWindow> mainWindow_;
-    std::unique_ptr<mainWindowController> mainController_;
+    std::unique_ptr<shell::mainWindow> m_mainWindow;
+    std::unique_ptr<shell::mainWindowController> m_mainController;
 
     // The preference sheet's content, the settings store that fills it, and
     // the frame store with the two windows whose frames it keeps.
-    std::unique_ptr<PreferencesView> accessoryView1p_;
-    std::unique_ptr<shell::PreferencesSheet> preferences_; // after the view: it hands the view back first
-    std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<SettingsNotice> settingsNotice_;
-    std::unique_ptr<QWidget> gradationWindow_;
-    std::unique_ptr<QWidget> searchWindow_;
-    std::unique_ptr<WindowFrameStore> frames_;
+    std::unique_ptr<shell::PreferencesView> m_accessoryView1p;
+    std::unique_ptr<shell::PreferencesSheet> m_preferences; // after the view: it hands the view back first
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsNotice> m_settingsNotice;
+    std::unique_ptr<QWidget> m_gradationWindow;
+    std::unique_ptr<QWidget> m_searchWindow;
+    std::unique_ptr<WindowFrameStore> m_frames;
 
     // Layers of the document area, children of the main window.
-    BackgroundView10 *backview10_ = nullptr;
-    screenView *screenview_ = nullptr;
-    sceneView *sceneview_ = nullptr;
-    PlanetTableView *tableView1_ = nullptr; // a child of the main window
-    std::unique_ptr<shell::PanelControls> panelControls_;
-    std::unique_ptr<planets::PlanetTable> planetTable_;
-    std::unique_ptr<project::ProgressSheet> progressSheet_;
-    std::unique_ptr<project::ExportCommand> exportCommand_;
-    std::unique_ptr<project::ExportJob> exportJob_;
-    std::unique_ptr<planets::PlanetScene> planetScene_;
-    std::unique_ptr<planets::PlanetEditor> planetEditor_;
-    std::unique_ptr<project::ProjectDocument> document_;
-    std::unique_ptr<project::ProjectCommands> projectCommands_;
-    std::unique_ptr<shell::SceneMenu> sceneMenu_;
-    std::unique_ptr<shell::HelpCommands> helpCommands_;
-    std::unique_ptr<shell::PictureCommands> pictureCommands_;
+    background::BackgroundView10 *m_backview10 = nullptr;
+    scene::screenView *m_screenview = nullptr;
+    scene::sceneView *m_sceneview = nullptr;
+    tableview::PlanetTableView *m_tableView1 = nullptr; // a child of the main window
+    std::unique_ptr<shell::PanelControls> m_panelControls;
+    std::unique_ptr<planets::PlanetTable> m_planetTable;
+    std::unique_ptr<project::ProgressSheet> m_progressSheet;
+    std::unique_ptr<project::ExportCommand> m_exportCommand;
+    std::unique_ptr<project::ExportJob> m_exportJob;
+    std::unique_ptr<planets::PlanetScene> m_planetScene;
+    std::unique_ptr<planets::PlanetEditor> m_planetEditor;
+    std::unique_ptr<project::ProjectDocument> m_document;
+    std::unique_ptr<project::ProjectCommands> m_projectCommands;
+    std::unique_ptr<shell::SceneMenu> m_sceneMenu;
+    std::unique_ptr<shell::HelpCommands> m_helpCommands;
+    std::unique_ptr<shell::PictureCommands> m_pictureCommands;
 
-    bool launched_ = false;
-    bool closing_ = false;
+    bool m_launched = false;
+    bool m_closing = false;
 };
 
 } // namespace core

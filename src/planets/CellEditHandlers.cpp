@@ -10,7 +10,7 @@
 
 namespace planets {
 
-CellEditHandlers::CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, PlanetScene *scene,
+CellEditHandlers::CellEditHandlers(PlanetList &planetArray, tableview::PlanetTableView &tableView1, PlanetScene *scene,
                                    shell::PanelControls *panel)
     : m_planets(planetArray), m_table(tableView1), m_scene(scene), m_panel(panel)
 {

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <functional>
 
+namespace tableview {
 class PlanetTableView;
+}
 namespace shell {
 class PanelControls;
 }
@@ -18,10 +20,10 @@ namespace planets {
 // The planet table's nine column handlers and the scene view's pick and drag
 // callbacks. Every accepted edit builds a new record in the old one's place,
 // reloads the table and brings the planet's sphere up to date.
-class CellEditHandlers : public PlanetCellHandlers {
+class CellEditHandlers : public tableview::PlanetCellHandlers {
 public:
     // `scene` and `panel` may be null: the handlers then leave them alone.
-    CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, PlanetScene *scene,
+    CellEditHandlers(PlanetList &planetArray, tableview::PlanetTableView &tableView1, PlanetScene *scene,
                      shell::PanelControls *panel);
 
     // The label a refused text shows for three seconds, and what hides it
@@ -53,7 +55,7 @@ private:
     void showStatus();
 
     planets::PlanetList &m_planets;
-    PlanetTableView &m_table;
+    tableview::PlanetTableView &m_table;
     PlanetScene *m_scene;
     shell::PanelControls *m_panel;
     QPointer<QWidget> m_statusLabel;

@@ -5,7 +5,7 @@
 namespace planets {
 
 PlanetTable::PlanetTable(PlanetList &planets, PlanetScene *scene, shell::PanelControls *panel, QWidget *parent)
-    : m_view(new PlanetTableView(planets, parent))
+    : m_view(new tableview::PlanetTableView(planets, parent))
 {
     m_view->setObjectName(QStringLiteral("tableView1"));
     m_view->setPanelControls(panel);

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <memory>
 
+namespace tableview {
 class PlanetTableView;
+}
 namespace shell {
 class PanelControls;
 }
@@ -26,11 +28,11 @@ public:
     PlanetTable(const PlanetTable &) = delete;
     PlanetTable &operator=(const PlanetTable &) = delete;
 
-    PlanetTableView &view() const { return *m_view; }
+    tableview::PlanetTableView &view() const { return *m_view; }
     CellEditHandlers &handlers() const { return *m_handlers; }
 
 private:
-    QPointer<PlanetTableView> m_view; // owned by its parent widget, else by this
+    QPointer<tableview::PlanetTableView> m_view; // owned by its parent widget, else by this
     std::unique_ptr<CellEditHandlers> m_handlers;
 };
 

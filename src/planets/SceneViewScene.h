@@ -2,14 +2,15 @@
 
 #include "planets/EditorPorts.h"
 
+namespace scene {
 class sceneView;
-
+}
 namespace planets {
 
 // The scene port on the real scene view.
 class SceneViewScene : public PlanetScene {
 public:
-    explicit SceneViewScene(sceneView &view) : m_view(view) {}
+    explicit SceneViewScene(scene::sceneView &view) : m_view(view) {}
 
     void createPlanet(const QString &tsecs, const QString &x, const QString &y, const QString &z,
                       const QString &radius) override;
@@ -26,7 +27,7 @@ public:
     std::array<double, 3> getLightPosition() override;
 
 private:
-    sceneView &m_view;
+    scene::sceneView &m_view;
 };
 
 } // namespace planets

@@ -96,7 +96,7 @@ QImage ExportJob::backdropImage(int backdropIndex, QSize size)
 {
     if (backdropIndex < 1 || backdropIndex > 5)
         return {};
-    const auto color = screenView::backdropColor(backdropIndex);
+    const auto color = scene::screenView::backdropColor(backdropIndex);
     if (!color)
         return {};
     return core::createColorImage(QSizeF(size), *color).bitmap();

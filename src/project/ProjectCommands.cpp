@@ -58,8 +58,9 @@ QString withPackageExtension(const QString &path)
 } // namespace
 
 ProjectCommands::ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
-                                 shell::Menus &menus, mainWindowController &mainWindow, PlanetTableView &table,
-                                 const core::SettingsStore &settings, QString appName, QObject *parent)
+                                 shell::Menus &menus, shell::mainWindowController &mainWindow,
+                                 tableview::PlanetTableView &table, const core::SettingsStore &settings,
+                                 QString appName, QObject *parent)
     : QObject(parent), m_document(document), m_progress(progress), m_menuStatus(menuStatus), m_menus(menus),
       m_mainWindow(mainWindow), m_table(table), m_settings(settings), m_appName(std::move(appName))
 {

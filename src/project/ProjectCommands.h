@@ -4,15 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+namespace tableview {
 class PlanetTableView;
-class mainWindowController;
-
+}
 namespace core {
 class SettingsStore;
 }
 namespace shell {
 class MenuStatus;
 class Menus;
+class mainWindowController;
 } // namespace shell
 
 namespace project {
@@ -30,7 +31,7 @@ class ProjectCommands : public QObject {
     Q_OBJECT
 public:
     ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
-                    shell::Menus &menus, mainWindowController &mainWindow, PlanetTableView &table,
+                    shell::Menus &menus, shell::mainWindowController &mainWindow, tableview::PlanetTableView &table,
                     const core::SettingsStore &settings, QString appName, QObject *parent = nullptr);
 
     // The File menu's commands.
@@ -67,8 +68,8 @@ private:
     ProgressSheet &m_progress;
     shell::MenuStatus &m_menuStatus;
     shell::Menus &m_menus;
-    mainWindowController &m_mainWindow;
-    PlanetTableView &m_table;
+    shell::mainWindowController &m_mainWindow;
+    tableview::PlanetTableView &m_table;
     const core::SettingsStore &m_settings;
     QString m_appName;
 };

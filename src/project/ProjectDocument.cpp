@@ -16,9 +16,9 @@
 namespace project {
 
 ProjectDocument::ProjectDocument(planets::PlanetList &planets, planets::PlanetScene &scene,
-                                 planets::ScenePopovers &popovers, screenView &backdrop,
-                                 mainWindowController &mainWindow, shell::Menus &menus, PlanetTableView &table,
-                                 QObject *parent)
+                                 planets::ScenePopovers &popovers, scene::screenView &backdrop,
+                                 shell::mainWindowController &mainWindow, shell::Menus &menus,
+                                 tableview::PlanetTableView &table, QObject *parent)
     : QObject(parent), m_planets(planets), m_scene(scene), m_popovers(popovers), m_backdrop(backdrop),
       m_mainWindow(mainWindow), m_menus(menus), m_table(table)
 {

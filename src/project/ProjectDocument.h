@@ -5,13 +5,16 @@
 #include <QObject>
 #include <QString>
 
-class PlanetTableView;
-class mainWindowController;
+namespace scene {
 class screenView;
-
+}
+namespace tableview {
+class PlanetTableView;
+}
 namespace shell {
 class Menus;
-}
+class mainWindowController;
+} // namespace shell
 
 namespace planets {
 class PlanetList;
@@ -35,8 +38,8 @@ class ProjectDocument : public QObject {
     Q_OBJECT
 public:
     ProjectDocument(planets::PlanetList &planets, planets::PlanetScene &scene, planets::ScenePopovers &popovers,
-                    screenView &backdrop, mainWindowController &mainWindow, shell::Menus &menus, PlanetTableView &table,
-                    QObject *parent = nullptr);
+                    scene::screenView &backdrop, shell::mainWindowController &mainWindow, shell::Menus &menus,
+                    tableview::PlanetTableView &table, QObject *parent = nullptr);
 
     // The package last saved or opened in this run; empty until then.
     const QString &projectpath() const { return m_projectpath; }
@@ -58,10 +61,10 @@ private:
     planets::PlanetList &m_planets;
     planets::PlanetScene &m_scene;
     planets::ScenePopovers &m_popovers;
-    screenView &m_backdrop;
-    mainWindowController &m_mainWindow;
+    scene::screenView &m_backdrop;
+    shell::mainWindowController &m_mainWindow;
     shell::Menus &m_menus;
-    PlanetTableView &m_table;
+    tableview::PlanetTableView &m_table;
     QString m_projectpath;
 };
 

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <cmath>
 
+namespace scene {
+
 using scene3d::Node;
 using scene3d::Vec3;
 
@@ -322,3 +324,5 @@ QImage sceneView::getImage(const QString &path)
         best = best.scaled(maxW, maxH);
     return best;
 }
+
+} // namespace scene

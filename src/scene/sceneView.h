@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace scene {
+
 // The three-dimensional view of the main window: one sphere node per
 // planet, named "planet" + its identifier, one camera and one omni light,
 // over a transparent background that lets the backdrop view show.
@@ -108,3 +110,5 @@ private:
     friend size_t qHash(const StyleKey &k, size_t seed) { return qHashMulti(seed, k.style, k.side); }
     QHash<StyleKey, QImage> m_styleTextures;
 };
+
+} // namespace scene

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+namespace scene {
+
 namespace {
 
 image::RGBColor grey(float g)
@@ -180,3 +182,5 @@ void screenView::paintEvent(QPaintEvent *)
 
     drawLabel(QStringLiteral("Z"), cx - 5, cy - 17, image::RGBColor::blue_());
 }
+
+} // namespace scene

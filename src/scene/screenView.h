@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+namespace scene {
+
 // The backdrop behind the transparent scene view: the chosen backdrop
 // (a backdropIndex) stretched over the whole view, and the X and Y axis
 // arrows with the labels "X", "Y" and "Z" at its centre. It reports
@@ -69,3 +71,5 @@ private:
     bool m_showAxes = false;
     qint64 m_currentColor = 0;
 };
+
+} // namespace scene

@@ -72,7 +72,7 @@ IntroductionWindow::IntroductionWindow(QWidget *parent) : QWidget(parent, Qt::Wi
     pictureArea->setFixedSize(kPictureWidth, kPictureHeight);
     auto *stack = new QStackedLayout(pictureArea);
     stack->setStackingMode(QStackedLayout::StackAll);
-    pictureBackground = new BackgroundView5(pictureArea);
+    pictureBackground = new background::BackgroundView5(pictureArea);
     introView7 = new QLabel(pictureArea);
     named(introView7, "introView7");
     introView7->setAlignment(Qt::AlignCenter);

@@ -15,8 +15,10 @@ class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class BackgroundView5;
 
+namespace background {
+class BackgroundView5;
+}
 namespace shell {
 
 class DropView;
@@ -47,7 +49,7 @@ public:
     DropView *dropView = nullptr;       // a well a picture may be dropped on
     headerView *header = nullptr;
     footView *foot = nullptr;
-    BackgroundView5 *pictureBackground = nullptr;
+    background::BackgroundView5 *pictureBackground = nullptr;
 
     // The page shown, 1 to 12; only Back and Forward change it after launch.
     qint64 currentPage() const { return m_currentPage; }

@@ -10,7 +10,6 @@
 class QComboBox;
 class QLineEdit;
 class QWidget;
-class PreferencesView;
 
 namespace core {
 class SettingsStore;
@@ -20,6 +19,8 @@ class Sheet;
 }
 
 namespace shell {
+
+class PreferencesView;
 
 // The preference sheet: a window-modal sheet on the main window around the
 // long-lived content view accessoryView1p. A new sheet window and a new view

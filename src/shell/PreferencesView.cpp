@@ -4,6 +4,8 @@
 
 #include "platform/bundle/Bundle.h"
 
+namespace shell {
+
 PreferencesView::PreferencesView(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::PreferencesView>())
 {
     m_ui->setupUi(this);
@@ -139,3 +141,5 @@ void PreferencesView::setControlTexts()
     m_ui->exportingLabel1p->setText(text("controlPreferencesExportingLabel1"));
     m_ui->exportingLabel2p->setText(text("controlPreferencesExportingLabel2"));
 }
+
+} // namespace shell

@@ -18,6 +18,8 @@ namespace Ui {
 class PreferencesView;
 }
 
+namespace shell {
+
 // The preference sheet's content view (accessoryView1p), as laid out in
 // PreferencesView.ui: a tab view (General, Folders, Exporting) and the
 // Close and Save buttons. The sheet that shows it and its actions live
@@ -62,3 +64,5 @@ public:
 private:
     std::unique_ptr<Ui::PreferencesView> m_ui;
 };
+
+} // namespace shell

@@ -5,7 +5,7 @@ namespace {
 constexpr image::RGBColor kBandBlue{0.f, 50.f / 255.f, 220.f / 255.f, 1.f};
 } // namespace
 
-headerView::headerView(QWidget *parent) : solidBackgroundView(kBandBlue, "headerView", parent) {}
-footView::footView(QWidget *parent) : solidBackgroundView(kBandBlue, "footView", parent) {}
+headerView::headerView(QWidget *parent) : background::solidBackgroundView(kBandBlue, "headerView", parent) {}
+footView::footView(QWidget *parent) : background::solidBackgroundView(kBandBlue, "footView", parent) {}
 
 } // namespace shell

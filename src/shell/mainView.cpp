@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace shell {
+
 mainView::mainView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainview"));
@@ -111,3 +113,5 @@ void mainView::showEvent(QShowEvent *e)
     if (!window()->focusWidget())
         setFocus(Qt::OtherFocusReason);
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace shell {
+
 // The view that spans the main window. The window has no frame of its own,
 // so this view paints its whole background: black, with a 24-point grey
 // band along the top behind the drawn title bar, whose controls are its
@@ -57,3 +59,5 @@ private:
     gradients::gradientStop m_dict;
     QString m_key1a, m_key1b, m_key1c, m_key1d, m_key1e;
 };
+
+} // namespace shell

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace shell {
+
 namespace {
 
 QPushButton *panelButton(const QString &outlet, const QString &title, const QString &accessible)
@@ -327,3 +329,5 @@ double mainWindow::contentBorderThickness(Qt::Edge edge) const
 {
     return edge == Qt::BottomEdge ? m_bottomBorder : edge == Qt::TopEdge ? m_topBorder : 0;
 }
+
+} // namespace shell

@@ -9,12 +9,15 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QPushButton;
-class mainView;
 
 namespace ui {
 class BorderlessFrame;
 class WindowEvents;
 } // namespace ui
+
+namespace shell {
+
+class mainView;
 
 // The document area (topView1): the backdrop and scene layers, stacked in
 // the order they are added, each filling the area inside its one-point rim,
@@ -115,3 +118,5 @@ private:
     double m_bottomBorder = 0;
     double m_topBorder = 0;
 };
+
+} // namespace shell

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <algorithm>
 
+namespace shell {
+
 namespace {
 
 const QString kSender = QStringLiteral("sender");
@@ -376,3 +378,5 @@ bool mainWindowController::controlTextViewDoCommandBySelector(QLineEdit *field, 
     setTopFrame();
     return true;
 }
+
+} // namespace shell

@@ -9,6 +9,9 @@
 
 class QLabel;
 class QLineEdit;
+
+namespace shell {
+
 class mainWindow;
 
 // A borderless image button of the drawn title bar.
@@ -132,3 +135,5 @@ private:
 
     mainWindow &m_window;
 };
+
+} // namespace shell

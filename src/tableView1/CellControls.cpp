@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+namespace tableview {
+
 PlanetCellHandlers *cellHandlersFor(const QWidget *control)
 {
     for (const QWidget *w = control; w; w = w->parentWidget())
@@ -256,3 +258,5 @@ surfaceMetalPopupButton1_04::surfaceMetalPopupButton1_04(CellMenu *menu, QWidget
 {
     setIconSize(QSize(40, 20));
 }
+
+} // namespace tableview

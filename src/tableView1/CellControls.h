@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+namespace tableview {
+
 class CellMenu;
 class PlanetCellHandlers;
 
@@ -128,3 +130,5 @@ class surfaceMetalPopupButton1_04 : public CellPopupButton {
 public:
     surfaceMetalPopupButton1_04(CellMenu *menu, QWidget *parent = nullptr);
 };
+
+} // namespace tableview

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace tableview {
+
 const QString CellMenu::kSelectOne = QStringLiteral("- Select one -");
 
 namespace {
@@ -161,3 +163,5 @@ void surfaceMetalMenu1_04::performActionForItemAtIndex(int index)
     if (PlanetCellHandlers *h = handlers())
         h->surfaceChange1_04(index);
 }
+
+} // namespace tableview

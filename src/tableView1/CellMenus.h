@@ -8,6 +8,8 @@
 #include <QStandardItemModel>
 #include <functional>
 
+namespace tableview {
+
 class PlanetCellHandlers;
 
 // The item lists of the style and surface cells' pop-up buttons. Each menu
@@ -70,3 +72,5 @@ public:
     void awakeFromNib();
     void performActionForItemAtIndex(int index) override;
 };
+
+} // namespace tableview

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+namespace tableview {
+
 // What the planet table's cell controls send: one handler per column, each
 // given the value the user gave in a cell of the selected row.
 class PlanetCellHandlers {
@@ -18,3 +20,5 @@ public:
     virtual void textChange1_08(const QString &text) = 0; // radius
     virtual void colorChange1_09(const QColor &color) = 0;
 };
+
+} // namespace tableview

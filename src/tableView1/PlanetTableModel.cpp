@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStaticText>
 
+namespace tableview {
+
 using Col = PlanetTableView;
 
 PlanetTableModel::PlanetTableModel(const planets::PlanetList &planets, QObject *parent)
@@ -288,3 +290,5 @@ void PlanetCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptio
     const bool field = column == Col::NameColumn || (column >= Col::XColumn && column <= Col::RadiusColumn);
     editor->setGeometry(field ? option.rect.adjusted(2, 3, -2, -3) : option.rect.adjusted(1, 1, -1, -1));
 }
+
+} // namespace tableview

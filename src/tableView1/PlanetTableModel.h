@@ -8,6 +8,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+namespace tableview {
+
 class PlanetTableView;
 
 // The rows of the planet table: one per record of the planet list, kept
@@ -59,3 +61,5 @@ private:
     mutable QHash<int, QPixmap> m_icons; // column * 1000 + item index
     mutable QHash<QString, QStaticText> m_texts;
 };
+
+} // namespace tableview

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+namespace tableview {
+
 const std::array<PlanetTableView::ColumnInfo, PlanetTableView::ColumnCount> &PlanetTableView::columns()
 {
     static const std::array<ColumnInfo, ColumnCount> table{{
@@ -294,3 +296,5 @@ void PlanetTableView::planetDeletionSelection()
     if (m_panel)
         m_panel->afterSelectionChange(selectionModel()->hasSelection());
 }
+
+} // namespace tableview

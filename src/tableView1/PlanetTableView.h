@@ -9,11 +9,14 @@
 #include <array>
 #include <memory>
 
-class PlanetCellHandlers;
-class PlanetTableModel;
 namespace shell {
 class PanelControls;
 }
+
+namespace tableview {
+
+class PlanetCellHandlers;
+class PlanetTableModel;
 
 // The planet table: one row per record of the planet list, in list order,
 // nine columns. Every row is painted from its record; only the selected row
@@ -100,3 +103,5 @@ private:
     QPersistentModelIndex m_controls;   // column 0 of the row whose controls are open
     QPointer<QWidget> m_pressedControl; // a button under the press that opened its row
 };
+
+} // namespace tableview

@@ -223,7 +223,7 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     EXPECT_TRUE(white) << "no digit drawn on the badge";
 
     // The preference sheet's texts and its first tab.
-    PreferencesView *prefs = d.accessoryView1p();
+    shell::PreferencesView *prefs = d.accessoryView1p();
     EXPECT_EQ(prefs->tabView1p()->currentIndex(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(prefs->tabView1p()->tabText(i),
@@ -314,7 +314,7 @@ TEST(Launch, TheTitleBarAndTheSizeFieldsAsTheLaunchLeavesThem)
     WatchedDelegate d;
     d.run();
     const int W = d.window()->width();
-    mainWindowController &c = d.mainController();
+    shell::mainWindowController &c = d.mainController();
     ASSERT_TRUE(c.titleLabel0 && c.closeButton0 && c.minButton0 && c.maxButton0 && c.fullButton0);
     // The label spans the window, 25 high, its bottom edge 28 below the top.
     EXPECT_EQ(c.titleLabel0->geometry(), QRect(0, 28 - 25, W, 25));
@@ -324,7 +324,7 @@ TEST(Launch, TheTitleBarAndTheSizeFieldsAsTheLaunchLeavesThem)
     EXPECT_TRUE(c.fullButton0->isVisible());
     EXPECT_EQ(c.closeButton0->geometry(), QRect(8, 20 - 16, 14, 16));
     // The size fields show the document area less its rim, in whole numbers.
-    mainWindow *w = d.mainWindowView();
+    shell::mainWindow *w = d.mainWindowView();
     EXPECT_EQ(w->widthField1->text(), QString::number(w->topView1->width() - 2));
     EXPECT_EQ(w->heightField1->text(), QString::number(w->topView1->height() - 2));
     // Built once: a second build adds nothing.

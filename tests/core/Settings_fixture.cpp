@@ -15,7 +15,7 @@ SettingsFixture::SettingsFixture()
 void SettingsFixture::restart()
 {
     store.reset();
-    view = std::make_unique<PreferencesView>();
+    view = std::make_unique<shell::PreferencesView>();
     store = std::make_unique<core::SettingsStore>(QStringLiteral("Orrery"), view->settingsControls());
 }
 

@@ -21,7 +21,7 @@ protected:
 
     QString path(int file) const; // Data0.data .. Data2.data
 
-    std::unique_ptr<PreferencesView> view;
+    std::unique_ptr<shell::PreferencesView> view;
     std::unique_ptr<core::SettingsStore> store;
 };
 

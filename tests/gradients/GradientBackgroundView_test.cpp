@@ -26,7 +26,7 @@ bool painted(const QImage &img, int x, int y)
 
 TEST(GradientBackgroundView, RebuildingLeavesExactlyTheViewsStops)
 {
-    BackgroundView10 view;
+    background::BackgroundView10 view;
     EXPECT_EQ(view.objectName(), "backview10");
     EXPECT_EQ(view.image(), nullptr);
     EXPECT_TRUE(view.colorArray().isEmpty());
@@ -53,17 +53,17 @@ TEST(GradientBackgroundView, RebuildingLeavesExactlyTheViewsStops)
 TEST(GradientBackgroundView, EachViewRendersItsSizeAndAngle)
 {
     struct Case {
-        std::unique_ptr<gradientBackgroundView> view;
+        std::unique_ptr<background::gradientBackgroundView> view;
         const char *name;
         QSizeF size;
     };
     Case cases[] = {
-        {std::make_unique<BackgroundView1>(), "BackgroundView1", {500, 300}},
-        {std::make_unique<BackgroundView10>(), "backview10", {500, 300}},
-        {std::make_unique<BackgroundView11>(), "BackgroundView11", {6500, 300}},
-        {std::make_unique<BackgroundView12>(), "BackgroundView12", {356, 6500}},
-        {std::make_unique<BackgroundView13>(), "BackgroundView13", {500, 300}},
-        {std::make_unique<BackgroundView14>(), "BackgroundView14", {356, 6500}},
+        {std::make_unique<background::BackgroundView1>(), "BackgroundView1", {500, 300}},
+        {std::make_unique<background::BackgroundView10>(), "backview10", {500, 300}},
+        {std::make_unique<background::BackgroundView11>(), "BackgroundView11", {6500, 300}},
+        {std::make_unique<background::BackgroundView12>(), "BackgroundView12", {356, 6500}},
+        {std::make_unique<background::BackgroundView13>(), "BackgroundView13", {500, 300}},
+        {std::make_unique<background::BackgroundView14>(), "BackgroundView14", {356, 6500}},
     };
     for (Case &c : cases) {
         c.view->resize(500, 300);
@@ -93,7 +93,7 @@ TEST(GradientBackgroundView, EachViewRendersItsSizeAndAngle)
 
 TEST(GradientBackgroundView, DrawsNothingBeforeItsFirstImage)
 {
-    BackgroundView13 view;
+    background::BackgroundView13 view;
     view.resize(30, 20);
     const QImage img = rendered(view);
     for (int y = 0; y < 20; ++y)
@@ -105,7 +105,7 @@ TEST(GradientBackgroundView, ImageIsAnchoredAtTheBottomLeftAndClipped)
 {
     // 356 x 6500 in a 500 x 300 view: only the leftmost 356 points are
     // painted, with the image's bottom rows.
-    BackgroundView14 view;
+    background::BackgroundView14 view;
     view.resize(500, 300);
     view.awakeFromNib();
     const QImage img = rendered(view);
@@ -122,7 +122,7 @@ TEST(GradientBackgroundView, ImageIsAnchoredAtTheBottomLeftAndClipped)
 
 TEST(GradientBackgroundView, KeepsItsOldImageUntilRebuilt)
 {
-    BackgroundView10 view;
+    background::BackgroundView10 view;
     view.resize(100, 80);
     view.awakeFromNib();
     view.resize(200, 150);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 using rig::TableRig;
-using Col = PlanetTableView;
+using Col = tableview::PlanetTableView;
 
 namespace {
 
@@ -126,8 +126,8 @@ TEST(CellEdit, StateColumnShowsHidesAndFollowsExport)
     EXPECT_TRUE(t.fileExport.isEnabled());
     EXPECT_TRUE(t.deletePlanetButton1.isEnabled());
     // Its box follows the record.
-    ASSERT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn));
-    EXPECT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn)->isChecked());
+    ASSERT_TRUE(t.control<tableview::checkButton1_02>(1, Col::StateColumn));
+    EXPECT_TRUE(t.control<tableview::checkButton1_02>(1, Col::StateColumn)->isChecked());
 
     t.handlers.stateChange1_02(0);
     EXPECT_EQ(t.planets[1].state(), QStringLiteral("0"));
@@ -200,7 +200,7 @@ TEST(CellEdit, ControlsInTheTableReachTheHandlers)
     t.table->reloadData();
     EXPECT_EQ(x->text(), QStringLiteral("-12.5"));
 
-    QTest::mouseClick(t.control<checkButton1_02>(0, Col::StateColumn), Qt::LeftButton);
+    QTest::mouseClick(t.control<tableview::checkButton1_02>(0, Col::StateColumn), Qt::LeftButton);
     EXPECT_EQ(t.planets[0].state(), QStringLiteral("0"));
     EXPECT_FALSE(t.exportButton1.isEnabled());
 }

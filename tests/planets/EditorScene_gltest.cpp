@@ -11,7 +11,7 @@
 namespace {
 
 struct SceneRig {
-    sceneView view;
+    scene::sceneView view;
     planets::SceneViewScene adapter{view};
     std::unique_ptr<EditorRig> rig;
 

@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         window.resize(400, 300);
-        view = new sceneView(&window);
+        view = new scene::sceneView(&window);
         view->setGeometry(0, 0, 400, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -69,7 +69,7 @@ protected:
     }
 
     QWidget window;
-    sceneView *view = nullptr;
+    scene::sceneView *view = nullptr;
     QString dir;
     bool include = false;
     double compression = 1.0;

@@ -83,7 +83,7 @@ TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
 
     // The owners show it: window size, menu marks, fields, spheres.
     EXPECT_EQ(b.mainWindowView()->topView1->size(), QSize(902, 642));
-    EXPECT_EQ(b.mainWindowView()->frameRect().size(), QSizeF(942, 642 + mainWindow::kExtraHeight));
+    EXPECT_EQ(b.mainWindowView()->frameRect().size(), QSizeF(942, 642 + shell::mainWindow::kExtraHeight));
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(b.menus().backdropItem(i)->isChecked(), i == 3) << i;
     EXPECT_EQ(b.planetEditor().popovers().xField4()->text(), QStringLiteral("1.500000"));

@@ -84,7 +84,7 @@ protected:
         const double focal = 150.0 / std::tan(22.5 * M_PI / 180.0);
         return focal * r / std::sqrt(distance * distance - r * r);
     }
-    sceneView view;
+    scene::sceneView view;
     const QPoint centre{200, 150};
 };
 
@@ -243,7 +243,7 @@ TEST_F(SceneViewGL, PickReportsThePlanetUnderTheCursorAsDrawn)
     int rim = 200;
     while (qAlpha(img.pixel(rim + 1, 150)) >= 128)
         ++rim;
-    QSignalSpy picks(&view, &sceneView::hitText1Selected);
+    QSignalSpy picks(&view, &scene::sceneView::hitText1Selected);
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(rim, 150));
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(rim + 2, 150));
@@ -258,7 +258,7 @@ TEST_F(SceneViewGL, PickReportsThePlanetUnderTheCursorAsDrawn)
 TEST_F(SceneViewGL, DragMovesThePlanetUnderTheCursor)
 {
     view.createPlanet("7", "0", "0", "0", "24");
-    QSignalSpy drags(&view, &sceneView::updateTextPostion);
+    QSignalSpy drags(&view, &scene::sceneView::updateTextPostion);
     const QPoint grab = centre + QPoint(6, -4);
     QTest::mousePress(&view, Qt::LeftButton, {}, grab);
     QPoint at = grab;
@@ -306,9 +306,9 @@ TEST(SceneViewComposition, TheBackdropShowsAroundThePlanets)
 {
     QWidget window;
     window.setGeometry(2000, 1200, 400, 300);
-    screenView backdrop(&window);
+    scene::screenView backdrop(&window);
     backdrop.setGeometry(window.rect());
-    sceneView scene(&window);
+    scene::sceneView scene(&window);
     scene.setGeometry(window.rect());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -15,7 +15,7 @@ namespace {
 
 const image::RGBColor kRed{1.f, 0.f, 0.f, 1.f};
 
-std::vector<Node::Ptr> planets(const sceneView &v)
+std::vector<Node::Ptr> planets(const scene::sceneView &v)
 {
     std::vector<Node::Ptr> out;
     for (const auto &n : v.scene().rootNode()->children())
@@ -24,7 +24,7 @@ std::vector<Node::Ptr> planets(const sceneView &v)
     return out;
 }
 
-Node::Ptr planet(const sceneView &v, const QString &tsecs)
+Node::Ptr planet(const scene::sceneView &v, const QString &tsecs)
 {
     const auto list = v.scene().rootNode()->childrenNamed("planet" + tsecs);
     return list.empty() ? nullptr : list.back();
@@ -32,7 +32,7 @@ Node::Ptr planet(const sceneView &v, const QString &tsecs)
 
 TEST(SceneView, StartsWithCameraAndLightAndReportsTheirSettings)
 {
-    sceneView v;
+    scene::sceneView v;
     EXPECT_EQ(v.getCameraSettings(), (QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"}));
     EXPECT_EQ(v.getLightPosition(), (Vec3{0, 0, 100}));
     EXPECT_TRUE(planets(v).empty());
@@ -45,7 +45,7 @@ TEST(SceneView, StartsWithCameraAndLightAndReportsTheirSettings)
 
 TEST(SceneView, CameraKeepsItsLensWhateverTheSettingsSay)
 {
-    sceneView v;
+    scene::sceneView v;
     v.updateCamera(60, 30, 12.5, -3, 250, false, true);
     EXPECT_EQ(v.getCameraSettings(), (QStringList{"60.0", "30.0", "12.500000", "-3.000000", "250.000000", "0", "1"}));
     const auto &cam = v.cameraNode()->camera();
@@ -62,7 +62,7 @@ TEST(SceneView, CameraKeepsItsLensWhateverTheSettingsSay)
 
 TEST(SceneView, CreatePlanetReadsTextsInSinglePrecisionAndKeepsTheDefaultMaterial)
 {
-    sceneView v;
+    scene::sceneView v;
     v.createPlanet("1700000000", "0.1", "-7abc", "junk", "24.0");
     const Node::Ptr n = planet(v, "1700000000");
     ASSERT_TRUE(n);
@@ -97,7 +97,7 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
     };
     for (const MaterialCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " surface " << c.surface << " r " << c.radius);
-        sceneView v;
+        scene::sceneView v;
         v.createPlanet2("7", kRed, c.style, c.surface, "1", "2", "3", c.radius);
         const Node::Ptr n = planet(v, "7");
         ASSERT_TRUE(n);
@@ -131,7 +131,7 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
 
 TEST(SceneView, SurfaceAndStyleImagesAreSharedBetweenPlanets)
 {
-    sceneView v;
+    scene::sceneView v;
     v.createPlanet2("1", kRed, 4, 2, "0", "0", "0", "24");
     v.createPlanet2("2", kRed, 4, 2, "9", "0", "0", "24");
     const auto a = planet(v, "1")->material();
@@ -144,7 +144,7 @@ TEST(SceneView, SurfaceAndStyleImagesAreSharedBetweenPlanets)
 // still share one texture rather than each painting its own.
 TEST(SceneView, StylesInUseStayShared)
 {
-    sceneView v;
+    scene::sceneView v;
     for (int i = 0; i < 2 * 82; ++i)
         v.createPlanet2(QString::number(i), kRed, 1 + i % 82, 1, "0", "0", "0", "24");
     for (int i = 0; i < 82; ++i)
@@ -155,7 +155,7 @@ TEST(SceneView, StylesInUseStayShared)
 
 TEST(SceneView, UpdateReplacesEveryNodeOfTheIdentifierAndShowsIt)
 {
-    sceneView v;
+    scene::sceneView v;
     v.createPlanet("5", "0", "0", "0", "24");
     v.createPlanet("6", "0", "0", "0", "24");
     v.createPlanet("5", "1", "0", "0", "24"); // same identifier twice
@@ -184,7 +184,7 @@ TEST(SceneView, UpdateReplacesEveryNodeOfTheIdentifierAndShowsIt)
 
 TEST(SceneView, StatusHidesOnlyForZeroAndDeleteRemovesEveryNamesake)
 {
-    sceneView v;
+    scene::sceneView v;
     v.createPlanet("5", "0", "0", "0", "24");
     v.createPlanet("5", "0", "0", "0", "24");
     v.createPlanet("55", "0", "0", "0", "24");
@@ -202,7 +202,7 @@ TEST(SceneView, StatusHidesOnlyForZeroAndDeleteRemovesEveryNamesake)
 
 TEST(SceneView, LightMovesAndANewColourKeepsItsPlace)
 {
-    sceneView v;
+    scene::sceneView v;
     v.updateLight("10.5", "-20", "x");
     EXPECT_EQ(v.getLightPosition(), (Vec3{10.5, -20, 0}));
     const Node::Ptr old = v.lightNode();
@@ -221,10 +221,10 @@ TEST(SceneView, LightMovesAndANewColourKeepsItsPlace)
 
 TEST(SceneView, ReplaceIgnoresCaseAndLeavesEmptyInputsAlone)
 {
-    EXPECT_EQ(sceneView::Replace("planet1700", "planet", ""), "1700");
-    EXPECT_EQ(sceneView::Replace("PLANETplanet9", "planet", "-"), "--9");
-    EXPECT_EQ(sceneView::Replace("", "planet", "x"), "");
-    EXPECT_EQ(sceneView::Replace("planet", "", "x"), "planet");
+    EXPECT_EQ(scene::sceneView::Replace("planet1700", "planet", ""), "1700");
+    EXPECT_EQ(scene::sceneView::Replace("PLANETplanet9", "planet", "-"), "--9");
+    EXPECT_EQ(scene::sceneView::Replace("", "planet", "x"), "");
+    EXPECT_EQ(scene::sceneView::Replace("planet", "", "x"), "planet");
 }
 
 // Picking works from the scene graph alone, so it is checked here without
@@ -237,15 +237,15 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
-    sceneView view;
+    scene::sceneView view;
     QPoint centre{200, 200};
 };
 
 TEST_F(SceneViewMouse, ClickOnEmptySpaceSendsZeroAndTheDragAfterItMovesNothing)
 {
     view.createPlanet("42", "100", "0", "0", "10");
-    QSignalSpy picks(&view, &sceneView::hitText1Selected);
-    QSignalSpy drags(&view, &sceneView::updateTextPostion);
+    QSignalSpy picks(&view, &scene::sceneView::hitText1Selected);
+    QSignalSpy drags(&view, &scene::sceneView::updateTextPostion);
     QTest::mousePress(&view, Qt::LeftButton, {}, centre);
     QTest::mouseMove(&view, centre + QPoint(30, 0));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, centre + QPoint(30, 0));
@@ -260,8 +260,8 @@ TEST_F(SceneViewMouse, TwinNodesAreReportedOnceEachAndTheLaterOneIsDragged)
     view.createPlanet("42", "0", "0", "0", "24");
     view.createPlanet("42", "0", "0", "0", "24");
     const auto twins = view.scene().rootNode()->childrenNamed("planet42");
-    QSignalSpy picks(&view, &sceneView::hitText1Selected);
-    QSignalSpy drags(&view, &sceneView::updateTextPostion);
+    QSignalSpy picks(&view, &scene::sceneView::hitText1Selected);
+    QSignalSpy drags(&view, &scene::sceneView::updateTextPostion);
     QTest::mousePress(&view, Qt::LeftButton, {}, centre);
     ASSERT_EQ(picks.count(), 2);
     EXPECT_EQ(picks[0][0].toString(), "42");
@@ -281,7 +281,7 @@ TEST_F(SceneViewMouse, DragKeepsTheGrabbedPointUnderTheCursorAndZAsItWas)
 {
     view.createPlanet("9", "0", "0", "0", "24");
     view.updatePlanet("9", kRed, 0, 0, "0", "0", "0.25", "24");
-    QSignalSpy drags(&view, &sceneView::updateTextPostion);
+    QSignalSpy drags(&view, &scene::sceneView::updateTextPostion);
     const QPoint grab = centre + QPoint(5, 3);
     const Vec3 before = view.hitTest(grab).front().worldCoordinates;
     QTest::mousePress(&view, Qt::LeftButton, {}, grab);
@@ -311,7 +311,7 @@ TEST_F(SceneViewMouse, DragWithTheCameraFarAwayWritesOnlyTextsTheTableAccepts)
         SCOPED_TRACE(z);
         view.updateCamera(45, 45, 0, 0, z, false, true);
         view.createPlanet("5", "0", "0", "0", QString::number(z / 10, 'f', 0));
-        QSignalSpy drags(&view, &sceneView::updateTextPostion);
+        QSignalSpy drags(&view, &scene::sceneView::updateTextPostion);
         QTest::mousePress(&view, Qt::LeftButton, {}, centre);
         for (int step = 1; step <= 3; ++step)
             QTest::mouseMove(&view, centre + QPoint(40 * step, -30 * step));
@@ -332,7 +332,7 @@ TEST_F(SceneViewMouse, HiddenPlanetsCannotBePicked)
 {
     view.createPlanet("1", "0", "0", "0", "24");
     view.updateStatus("1", 0);
-    QSignalSpy picks(&view, &sceneView::hitText1Selected);
+    QSignalSpy picks(&view, &scene::sceneView::hitText1Selected);
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre);
     ASSERT_EQ(picks.count(), 1);
     EXPECT_EQ(picks[0][0].toString(), "0");

@@ -8,7 +8,7 @@ namespace {
 const QColor kLight(252, 252, 252); // 0.99
 const QColor kDark(191, 191, 191);  // 0.75
 
-QImage picture(screenView &v)
+QImage picture(scene::screenView &v)
 {
     return v.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -32,12 +32,12 @@ protected:
         view.resize(600, 420);
         view.hideAxes(false);
     }
-    screenView view;
+    scene::screenView view;
 };
 
 TEST_F(ScreenViewTest, NewViewShowsTheCheckerboardFromTheTopLeftAndTheAxes)
 {
-    screenView fresh;
+    scene::screenView fresh;
     fresh.resize(600, 420);
     fresh.refreshMe();
     EXPECT_EQ(fresh.currentColor(), 0);
@@ -150,16 +150,17 @@ TEST_F(ScreenViewTest, AxesMeetAtTheCentreWithTheirLabelsWhateverTheSize)
 TEST(ScreenViewHelpers, CheckerboardAndTextHelpers)
 {
     const image::PointImage board =
-        screenView::getCheckboard(10, 35.5, 20, image::RGBColor{1, 0, 0, 1}, image::RGBColor{0, 0, 1, 1});
+        scene::screenView::getCheckboard(10, 35.5, 20, image::RGBColor{1, 0, 0, 1}, image::RGBColor{0, 0, 1, 1});
     ASSERT_FALSE(board.isNull());
     EXPECT_EQ(board.bitmap().size(), QSize(35, 20));
     EXPECT_EQ(board.bitmap().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(board.bitmap().pixelColor(10, 0), QColor(Qt::blue));
     EXPECT_EQ(board.bitmap().pixelColor(34, 19), QColor(Qt::red));
     EXPECT_EQ(board.bitmap().pixelColor(34, 9), QColor(Qt::blue));
-    EXPECT_TRUE(screenView::getCheckboard(20, -5, 10, image::RGBColor::white(), image::RGBColor::black()).isNull());
+    EXPECT_TRUE(
+        scene::screenView::getCheckboard(20, -5, 10, image::RGBColor::white(), image::RGBColor::black()).isNull());
 
-    const auto text = screenView::makeAttributedText("X", "Helvetica", 16, image::RGBColor{0, 0, 1, 1});
+    const auto text = scene::screenView::makeAttributedText("X", "Helvetica", 16, image::RGBColor{0, 0, 1, 1});
     EXPECT_EQ(text.text, "X");
     EXPECT_EQ(text.font.pixelSize(), 16);
     EXPECT_EQ(text.color, QColor(Qt::blue));

@@ -174,16 +174,16 @@ bool filledWith(const QImage &image, const QColor &color)
 TEST(SolidBackgroundViews, EachPaintsItsWholeAreaInItsColour)
 {
     const QSize size(37, 23);
-    EXPECT_TRUE(filledWith(painted<BackgroundView0>(size), QColor(0, 0, 0)));
-    EXPECT_TRUE(filledWith(painted<BackgroundView2>(size), QColor(255, 255, 255)));
-    EXPECT_TRUE(filledWith(painted<BackgroundView3>(QSize(300, 2)), QColor(255, 255, 255)));
-    EXPECT_TRUE(filledWith(painted<BackgroundView4>(size), QColor(205, 250, 205)));
+    EXPECT_TRUE(filledWith(painted<background::BackgroundView0>(size), QColor(0, 0, 0)));
+    EXPECT_TRUE(filledWith(painted<background::BackgroundView2>(size), QColor(255, 255, 255)));
+    EXPECT_TRUE(filledWith(painted<background::BackgroundView3>(QSize(300, 2)), QColor(255, 255, 255)));
+    EXPECT_TRUE(filledWith(painted<background::BackgroundView4>(size), QColor(205, 250, 205)));
     EXPECT_TRUE(filledWith(painted<shell::headerView>(size), QColor(0, 50, 220)));
     EXPECT_TRUE(filledWith(painted<shell::footView>(QSize(600, 48)), QColor(0, 50, 220)));
     // The one with no picture leaves what lies beneath.
     QImage beneath(size, QImage::Format_ARGB32_Premultiplied);
     beneath.fill(QColor(10, 200, 10, 128));
-    EXPECT_TRUE(filledWith(painted<BackgroundView5>(size), beneath.pixelColor(0, 0)));
+    EXPECT_TRUE(filledWith(painted<background::BackgroundView5>(size), beneath.pixelColor(0, 0)));
 }
 
 TEST(SolidBackgroundViews, TheImageIsMadeOnceAndNeverBeforeTheWindowIsBuilt)
@@ -197,7 +197,7 @@ TEST(SolidBackgroundViews, TheImageIsMadeOnceAndNeverBeforeTheWindowIsBuilt)
     view.setupBackgroundImage();
     EXPECT_EQ(view.image()->bitmap().cacheKey(), key);
     EXPECT_EQ(view.image()->bitmap().size(), QSize(1, 1));
-    BackgroundView5 none;
+    background::BackgroundView5 none;
     none.awakeFromNib();
     EXPECT_EQ(none.image(), nullptr);
 }

@@ -67,7 +67,7 @@ protected:
     QStringList storedOptions() { return storedValues(core::filePath2(kApp), "General"); }
 
     QWidget window;
-    PreferencesView view;
+    shell::PreferencesView view;
     core::SettingsStore store{kApp, view.settingsControls()};
     std::unique_ptr<PreferencesSheet> sheet;
     int saves = 0;

@@ -7,14 +7,14 @@
 
 namespace {
 
-QColor pixel(const mainView &v, int x, int yFromTop)
+QColor pixel(const shell::mainView &v, int x, int yFromTop)
 {
     return v.myImage()->bitmap().pixelColor(x, yFromTop);
 }
 
 TEST(MainView, PictureIsBlackWithTheBandAlongItsTop24Points)
 {
-    mainView v;
+    shell::mainView v;
     v.resize(800, 600);
     EXPECT_EQ(v.myImage(), nullptr) << "no picture before the first rendering";
     v.refreshMain();
@@ -39,7 +39,7 @@ TEST(MainView, PictureIsBlackWithTheBandAlongItsTop24Points)
 
 TEST(MainView, RepeatedRenderingsKeepExactlySixStopsAndTheSamePicture)
 {
-    mainView v;
+    shell::mainView v;
     v.resize(640, 480);
     v.refreshMain();
     const QImage first = v.myImage()->bitmap();
@@ -58,9 +58,9 @@ TEST(MainView, RepeatedRenderingsKeepExactlySixStopsAndTheSamePicture)
 
 TEST(MainView, OverImageDrawsTheOverlayFromItsLowerLeftCorner)
 {
-    const image::PointImage base = mainView::createColorImage(QSizeF(10, 10), image::RGBColor::black());
-    const image::PointImage red = mainView::createColorImage(QSizeF(4, 2), image::RGBColor{1, 0, 0, 1});
-    const image::PointImage out = mainView::overImage2(base, red, QPointF(3, 1));
+    const image::PointImage base = shell::mainView::createColorImage(QSizeF(10, 10), image::RGBColor::black());
+    const image::PointImage red = shell::mainView::createColorImage(QSizeF(4, 2), image::RGBColor{1, 0, 0, 1});
+    const image::PointImage out = shell::mainView::overImage2(base, red, QPointF(3, 1));
     // y upward: rows 1 and 2 from the bottom are rows 7 and 8 from the top.
     EXPECT_EQ(out.bitmap().pixelColor(3, 8), QColor(Qt::red));
     EXPECT_EQ(out.bitmap().pixelColor(6, 7), QColor(Qt::red));
@@ -75,7 +75,7 @@ TEST(MainView, ClickOnTheBackgroundIsTakenAndGoesNoFurther)
         int presses = 0;
         void mousePressEvent(QMouseEvent *) override { ++presses; }
     } parent;
-    auto *v = new mainView(&parent);
+    auto *v = new shell::mainView(&parent);
     parent.resize(300, 200);
     v->resize(300, 200);
     parent.show();

@@ -32,19 +32,21 @@ namespace {
 struct MainWindowFixture : testing::Test {
     void SetUp() override
     {
-        window = std::make_unique<mainWindow>();
+        window = std::make_unique<shell::mainWindow>();
         window->move(100, 100);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        c = std::make_unique<mainWindowController>(*window);
-        QObject::connect(c.get(), &mainWindowController::frameSettled, [this] { calls.push_back("saveWindowFrame"); });
-        QObject::connect(c.get(), &mainWindowController::documentAreaChanged,
+        c = std::make_unique<shell::mainWindowController>(*window);
+        QObject::connect(c.get(), &shell::mainWindowController::frameSettled,
+                         [this] { calls.push_back("saveWindowFrame"); });
+        QObject::connect(c.get(), &shell::mainWindowController::documentAreaChanged,
                          [this] { calls.push_back("backview10"); });
-        QObject::connect(c.get(), &mainWindowController::documentAreaChanged,
+        QObject::connect(c.get(), &shell::mainWindowController::documentAreaChanged,
                          [this] { calls.push_back("screenview"); });
-        QObject::connect(c.get(), &mainWindowController::closing, [this] { calls.push_back("closeIntroduction"); });
+        QObject::connect(c.get(), &shell::mainWindowController::closing,
+                         [this] { calls.push_back("closeIntroduction"); });
         c->observeWindow();
         c->buildTitleBar(QStringLiteral("Orrery"));
         c->becomeWindowDelegate();
@@ -86,8 +88,8 @@ struct MainWindowFixture : testing::Test {
 
     bool isRed(QLineEdit *f) const { return f->palette().color(QPalette::Text) == QColor(Qt::red); }
 
-    std::unique_ptr<mainWindow> window;
-    std::unique_ptr<mainWindowController> c;
+    std::unique_ptr<shell::mainWindow> window;
+    std::unique_ptr<shell::mainWindowController> c;
     std::vector<std::string> calls;
 };
 
@@ -121,7 +123,7 @@ TEST_F(MainWindowFixture, HoveringAnyOfTheThreeButtonsSwitchesAllThree)
     const std::vector<QImage> rollover = {bundle::image("close-rollover-color"),
                                           bundle::image("minimize-rollover-color"),
                                           bundle::image("zoom-rollover-color")};
-    for (TitleBarButton *b : {c->closeButton0, c->minButton0, c->maxButton0}) {
+    for (shell::TitleBarButton *b : {c->closeButton0, c->minButton0, c->maxButton0}) {
         // The pointer really moves: over the button, then back over the band.
         QTest::mouseMove(window.get(), b->geometry().center());
         QTRY_VERIFY2(images() == rollover, qPrintable(b->objectName()));
@@ -181,8 +183,8 @@ TEST_F(MainWindowFixture, ASizeEnteredInFullScreenOrZoomLeavesThatStateFirst)
             window->toggleFullScreen();
         ASSERT_TRUE(window->isInFullScreen() || window->isZoomed());
         // What the fields show they accept as it stands.
-        EXPECT_TRUE(mainWindowController::isAcceptedWidth(window->widthField1->text()));
-        EXPECT_TRUE(mainWindowController::isAcceptedHeight(window->heightField1->text()));
+        EXPECT_TRUE(shell::mainWindowController::isAcceptedWidth(window->widthField1->text()));
+        EXPECT_TRUE(shell::mainWindowController::isAcceptedHeight(window->heightField1->text()));
         window->widthField1->setText(QStringLiteral("900"));
         window->heightField1->setText(QStringLiteral("500"));
         EXPECT_TRUE(c->controlTextViewDoCommandBySelector(window->widthField1, QStringLiteral("insertNewline:")));
@@ -208,11 +210,11 @@ TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentA
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     // The fields show the area as far as a document size can go.
     EXPECT_EQ(window->widthField1->text(),
-              QString::number(
-                  std::clamp(screen.width() - 42, mainWindowController::kMinWidth, mainWindowController::kMaxWidth)));
+              QString::number(std::clamp(screen.width() - 42, shell::mainWindowController::kMinWidth,
+                                         shell::mainWindowController::kMaxWidth)));
     EXPECT_EQ(window->heightField1->text(),
-              QString::number(std::clamp(screen.height() - 264, mainWindowController::kMinHeight,
-                                         mainWindowController::kMaxHeight)));
+              QString::number(std::clamp(screen.height() - 264, shell::mainWindowController::kMinHeight,
+                                         shell::mainWindowController::kMaxHeight)));
     EXPECT_EQ(window->mainview->myImage()->bitmap().size(), screen) << "the band is rendered at the new size";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
 
@@ -240,7 +242,7 @@ TEST_F(MainWindowFixture, F11ToggledByAMenuItemOfTheWindowTogglesOnce)
     auto *bar = new QMenuBar;
     QAction *item = bar->addMenu(QStringLiteral("Window"))->addAction(QStringLiteral("Full Screen"));
     item->setShortcut(QKeySequence(Qt::Key_F11));
-    QObject::connect(item, &QAction::triggered, window.get(), &mainWindow::toggleFullScreen);
+    QObject::connect(item, &QAction::triggered, window.get(), &shell::mainWindow::toggleFullScreen);
     window->setMenuBar(bar);
     QTest::keyClick(window->widthField1, Qt::Key_F11);
     EXPECT_TRUE(window->isInFullScreen());

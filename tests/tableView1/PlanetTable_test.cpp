@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 using rig::TableRig;
-using Col = PlanetTableView;
+using Col = tableview::PlanetTableView;
 
 namespace {
 
-class MockHandlers : public PlanetCellHandlers {
+class MockHandlers : public tableview::PlanetCellHandlers {
 public:
     MOCK_METHOD(void, textChange1_01, (const QString &), (override));
     MOCK_METHOD(void, stateChange1_02, (int), (override));
@@ -125,8 +125,8 @@ TEST(PlanetTable, CellsShowTheRecords)
     // Out-of-menu indexes show their number, selected or not.
     t.window.show();
     t.table->selectRowIndexes(3);
-    auto *style = t.control<CellPopupButton>(3, Col::StyleColumn);
-    auto *surface = t.control<CellPopupButton>(3, Col::SurfaceColumn);
+    auto *style = t.control<tableview::CellPopupButton>(3, Col::StyleColumn);
+    auto *surface = t.control<tableview::CellPopupButton>(3, Col::SurfaceColumn);
     ASSERT_TRUE(style && surface);
     EXPECT_EQ(style->currentIndex(), -1);
     EXPECT_EQ(style->placeholderText(), QStringLiteral("-3"));
@@ -162,16 +162,16 @@ TEST(PlanetTable, OnlyTheSelectedRowHasLiveControls)
     for (int c = 0; c < Col::ColumnCount; ++c) {
         QWidget *w = t.table->controlAt(1, c);
         ASSERT_NE(w, nullptr) << c;
-        EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), classes[c]);
+        EXPECT_EQ(QString::fromLatin1(w->metaObject()->className()), "tableview::" + classes[c]);
         EXPECT_EQ(w->property("tag").toInt(), 101 + c);
         EXPECT_TRUE(w->isEnabled());
         EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), QStringLiteral("P1001"));
-    EXPECT_TRUE(t.control<checkButton1_02>(1, Col::StateColumn)->isChecked());
+    EXPECT_TRUE(t.control<tableview::checkButton1_02>(1, Col::StateColumn)->isChecked());
     EXPECT_EQ(t.control<QComboBox>(1, Col::StyleColumn)->currentIndex(), 0);
     EXPECT_EQ(t.control<QComboBox>(1, Col::StyleColumn)->currentText(), QStringLiteral("- Select one -"));
-    EXPECT_EQ(t.control<colorWell1_09>(1, Col::ColorColumn)->color(), QColor(Qt::blue));
+    EXPECT_EQ(t.control<tableview::colorWell1_09>(1, Col::ColorColumn)->color(), QColor(Qt::blue));
 
     // Another row takes the controls; the old row has none left.
     t.table->selectRowIndexes(2);
@@ -298,7 +298,7 @@ TEST(PlanetTable, CheckBoxSendsItsNewState)
 {
     MockedRow t;
     auto &mock = t.mock;
-    auto *box = t.control<checkButton1_02>(0, Col::StateColumn);
+    auto *box = t.control<tableview::checkButton1_02>(0, Col::StateColumn);
     ASSERT_TRUE(box);
     testing::InSequence seq;
     EXPECT_CALL(mock, stateChange1_02(0));
@@ -324,7 +324,7 @@ TEST(PlanetTable, CheckBoxDrawsThreeSquares)
         QImage img(20, 20, QImage::Format_RGB32);
         img.fill(Qt::magenta);
         QPainter p(&img);
-        checkButtonStyle1_02::drawImage(p, QRectF(0, 0, 20, 20), c.enabled, c.highlighted, c.on);
+        tableview::checkButtonStyle1_02::drawImage(p, QRectF(0, 0, 20, 20), c.enabled, c.highlighted, c.on);
         p.end();
         EXPECT_EQ(img.pixel(1, 1), qRgb(255, 0, 255)); // the box image itself is not drawn
         EXPECT_EQ(img.pixel(2, 2), c.outer);
@@ -358,7 +358,7 @@ TEST(PlanetTable, ColourWellSendsEveryChange)
 {
     MockedRow t;
     auto &mock = t.mock;
-    auto *well = t.control<colorWell1_09>(0, Col::ColorColumn);
+    auto *well = t.control<tableview::colorWell1_09>(0, Col::ColorColumn);
     ASSERT_TRUE(well);
     QTest::mouseClick(well, Qt::LeftButton);
     ASSERT_TRUE(well->colorPanel());
@@ -375,7 +375,7 @@ TEST(PlanetTable, ColourDialogHasCancelThatRestores)
 {
     MockedRow t;
     auto &mock = t.mock;
-    auto *well = t.control<colorWell1_09>(0, Col::ColorColumn);
+    auto *well = t.control<tableview::colorWell1_09>(0, Col::ColorColumn);
     ASSERT_TRUE(well);
     const QColor start = well->color();
     QTest::mouseClick(well, Qt::LeftButton);
@@ -410,7 +410,7 @@ TEST(PlanetTable, OneClickOnAPaintedRowActsOnItsControl)
     // The colour well opens its dialog for the row it was clicked in.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(2, Col::ColorColumn));
     EXPECT_EQ(t.table->selectedRow(), 2);
-    auto *well = t.control<colorWell1_09>(2, Col::ColorColumn);
+    auto *well = t.control<tableview::colorWell1_09>(2, Col::ColorColumn);
     ASSERT_TRUE(well);
     ASSERT_TRUE(well->colorPanel());
     well->colorPanel()->hide();
@@ -450,18 +450,19 @@ TEST(PlanetTable, SelectingByCodeLeavesTheKeyboardWhereItWas)
 TEST(CellMenus, ItemsTitlesAndImages)
 {
     TableRig t;
-    styleMetalMenu1_03 &style = t.table->styleMenu();
-    surfaceMetalMenu1_04 &surface = t.table->surfaceMenu();
+    tableview::styleMetalMenu1_03 &style = t.table->styleMenu();
+    tableview::surfaceMetalMenu1_04 &surface = t.table->surfaceMenu();
     ASSERT_EQ(style.count(), 83);
     ASSERT_EQ(surface.count(), 49);
-    for (CellMenu *menu : {static_cast<CellMenu *>(&style), static_cast<CellMenu *>(&surface)}) {
+    for (tableview::CellMenu *menu :
+         {static_cast<tableview::CellMenu *>(&style), static_cast<tableview::CellMenu *>(&surface)}) {
         EXPECT_EQ(menu->items()->item(0)->text(), QStringLiteral("- Select one -"));
         EXPECT_TRUE(menu->itemImage(0).isNull());
         for (int i = 1; i < menu->count(); ++i)
             EXPECT_EQ(menu->items()->item(i)->text(), QString::number(i));
     }
     // One screen of scale 1 here: 64-point swatches and thumbnails.
-    ASSERT_FALSE(CellMenu::isRetina());
+    ASSERT_FALSE(tableview::CellMenu::isRetina());
     EXPECT_EQ(style.itemImage(1).size(), QSize(64, 64));
     EXPECT_EQ(style.itemImage(82).size(), QSize(64, 64));
     for (int i = 1; i <= 48; ++i)
@@ -488,23 +489,23 @@ TEST(CellMenus, SquareBoxFit)
     }
     QImage src(200, 100, QImage::Format_ARGB32);
     src.fill(Qt::red);
-    EXPECT_EQ(CellMenu::imageResize64(src).size(), QSize(64, 32));
-    EXPECT_EQ(CellMenu::imageResize64(CellMenu::imageResize64(src)).size(), QSize(64, 32));
-    EXPECT_EQ(CellMenu::imageResize32(src).size(), QSize(32, 16));
-    EXPECT_EQ(CellMenu::imageResize128(src).size(), QSize(128, 64));
+    EXPECT_EQ(tableview::CellMenu::imageResize64(src).size(), QSize(64, 32));
+    EXPECT_EQ(tableview::CellMenu::imageResize64(tableview::CellMenu::imageResize64(src)).size(), QSize(64, 32));
+    EXPECT_EQ(tableview::CellMenu::imageResize32(src).size(), QSize(32, 16));
+    EXPECT_EQ(tableview::CellMenu::imageResize128(src).size(), QSize(128, 64));
 
     syslogx::Capture log;
-    EXPECT_TRUE(CellMenu::imageResize64(QImage()).isNull());
+    EXPECT_TRUE(tableview::CellMenu::imageResize64(QImage()).isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("Invalid Image")));
 }
 
 TEST(CellMenus, SwatchesAreTheLibrarysGradients)
 {
-    styleMetalMenu1_03 menu({});
+    tableview::styleMetalMenu1_03 menu({});
     menu.performActionForItemAtIndex(3); // no handlers: nothing happens
     gradients::gradientLibrary library;
     for (int i : {1, 41, 82}) {
         const image::Gradient g = library.getGradient(i);
-        EXPECT_EQ(menu.itemImage(i), styleMetalMenu1_03::makeGradientImage(&g, QSizeF(64, 64), 270)) << i;
+        EXPECT_EQ(menu.itemImage(i), tableview::styleMetalMenu1_03::makeGradientImage(&g, QSizeF(64, 64), 270)) << i;
     }
 }

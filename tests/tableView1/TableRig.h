@@ -38,7 +38,7 @@ struct TableRig {
     shell::PanelControls panel{planets,
                                {&planetDelete, &deletePlanetButton1, &allButton1, &fileExport, &exportButton1}};
     planets::PlanetTable wiring{planets, &scene, &panel, &window};
-    PlanetTableView *table = &wiring.view();
+    tableview::PlanetTableView *table = &wiring.view();
     planets::CellEditHandlers &handlers = wiring.handlers();
 
     explicit TableRig(int count = 0)

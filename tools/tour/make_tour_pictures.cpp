@@ -65,7 +65,7 @@ public:
     // The scene alone, premultiplied, over transparency.
     QImage scene(const Shot &shot)
     {
-        sceneView view;
+        scene::sceneView view;
         view.resize(shot.size);
         view.updateCamera(45, 45, shot.cameraX, shot.cameraY, shot.cameraZ, true, true);
         view.updateLight(number(shot.lightX), number(shot.lightY), number(shot.lightZ));
@@ -92,7 +92,7 @@ private:
 
 QImage backdrop(qint64 index, bool axes, QSize size = {kWidth, kHeight})
 {
-    screenView view;
+    scene::screenView view;
     view.resize(size);
     view.setColor(index);
     view.hideAxes(axes);

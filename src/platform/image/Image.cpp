@@ -35,7 +35,7 @@ Image Image::plain(QSizeF size)
 }
 
 Image::Image(QSizeF size, QList<QImage> representations)
-    : d(std::make_shared<Data>(Data{size, std::move(representations)}))
+    : m_data(std::make_shared<Data>(Data{size, std::move(representations)}))
 {
 }
 
@@ -67,26 +67,26 @@ PointImage Image::toPointImage() const
 
 void Image::setSize(QSizeF size)
 {
-    if (d)
-        d->size = size;
+    if (m_data)
+        m_data->size = size;
 }
 
 const QList<QImage> &Image::representations() const
 {
     static const QList<QImage> none;
-    return d ? d->representations : none;
+    return m_data ? m_data->representations : none;
 }
 
 void Image::addRepresentation(QImage bitmap)
 {
-    if (d && !bitmap.isNull())
-        d->representations.append(std::move(bitmap));
+    if (m_data && !bitmap.isNull())
+        m_data->representations.append(std::move(bitmap));
 }
 
 void Image::setRepresentations(QList<QImage> bitmaps)
 {
-    if (d)
-        d->representations = std::move(bitmaps);
+    if (m_data)
+        m_data->representations = std::move(bitmaps);
 }
 
 bool Image::isValid() const

@@ -41,12 +41,12 @@ public:
     // The bitmap that is drawn, at the image's point size; null bitmap when none.
     PointImage toPointImage() const;
 
-    bool isNull() const { return !d; }
-    explicit operator bool() const { return bool(d); }
+    bool isNull() const { return !m_data; }
+    explicit operator bool() const { return bool(m_data); }
     // Whether both refer to one image.
-    bool isSameAs(const Image &other) const { return d == other.d; }
+    bool isSameAs(const Image &other) const { return m_data == other.m_data; }
 
-    QSizeF size() const { return d ? d->size : QSizeF(); }
+    QSizeF size() const { return m_data ? m_data->size : QSizeF(); }
     void setSize(QSizeF size);
     const QList<QImage> &representations() const;
     void addRepresentation(QImage bitmap);
@@ -66,7 +66,7 @@ private:
         QSizeF size;
         QList<QImage> representations;
     };
-    std::shared_ptr<Data> d;
+    std::shared_ptr<Data> m_data;
 };
 
 } // namespace image

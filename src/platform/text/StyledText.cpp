@@ -535,7 +535,7 @@ double blurSigma(const Shadow &shadow)
 
 } // namespace
 
-Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>())
+Layout::Layout(const StyledText &text, double width) : m_data(std::make_unique<Data>())
 {
     const bool wrap = width > 0 && std::isfinite(width);
     const QString &all = text.string();
@@ -638,7 +638,7 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
                 x = room;
             line.setPosition(QPointF(x, y));
             const double baseline = y + line.ascent();
-            d->baselines.push_back(baseline);
+            m_data->baselines.push_back(baseline);
 
             const qsizetype lineStart = para.start + line.textStart();
             const qsizetype lineEnd = lineStart + line.textLength();
@@ -658,14 +658,14 @@ Layout::Layout(const StyledText &text, double width) : d(std::make_unique<Data>(
                 piece.baseline = baseline;
                 piece.top = y;
                 piece.bottom = y + line.height();
-                d->pieces.push_back(std::move(piece));
+                m_data->pieces.push_back(std::move(piece));
             }
             y += line.height();
             if (lineIndex + 1 < lineTotal && std::isfinite(para.style.lineSpacing))
                 y += std::max(0.0, para.style.lineSpacing);
         }
     }
-    d->size = QSizeF(paragraphs.empty() ? 0 : boxWidth, y);
+    m_data->size = QSizeF(paragraphs.empty() ? 0 : boxWidth, y);
 }
 
 Layout::~Layout() = default;
@@ -674,29 +674,29 @@ Layout &Layout::operator=(Layout &&) noexcept = default;
 
 QSizeF Layout::size() const
 {
-    return d->size;
+    return m_data->size;
 }
 
 int Layout::lineCount() const
 {
-    return int(d->baselines.size());
+    return int(m_data->baselines.size());
 }
 
 double Layout::baseline(int line) const
 {
-    return line >= 0 && line < lineCount() ? d->baselines[line] : 0.0;
+    return line >= 0 && line < lineCount() ? m_data->baselines[line] : 0.0;
 }
 
 void Layout::draw(QPainter &painter, QPointF topLeft) const
 {
-    if (d->pieces.empty())
+    if (m_data->pieces.empty())
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
     std::vector<Shadow> shadows;
-    for (const Piece &piece : d->pieces) {
+    for (const Piece &piece : m_data->pieces) {
         const auto &sh = piece.attributes.shadow;
         if (sh && sh->color.alpha > 0 && std::find(shadows.begin(), shadows.end(), *sh) == shadows.end())
             shadows.push_back(*sh);
@@ -710,8 +710,8 @@ void Layout::draw(QPainter &painter, QPointF topLeft) const
     std::vector<Shadow> layered;
     for (const Shadow &shadow : shadows) {
         const double sigma = blurSigma(shadow);
-        const auto layer = d->layer(painter, topLeft, std::ceil(3 * sigma) + 1,
-                                    [&](const Piece &piece) { return piece.attributes.shadow == shadow; });
+        const auto layer = m_data->layer(painter, topLeft, std::ceil(3 * sigma) + 1,
+                                         [&](const Piece &piece) { return piece.attributes.shadow == shadow; });
         if (!layer)
             continue;
         const QPointF offset(shadow.offset.width(), -shadow.offset.height());
@@ -721,7 +721,7 @@ void Layout::draw(QPainter &painter, QPointF topLeft) const
             layered.push_back(shadow);
         }
     }
-    for (const Piece &piece : d->pieces) {
+    for (const Piece &piece : m_data->pieces) {
         const auto &sh = piece.attributes.shadow;
         if (!sh || std::find(layered.begin(), layered.end(), *sh) == layered.end())
             drawPiece(painter, piece, topLeft);

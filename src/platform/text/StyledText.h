@@ -141,7 +141,7 @@ public:
 
 private:
     struct Data;
-    std::unique_ptr<Data> d;
+    std::unique_ptr<Data> m_data;
 };
 
 // The size of a text laid out with lines breaking at line breaks only.
