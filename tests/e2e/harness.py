@@ -19,6 +19,9 @@ import tempfile
 import time
 
 
+TOOL_TIMEOUT = 60
+
+
 def parse_args():
     p = argparse.ArgumentParser()
     p.add_argument("--orrery", required=True)
@@ -109,8 +112,10 @@ class Session:
             self.proc = None
 
     def xdotool(self, *args, check=True):
+        # A bound on every helper run: a stuck X server fails the test with
+        # its report instead of hanging until ctest kills it.
         r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(),
-                           capture_output=True, text=True)
+                           capture_output=True, text=True, timeout=TOOL_TIMEOUT)
         if check and r.returncode != 0:
             raise RuntimeError("xdotool %s failed: %s" % (args, r.stderr))
         return r.stdout.strip()
@@ -178,7 +183,7 @@ class Session:
             turn[0] ^= 1
             self.screenshot(paths[turn[0]])
             r = subprocess.run(["compare", "-metric", "AE", paths[0], paths[1], "null:"],
-                               capture_output=True, text=True)
+                               capture_output=True, text=True, timeout=TOOL_TIMEOUT)
             return r.stderr.split()[:1] == ["0"] and paths[turn[0]]
 
         return self.wait_until(same, timeout, "the picture to settle")
@@ -211,13 +216,13 @@ class Session:
                                what=what + " to hold the keyboard")
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True)
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=TOOL_TIMEOUT)
         self.last_shot = path
         return path
 
     def pixel(self, path, x, y):
         out = subprocess.run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
-                             capture_output=True, text=True, check=True).stdout
+                             capture_output=True, text=True, check=True, timeout=TOOL_TIMEOUT).stdout
         return out.strip()
 
     def rgb(self, path, x, y):
@@ -293,18 +298,18 @@ class Session:
             if name == "core" or name.startswith("core."):
                 lines.append(backtrace(self.orrery, os.path.join(self.home, name)))
         if self.display and self.xvfb and self.xvfb.poll() is None:
-            if self.proc is not None and self.proc.poll() is None:
-                focus = self.focused()
-                for wid in self.windows():
-                    name = self.xdotool("getwindowname", wid, check=False)
-                    lines.append("window %s %r at %r%s" % (wid, name, self.geometry_or_none(wid),
-                                                        " (has the keyboard)" if wid == focus else ""))
             if self.last_shot:
                 lines.append("last screenshot taken by the test: " + self.last_shot)
             try:
+                if self.proc is not None and self.proc.poll() is None:
+                    focus = self.focused()
+                    for wid in self.windows():
+                        name = self.xdotool("getwindowname", wid, check=False)
+                        lines.append("window %s %r at %r%s" % (wid, name, self.geometry_or_none(wid),
+                                                            " (has the keyboard)" if wid == focus else ""))
                 lines.append("screen now: " + self.screenshot(os.path.join(self.home, "at-failure.png")))
-            except (OSError, subprocess.CalledProcessError) as e:
-                lines.append("no screenshot at failure: %s" % e)
+            except (OSError, RuntimeError, subprocess.SubprocessError) as e:
+                lines.append("the X server did not answer: %s" % e)
         else:
             lines.append("the X server is gone" + (" (last screenshot: %s)" % self.last_shot if self.last_shot else ""))
         lines.append("---- orrery's output (stdout and stderr):")
@@ -382,8 +387,11 @@ def backtrace(program, core):
     if not shutil.which("gdb"):
         return "core file at %s (no gdb for a backtrace)" % core
     # The thread that took the signal first, then all of them.
-    r = subprocess.run(["gdb", "-batch", "-nx", "-ex", "bt", "-ex", "thread apply all bt", program, core],
-                       capture_output=True, text=True, timeout=120)
+    try:
+        r = subprocess.run(["gdb", "-batch", "-nx", "-ex", "bt", "-ex", "thread apply all bt", program, core],
+                           capture_output=True, text=True, timeout=120)
+    except subprocess.SubprocessError as e:
+        return "core file at %s (gdb failed: %s)" % (core, e)
     text = "".join(line for line in r.stdout.splitlines(True) if not line.startswith("[New LWP"))
     return "backtrace from %s:\n%s" % (core, text[:16000])
 
