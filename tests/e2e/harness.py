@@ -139,12 +139,12 @@ class Session:
 
         return self.wait_until(largest, timeout, "a main window at least %d wide" % min_width)
 
-    def wait_until(self, condition, timeout=20, what="the condition", interval=0.05, fail=True, ends=False):
+    def wait_until(self, condition, timeout=20, what="the condition", interval=0.05, ends=False):
         """Polls condition() until it gives a true value, which it returns;
         fails the test, naming `what`, when the time is up or the program
-        has ended (unless ends=True: its end is what is waited for). With
-        fail=False a timeout returns None instead. A RuntimeError from the
-        harness (a window gone between two xdotool calls) counts as false."""
+        has ended (unless ends=True: its end is what is waited for). A
+        RuntimeError from the harness (a window gone between two xdotool
+        calls) counts as false."""
         deadline = time.time() + timeout
         error = None
         while True:
@@ -160,8 +160,6 @@ class Session:
             if gone and not ends:
                 check(False, "orrery ended while waiting for %s" % what)
             if time.time() > deadline:
-                if not fail:
-                    return None
                 check(False, "timed out after %g s waiting for %s%s" % (
                     timeout, what, " (last error: %s)" % error if error else ""))
             time.sleep(interval)
