@@ -10,6 +10,7 @@ its windows, its output and the last screenshot, and keeps the HOME.
 import argparse
 import os
 import resource
+import select
 import shutil
 import signal
 import sqlite3
@@ -70,23 +71,28 @@ class Session:
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
         os.chmod(os.path.join(self.home, "runtime"), 0o700)
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            # -noreset: by default the server regenerates whenever its last
-            # client leaves, and refuses connections meanwhile, so a program
-            # started again right after the previous one quit could abort.
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb_log = os.path.join(self.home, "xvfb.log")
+        with open(xvfb_log, "wb") as log:
+            self.xvfb = subprocess.Popen(
+                # -noreset: by default the server regenerates whenever its last
+                # client leaves, and refuses connections meanwhile, so a program
+                # started again right after the previous one quit could abort.
+                ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
+                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(w)
+        # Xvfb writes its display number once it takes connections.
         num = b""
-        deadline = time.time() + 20
-        while not num.endswith(b"\n") and time.time() < deadline:
+        deadline = time.time() + 60
+        while not num.endswith(b"\n") and select.select([r], [], [], max(0, deadline - time.time()))[0]:
             chunk = os.read(r, 16)
             if not chunk:
                 break
             num += chunk
         os.close(r)
-        if not num.strip():
-            raise RuntimeError("Xvfb did not start")
+        if not num.endswith(b"\n"):
+            with open(xvfb_log, "rb") as f:
+                told = f.read().decode(errors="replace")[-2000:]
+            raise RuntimeError("Xvfb did not start (%s):\n%s" % (describe_status(self.xvfb.poll()), told))
         self.display = ":" + num.decode().strip()
 
     # -- the program -------------------------------------------------------
