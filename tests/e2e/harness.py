@@ -154,16 +154,16 @@ class Session:
         deadline = time.time() + timeout
         error = None
         while True:
-            # Looked at first: once the program has gone, "no such window"
-            # would pass for many conditions.
-            gone = self.proc is not None and self.proc.poll() is not None
             try:
                 value = condition()
             except RuntimeError as e:
                 value, error = None, e
-            if value and (ends or self.proc is None or self.proc.poll() is None):
+            # Looked at after the condition: once the program has gone, "no
+            # such window" would pass for many conditions.
+            ended = self.proc is not None and self.proc.poll() is not None
+            if value and (ends or not ended):
                 return value
-            if gone and not ends:
+            if ended and not ends:
                 check(False, "orrery ended while waiting for %s" % what)
             if time.time() > deadline:
                 check(False, "timed out after %g s waiting for %s%s" % (
