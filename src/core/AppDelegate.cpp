@@ -12,6 +12,7 @@
 #include "platform/ui/WindowEvents.h"
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
+#include "project/PictureExport.h"
 #include "project/ProgressSheet.h"
 #include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
@@ -43,9 +44,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
-
-// Call sites marked "WIRE(<area>)" are where a component of another area is
-// created or called once it exists; until then the step does nothing.
 
 namespace core {
 
@@ -90,8 +88,7 @@ void AppDelegate::loadInterface()
     // changes, the gradient first.
     connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_backview10,
             &background::BackgroundView10::refreshMe);
-    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_screenview,
-            &scene::screenView::refreshMe);
+    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_screenview, &scene::screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -120,73 +117,33 @@ void AppDelegate::loadInterface()
     // The controls that follow the list and the table's selection, then the
     // planet table between the document area and the main panel with its
     // nine column handlers.
-    {
-        shell::PanelControls::Controls controls;
-        controls.planetDelete = m_menus->planetDelete;
-        controls.deletePlanetButton1 = m_mainWindow->deletePlanetButton1;
-        controls.allButton1 = m_mainWindow->allButton1;
-        controls.fileExport = m_menus->fileExport;
-        controls.exportButton1 = m_mainWindow->exportButton1;
-        m_panelControls = std::make_unique<shell::PanelControls>(m_planetEditor->planetArray(), controls);
-        m_planetEditor->setPanelControls(m_panelControls.get());
-    }
-    m_planetTable = std::make_unique<planets::PlanetTable>(m_planetEditor->planetList(), m_planetScene.get(),
-                                                           m_panelControls.get());
+    m_panelControls = std::make_unique<shell::PanelControls>(m_planetEditor->planetArray(),
+                                                            shell::PanelControls::Controls::of(*m_menus, *m_mainWindow));
+    m_planetEditor->setPanelControls(m_panelControls.get());
+    m_planetTable =
+        std::make_unique<planets::PlanetTable>(m_planetEditor->planetList(), m_planetScene.get(), m_panelControls.get());
     m_tableView1 = &m_planetTable->view();
-    {
-        planets::PlanetEditor *editor = m_planetEditor.get();
-        m_planetTable->handlers().setStatusLabel(m_mainWindow->statusLabel1, [editor] { editor->hideStatus1(); });
-    }
+    m_planetTable->handlers().setStatusLabel(m_mainWindow->statusLabel1,
+                                            [editor = m_planetEditor.get()] { editor->hideStatus1(); });
     m_mainWindow->setPlanetTable(m_tableView1);
-    // The scene view's picks and drags reach the table's handlers.
-    connect(m_sceneview, &scene::sceneView::hitText1Selected, this,
-            [this](const QString &tsecs) { m_planetTable->handlers().hitText1Selected(tsecs); });
-    connect(m_sceneview, &scene::sceneView::updateTextPostion, this,
-            [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
-                m_planetTable->handlers().updateTextPostion(tsecs, x, y, z);
-            });
+    m_planetTable->followScene(*m_sceneview);
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
     m_document = std::make_unique<project::ProjectDocument>(m_planetEditor->planetList(), *m_planetScene,
-                                                            m_planetEditor->popovers(), *m_screenview,
-                                                            *m_mainController, *m_menus, *m_tableView1);
+                                                           m_planetEditor->popovers(), *m_screenview, *m_mainController,
+                                                           *m_menus, *m_tableView1);
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
     m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
-    m_projectCommands = std::make_unique<project::ProjectCommands>(
-        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(*m_document, *m_progressSheet, *m_menuStatus, *m_menus,
+                                                                  *m_mainController, *m_tableView1, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
     m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
-    // The picture export: the format sheet and the save panels, then the
-    // format's job behind the progress sheet.
-    {
-        project::ExportLinks links;
-        links.window = m_mainWindow.get();
-        links.exportFormat = [this] { return m_settings->exportFormat(); };
-        links.exportFolder = [this] { return m_settings->exportFolder(); };
-        links.compressionPercent = [this] { return m_settings->compressionPercent(); };
-        links.includeBackgroundByDefault = [this] { return m_settings->includeBackgroundByDefault(); };
-        const auto backdrop = [this] { return int(m_screenview->currentColor()); };
-        links.currentBackground = backdrop;
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
-        links.loadMenuStatus = [this] { loadMenuStatus(); };
-        links.startExport = [this](int code, const QString &path) {
-            project::ExportJob::startIn(*m_progressSheet, code, path);
-        };
-        m_exportCommand = std::make_unique<project::ExportCommand>(std::move(links));
-        project::ExportJobLinks job;
-        job.window = m_mainWindow.get();
-        job.sceneView = m_sceneview;
-        project::ExportCommand *command = m_exportCommand.get();
-        job.includeBackground = [command] { return command->includeBackground(); };
-        job.compression = [command] { return command->compression(); };
-        job.currentBackground = backdrop;
-        job.loadMenuStatus = [this] { loadMenuStatus(); };
-        job.whenSheetClosed = [this](std::function<void()> f) { m_progressSheet->whenClosed(std::move(f)); };
-        m_exportJob = std::make_unique<project::ExportJob>(std::move(job));
-        m_exportJob->installIn(*m_progressSheet);
-    }
+    // The picture export, over the backdrop the backdrop view keeps.
+    const auto backdrop = [this] { return int(m_screenview->currentColor()); };
+    m_export = std::make_unique<project::PictureExport>(m_mainWindow.get(), *m_settings, m_sceneview, backdrop,
+                                                       *m_menuStatus, *m_progressSheet);
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     m_gradationWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -194,22 +151,12 @@ void AppDelegate::loadInterface()
     m_searchWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     m_searchWindow->setObjectName(QStringLiteral("searchWindow"));
     m_frames = std::make_unique<WindowFrameStore>(*m_settings, window(), m_gradationWindow.get(), m_searchWindow.get());
-    connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this,
-            [this] { m_frames->saveWindowFrame(); });
+    connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this, [this] { m_frames->saveWindowFrame(); });
 
     // The main panel's buttons.
-    {
-        planets::PlanetEditor *editor = m_planetEditor.get();
-        shell::mainWindow *w = m_mainWindow.get();
-        connect(w->createPlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetCreateClicked);
-        connect(w->deletePlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetDeleteClicked);
-        connect(w->allButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::all1Clicked);
-        connect(w->showButton1, &QPushButton::clicked, editor,
-                [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
-        connect(w->showButton1b, &QPushButton::clicked, editor,
-                [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        connect(w->exportButton1, &QPushButton::clicked, m_exportCommand.get(), &project::ExportCommand::exportClicked);
-    }
+    m_planetEditor->connectPanelButtons(*m_mainWindow);
+    connect(m_mainWindow->exportButton1, &QPushButton::clicked, &m_export->command(),
+            &project::ExportCommand::exportClicked);
 
     m_preferences = std::make_unique<shell::PreferencesSheet>(
         *m_accessoryView1p, *m_settings,
@@ -218,8 +165,7 @@ void AppDelegate::loadInterface()
     // The Scene menu draws through the backdrop view, which keeps the index.
     m_sceneMenu = std::make_unique<shell::SceneMenu>(
         *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
-                                             [this](bool show) { m_screenview->hideAxes(show); },
-                                             [this] { return int(m_screenview->currentColor()); }});
+                                            [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
     m_helpCommands = std::make_unique<shell::HelpCommands>(
         shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
@@ -230,9 +176,7 @@ void AppDelegate::loadInterface()
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.openFolder = [this] { return m_settings->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
-        links.composition = [this] {
-            return project::ExportJob::composition(m_sceneview, true, int(m_screenview->currentColor()));
-        };
+        links.composition = [this, backdrop] { return project::ExportJob::composition(m_sceneview, true, backdrop()); };
         m_pictureCommands = std::make_unique<shell::PictureCommands>(std::move(links));
     }
 
@@ -405,7 +349,7 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    m_exportCommand->setControlTexts();
+    m_export->command().setControlTexts();
     m_introductionWindow->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
     m_accessoryView1p->setControlTexts();
 }
@@ -428,6 +372,11 @@ const QStringList &AppDelegate::menuArray() const
 void AppDelegate::validateExport()
 {
     m_panelControls->validateExport();
+}
+
+project::ExportCommand &AppDelegate::exportCommand() const
+{
+    return m_export->command();
 }
 
 QWidget *AppDelegate::window() const
@@ -561,9 +510,7 @@ void AppDelegate::connectMenuActions()
         QAction *item;
         void (AppDelegate::*action)();
     } table[] = {
-        {m.appAbout, &AppDelegate::aboutApp},
         {m.appPreferences, &AppDelegate::preferencesApp},
-        {m.appHideapp, &AppDelegate::hideApp},
         {m.appQuit, &AppDelegate::quitApp},
         {m.fileNew, &AppDelegate::newDocument},
         {m.fileOpen, &AppDelegate::openDocument},
@@ -571,7 +518,6 @@ void AppDelegate::connectMenuActions()
         {m.fileSave, &AppDelegate::saveDocument},
         {m.fileSaveAs, &AppDelegate::saveDocumentAs},
         {m.fileExport, &AppDelegate::exportFile},
-        {m.filePrintsetup, &AppDelegate::pageSetup},
         {m.filePrint, &AppDelegate::printDocument},
         {m.planetCreate, &AppDelegate::creatingPlanet},
         {m.planetDelete, &AppDelegate::deletingPlanet},
@@ -583,14 +529,21 @@ void AppDelegate::connectMenuActions()
         {m.sceneColorDDNB, &AppDelegate::colorddnbPlanet},
         {m.sceneColorDDDNB, &AppDelegate::colordddnbPlanet},
         {m.windowMinimize, &AppDelegate::minimizeWindow},
-        {m.windowZoom, &AppDelegate::zoomWindow},
         {m.windowFullscreen, &AppDelegate::toggleFullScreen},
-        {m.windowBringfront, &AppDelegate::bringAllToFront},
         {m.helpUserguide, &AppDelegate::userguideHelp},
         {m.helpSupport, &AppDelegate::supportHelp},
     };
     for (const auto &row : table)
         QObject::connect(row.item, &QAction::triggered, this, row.action);
+    // Items that are their component's alone.
+    shell::mainWindow *w = m_mainWindow.get();
+    shell::PictureCommands *pictures = m_pictureCommands.get();
+    connect(m.appAbout, &QAction::triggered, w,
+            [this, w] { shell::AboutBox::present(appName, m_menus->appAbout->text(), w); });
+    connect(m.appHideapp, &QAction::triggered, w, &shell::mainWindow::miniaturize);
+    connect(m.filePrintsetup, &QAction::triggered, w, [pictures] { pictures->pageSetup(); });
+    connect(m.windowZoom, &QAction::triggered, w, &shell::mainWindow::zoom);
+    connect(m.windowBringfront, &QAction::triggered, w, &shell::mainWindow::bringAllToFront);
 }
 
 void AppDelegate::preferencesApp()
@@ -619,7 +572,7 @@ void AppDelegate::printDocument()
 }
 void AppDelegate::exportFile()
 {
-    m_exportCommand->FileExport1();
+    m_export->command().FileExport1();
 }
 void AppDelegate::creatingPlanet()
 {
@@ -665,22 +618,6 @@ void AppDelegate::supportHelp()
 {
     m_helpCommands->supportHelp();
 }
-void AppDelegate::pageSetup()
-{
-    m_pictureCommands->pageSetup();
-}
-void AppDelegate::aboutApp()
-{
-    auto *box = new shell::AboutBox(appName, m_menus->appAbout->text(), window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-void AppDelegate::hideApp()
-{
-    m_mainWindow->miniaturize();
-}
-
 void AppDelegate::quitApp()
 {
     // Quitting closes the main window, which ends the program after its
@@ -704,24 +641,10 @@ void AppDelegate::minimizeWindow()
     m_mainWindow->miniaturize();
 }
 
-void AppDelegate::zoomWindow()
-{
-    m_mainWindow->zoom();
-}
-
 void AppDelegate::toggleFullScreen()
 {
     // The adapter surrounds the change with its will / did notifications.
     m_mainWindow->toggleFullScreen();
-}
-
-void AppDelegate::bringAllToFront()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->raise();
-    if (QWidget *w = window())
-        w->activateWindow();
 }
 
 void AppDelegate::dontshow7Clicked()

@@ -6,13 +6,14 @@
 
 #include <memory>
 
+
 namespace background {
 class BackgroundView10;
 }
 namespace scene {
 class sceneView;
 class screenView;
-} // namespace scene
+}
 namespace tableview {
 class PlanetTableView;
 }
@@ -23,6 +24,7 @@ class QAction;
 class QLineEdit;
 class QWidget;
 
+
 namespace planets {
 class PlanetEditor;
 class PlanetScene;
@@ -31,7 +33,7 @@ class PlanetTable;
 
 namespace project {
 class ExportCommand;
-class ExportJob;
+class PictureExport;
 class ProgressSheet;
 class ProjectCommands;
 class ProjectDocument;
@@ -130,13 +132,11 @@ public:
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
-    // The picture export's format sheet and save panels, and the sheet
-    // behind which the long commands run.
-    project::ExportCommand &exportCommand() const { return *m_exportCommand; }
+    // The picture export, and the sheet behind which long commands run.
+    project::ExportCommand &exportCommand() const;
     project::ProgressSheet &progressSheet() const { return *m_progressSheet; }
     shell::IntroductionWindow *introductionWindow() const { return m_introductionWindow.get(); }
-    // The Scene menu's axes and backdrops, the Help pages, and the
-    // open-picture panel with printing.
+    // The Scene menu, the Help pages, the open-picture panel and printing.
     shell::SceneMenu &sceneMenu() const { return *m_sceneMenu; }
     shell::HelpCommands &helpCommands() const { return *m_helpCommands; }
     shell::PictureCommands &pictureCommands() const { return *m_pictureCommands; }
@@ -183,22 +183,17 @@ public slots:
     void colordddnbPlanet();
     void userguideHelp();
     void supportHelp();
-    void pageSetup();
-    void aboutApp();
-    void hideApp();
     void quitApp();
     void closeWindow();
     void minimizeWindow();
-    void zoomWindow();
     void toggleFullScreen();
-    void bringAllToFront();
     void dontshow7Clicked();
     // A picture dropped on the tour's drop view; nothing is done with it yet.
     void openImage2(const QString &path);
 
 private:
-    // What the interface file of the original makes: every component, with
-    // its outlets connected. Runs once, from the constructor.
+    // What the interface file makes: every component, with its outlets
+    // connected. Runs once, from the constructor.
     void loadInterface();
     void connectMenuActions();
     void observeWindows();
@@ -233,8 +228,7 @@ private:
     std::unique_ptr<shell::PanelControls> m_panelControls;
     std::unique_ptr<planets::PlanetTable> m_planetTable;
     std::unique_ptr<project::ProgressSheet> m_progressSheet;
-    std::unique_ptr<project::ExportCommand> m_exportCommand;
-    std::unique_ptr<project::ExportJob> m_exportJob;
+    std::unique_ptr<project::PictureExport> m_export;
     std::unique_ptr<planets::PlanetScene> m_planetScene;
     std::unique_ptr<planets::PlanetEditor> m_planetEditor;
     std::unique_ptr<project::ProjectDocument> m_document;

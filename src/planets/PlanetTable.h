@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <memory>
 
+namespace scene {
+class sceneView;
+}
 namespace tableview {
 class PlanetTableView;
 }
@@ -30,6 +33,9 @@ public:
 
     tableview::PlanetTableView &view() const { return *m_view; }
     CellEditHandlers &handlers() const { return *m_handlers; }
+
+    // The scene's picks select rows and its drags move the planets' fields.
+    void followScene(scene::sceneView &scene);
 
 private:
     QPointer<tableview::PlanetTableView> m_view; // owned by its parent widget, else by this
