@@ -302,9 +302,10 @@ std::vector<double> referenceBlur(const QImage &in, int ch, int offset, double s
 {
     const int w = in.width(), h = in.height(), r = int(std::ceil(sigma * 4));
     std::vector<double> k(std::size_t(2 * r + 1)), plane(std::size_t(w) * h), tmp(plane.size(), 0.0);
+    double *const kc = k.data() + r; // kc[i] for i in -r..r
     double total = 0;
     for (int i = -r; i <= r; ++i)
-        total += k[std::size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+        total += kc[i] = std::exp(-0.5 * i * i / (sigma * sigma));
     for (double &v : k)
         v /= total;
     for (int y = 0; y < h; ++y)
@@ -313,12 +314,12 @@ std::vector<double> referenceBlur(const QImage &in, int ch, int offset, double s
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i)
-                tmp[std::size_t(y) * w + x] += k[std::size_t(i - x + r)] * plane[std::size_t(y) * w + i];
+                tmp[std::size_t(y) * w + x] += kc[i - x] * plane[std::size_t(y) * w + i];
     std::fill(plane.begin(), plane.end(), 0.0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j)
-                plane[std::size_t(y) * w + x] += k[std::size_t(j - y + r)] * tmp[std::size_t(j) * w + x];
+                plane[std::size_t(y) * w + x] += kc[j - y] * tmp[std::size_t(j) * w + x];
     return plane;
 }
 
@@ -349,13 +350,14 @@ TEST(Blur, FollowsTheGaussianAcrossEveryEdgeOfItsWork)
         // Soft blobs with a different picture in every channel, premultiplied.
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                uint8_t *p = img.scanLine(y) + x * ch;
+                uint8_t *p = img.scanLine(y) + std::ptrdiff_t(x) * ch;
                 const double a = 0.5 + 0.5 * std::sin(x * 0.13) * std::cos(y * 0.09);
                 p[ch - 1] = uint8_t(std::lround(255 * a));
                 for (int i = 0; i + 1 < ch; ++i)
                     p[i] = uint8_t(std::lround(255 * a * (0.5 + 0.5 * std::sin(x * 0.07 * (i + 1) + y * 0.05))));
             }
         std::vector<std::vector<double>> want;
+        want.reserve(std::size_t(ch));
         for (int i = 0; i < ch; ++i)
             want.push_back(referenceBlur(img, ch, i, c.sigma));
         image::gaussianBlur(img, c.sigma);

@@ -39,7 +39,8 @@ void boxLines(const uint8_t *in, uint8_t *out, int n, Box box)
         // One 16-byte column of the lines at a time, its 16 sums in registers.
         const __m128i zero = _mm_setzero_si128();
         // floor((sum + floor(size / 2) + 0.5) / size) is the mean rounded half up.
-        const __m128 bias = _mm_set1_ps(float(size / 2) + 0.5f), inv = _mm_set1_ps(1.f / float(size));
+        const int half = size / 2;
+        const __m128 bias = _mm_set1_ps(float(half) + 0.5f), inv = _mm_set1_ps(1.f / float(size));
         for (int g = 0; g < kLane; g += 16) {
             __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
             const auto take = [&](int i, bool add) {
@@ -221,14 +222,14 @@ template <int ch> void boxBlur(const QImage &source, QImage &image, const std::a
             for (int x = 0; x < w; ++x) {
                 uint8_t *to = lineAt(a, x);
                 for (int r = 0; r < rows; ++r)
-                    std::memcpy(to + r * ch, first + r * sourceStride + std::ptrdiff_t(x) * ch, ch);
+                    std::memcpy(to + std::ptrdiff_t(r) * ch, first + r * sourceStride + std::ptrdiff_t(x) * ch, ch);
             }
             three(a, b, w);
             uint8_t *firstOut = bits + y0 * stride;
             for (int x = 0; x < w; ++x) {
                 const uint8_t *from = lineAt(b, x);
                 for (int r = 0; r < rows; ++r)
-                    std::memcpy(firstOut + r * stride + std::ptrdiff_t(x) * ch, from + r * ch, ch);
+                    std::memcpy(firstOut + r * stride + std::ptrdiff_t(x) * ch, from + std::ptrdiff_t(r) * ch, ch);
             }
         }
     });

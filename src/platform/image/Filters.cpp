@@ -35,7 +35,7 @@ inline float greyOf(QRgb p)
 // the library call of std::lround (it dominates these per-pixel loops).
 inline int roundUp(float v)
 {
-    return int(v + 0.5f);
+    return int(v + 0.5f); // NOLINT(bugprone-incorrect-roundings): v is never below -0.5
 }
 
 inline uint8_t toByte(float v)
