@@ -161,11 +161,16 @@ FilterImage shadedMaterial(const FilterImage &heightField, const FilterImage &sh
     const int sw = sh.width(), shh = sh.height();
     const float s = std::isfinite(scale) ? float(scale) : 0.f;
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    const auto heightAt = [&](int x, int y) {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        return greyOf(reinterpret_cast<const QRgb *>(hf.constScanLine(y))[x]);
-    };
+    // The heights once, as floats, for the four neighbours each pixel reads.
+    std::vector<float> heights(std::size_t(w) * std::size_t(h));
+    parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(hf.constScanLine(y));
+            float *to = heights.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x)
+                to[x] = greyOf(row[x]);
+        }
+    });
     // Bilinear lookup at (u, v) in 0..1 with v upward, on premultiplied values.
     const auto sample = [&](float u, float vUp) {
         const float fx = std::clamp(u, 0.f, 1.f) * float(sw - 1);
@@ -191,10 +196,15 @@ FilterImage shadedMaterial(const FilterImage &heightField, const FilterImage &sh
     parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+            // Beyond the edges the edge's own heights.
+            const auto rowOf = [&](int r) {
+                return heights.data() + std::size_t(std::clamp(r, 0, h - 1)) * std::size_t(w);
+            };
+            const float *above = rowOf(y - 1), *here = rowOf(y), *below = rowOf(y + 1);
             for (int x = 0; x < w; ++x) {
-                const float dx = (heightAt(x + 1, y) - heightAt(x - 1, y)) * 0.5f;
+                const float dx = (here[std::min(x + 1, w - 1)] - here[std::max(x - 1, 0)]) * 0.5f;
                 // Rows run downward; the normal's y runs upward.
-                const float dy = (heightAt(x, y - 1) - heightAt(x, y + 1)) * 0.5f;
+                const float dy = (above[x] - below[x]) * 0.5f;
                 float nx = -s * dx, ny = -s * dy;
                 const float len = std::sqrt(nx * nx + ny * ny + 1.f);
                 nx /= len;
