@@ -343,6 +343,7 @@ TEST(Blur, FollowsTheGaussianAcrossEveryEdgeOfItsWork)
         {67, 130, QImage::Format_Alpha8, 6.0},
         {19, 7, QImage::Format_ARGB32_Premultiplied, 40.0},
         {5, 300, QImage::Format_Alpha8, 1.2},
+        {300, 3, QImage::Format_Alpha8, 4500.0}, // boxes past the single-precision means
     };
     for (const Case &c : cases) {
         QImage img(c.w, c.h, c.format);
