@@ -143,26 +143,29 @@ QString harvest(const QString &separator, const QString &text, Harvest kind)
     // Cleaning only removes characters: a piece without "@" (or ":") cannot pass.
     if (separator.size() == 1) {
         // Line feeds become the separator: with a one-character separator both
-        // simply end a piece, in one pass over the text.
+        // simply end a piece. Only pieces holding the mark matter, so the scan
+        // jumps from mark to mark and widens each to its piece.
         const char16_t sep = separator.front().unicode();
         const char16_t m = mark.unicode();
+        if (m == sep || m == u'\n')
+            return result; // the mark always ends a piece, so no piece holds it
+        const QStringView all(text);
         const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype n = text.size();
-        qsizetype start = 0;
-        bool marked = false;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c == sep || c == u'\n') {
-                if (marked)
-                    take(QStringView(text).mid(start, i - start));
-                start = i + 1;
-                marked = false;
-            } else if (c == m) {
-                marked = true;
-            }
+        const auto ends = [&](qsizetype i) { return p[i] == sep || p[i] == u'\n'; };
+        qsizetype from = 0; // just past the last piece looked at
+        while (from < n) {
+            const qsizetype at = all.indexOf(mark, from);
+            if (at < 0)
+                break;
+            qsizetype start = at, end = at + 1;
+            while (start > from && !ends(start - 1))
+                --start;
+            while (end < n && !ends(end))
+                ++end;
+            take(all.mid(start, end - start));
+            from = end + 1;
         }
-        if (marked)
-            take(QStringView(text).mid(start));
         return result;
     }
     // A line feed has no case: the plain replacement is Replace's, only quicker.
