@@ -88,7 +88,8 @@ void AppDelegate::loadInterface()
     // changes, the gradient first.
     connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_backview10,
             &background::BackgroundView10::refreshMe);
-    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_screenview, &scene::screenView::refreshMe);
+    connect(m_mainController.get(), &shell::mainWindowController::documentAreaChanged, m_screenview,
+            &scene::screenView::refreshMe);
     // The planet editor, the creation sheet (nameField3, titlebox3) and the
     // light and camera popovers (xField4 ... zField5).
     {
@@ -117,33 +118,33 @@ void AppDelegate::loadInterface()
     // The controls that follow the list and the table's selection, then the
     // planet table between the document area and the main panel with its
     // nine column handlers.
-    m_panelControls = std::make_unique<shell::PanelControls>(m_planetEditor->planetArray(),
-                                                            shell::PanelControls::Controls::of(*m_menus, *m_mainWindow));
+    m_panelControls = std::make_unique<shell::PanelControls>(
+        m_planetEditor->planetArray(), shell::PanelControls::Controls::of(*m_menus, *m_mainWindow));
     m_planetEditor->setPanelControls(m_panelControls.get());
-    m_planetTable =
-        std::make_unique<planets::PlanetTable>(m_planetEditor->planetList(), m_planetScene.get(), m_panelControls.get());
+    m_planetTable = std::make_unique<planets::PlanetTable>(m_planetEditor->planetList(), m_planetScene.get(),
+                                                           m_panelControls.get());
     m_tableView1 = &m_planetTable->view();
     m_planetTable->handlers().setStatusLabel(m_mainWindow->statusLabel1,
-                                            [editor = m_planetEditor.get()] { editor->hideStatus1(); });
+                                             [editor = m_planetEditor.get()] { editor->hideStatus1(); });
     m_mainWindow->setPlanetTable(m_tableView1);
     m_planetTable->followScene(*m_sceneview);
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
     m_document = std::make_unique<project::ProjectDocument>(m_planetEditor->planetList(), *m_planetScene,
-                                                           m_planetEditor->popovers(), *m_screenview, *m_mainController,
-                                                           *m_menus, *m_tableView1);
+                                                            m_planetEditor->popovers(), *m_screenview,
+                                                            *m_mainController, *m_menus, *m_tableView1);
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
     m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
-    m_projectCommands = std::make_unique<project::ProjectCommands>(*m_document, *m_progressSheet, *m_menuStatus, *m_menus,
-                                                                  *m_mainController, *m_tableView1, *m_settings, name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(
+        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
     m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
     // The picture export, over the backdrop the backdrop view keeps.
     const auto backdrop = [this] { return int(m_screenview->currentColor()); };
     m_export = std::make_unique<project::PictureExport>(m_mainWindow.get(), *m_settings, m_sceneview, backdrop,
-                                                       *m_menuStatus, *m_progressSheet);
+                                                        *m_menuStatus, *m_progressSheet);
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     m_gradationWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -151,7 +152,8 @@ void AppDelegate::loadInterface()
     m_searchWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     m_searchWindow->setObjectName(QStringLiteral("searchWindow"));
     m_frames = std::make_unique<WindowFrameStore>(*m_settings, window(), m_gradationWindow.get(), m_searchWindow.get());
-    connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this, [this] { m_frames->saveWindowFrame(); });
+    connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this,
+            [this] { m_frames->saveWindowFrame(); });
 
     // The main panel's buttons.
     m_planetEditor->connectPanelButtons(*m_mainWindow);
@@ -165,7 +167,7 @@ void AppDelegate::loadInterface()
     // The Scene menu draws through the backdrop view, which keeps the index.
     m_sceneMenu = std::make_unique<shell::SceneMenu>(
         *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
-                                            [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
+                                             [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
     m_helpCommands = std::make_unique<shell::HelpCommands>(
         shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {

@@ -6,14 +6,13 @@
 
 #include <memory>
 
-
 namespace background {
 class BackgroundView10;
 }
 namespace scene {
 class sceneView;
 class screenView;
-}
+} // namespace scene
 namespace tableview {
 class PlanetTableView;
 }
@@ -23,7 +22,6 @@ class WindowEvents;
 class QAction;
 class QLineEdit;
 class QWidget;
-
 
 namespace planets {
 class PlanetEditor;

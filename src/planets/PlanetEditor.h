@@ -19,7 +19,7 @@ class PlanetCreationView;
 namespace shell {
 class PanelControls;
 class mainWindow;
-}
+} // namespace shell
 
 namespace planets {
 

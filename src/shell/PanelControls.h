@@ -9,11 +9,10 @@ namespace planets {
 class PlanetList;
 }
 
-class mainWindow;
-
 namespace shell {
 
 class Menus;
+class mainWindow;
 
 // The one owner of the enabled states of the main panel's planet controls
 // and their menu twins: the delete button and Planet ▸ Delete, the All
