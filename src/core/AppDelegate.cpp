@@ -277,7 +277,7 @@ void AppDelegate::applicationWillFinishLaunching()
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
-    planetEditor_->popovers().setLightColor(RGBColor::white());
+    planetEditor_->popovers().setLightColor(image::RGBColor::white());
 
     // 20. Tool tips (there are none to add).
     addToolTips();

@@ -24,13 +24,13 @@ TEST(ColorPanel, StandsBesideTheWellsWindowWhereTheScreenHasRoom)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QWidget holder(nullptr, Qt::Tool | Qt::FramelessWindowHint);
-        ColorWell well(&holder);
+        controls::ColorWell well(&holder);
         well.setGeometry(20, 20, 44, 24);
         holder.setGeometry(c.left, screen.top() + 200, 240, 180);
         holder.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
         QTest::mouseClick(&well, Qt::LeftButton);
-        QColorDialog *panel = colorpanel::dialog();
+        QColorDialog *panel = controls::dialog();
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
         EXPECT_FALSE(panel->frameGeometry().intersects(holder.frameGeometry()))

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace colorpanel {
+namespace controls {
 namespace {
 
 struct Panel {
@@ -132,4 +132,4 @@ void follow(QWidget *owner, const QColor &color)
     p.dialog->setCurrentColor(color);
 }
 
-} // namespace colorpanel
+} // namespace controls
