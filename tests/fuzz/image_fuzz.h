@@ -29,7 +29,12 @@ template <class Ours> int run(const uint8_t *data, size_t size, Ours ours)
     if (!picture.isNull() && qint64(picture.width()) * picture.height() > image::kMaxDecodePixels)
         std::abort();
 
-    static const QString path = QDir::tempPath() + QStringLiteral("/orrery-fuzz-image-%1").arg(getpid());
+    // One scratch file for the run, gone when it ends.
+    static const struct Scratch {
+        QString path = QDir::tempPath() + QStringLiteral("/orrery-fuzz-image-%1").arg(getpid());
+        ~Scratch() { QFile::remove(path); }
+    } scratch;
+    const QString &path = scratch.path;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(bytes);
