@@ -48,8 +48,8 @@ void BM_ExportDocument6400(benchmark::State &state)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 40; ++i) {
         const double x = (i % 8 - 3.5) * 55, y = double(i / 8 - 2) * 55;
-        view.createPlanet2(QString::number(i), RGBColor{0.8f, 0.6f, 0.4f, 1.f}, 0, 1 + i % 48, QString::number(x),
-                           QString::number(y), QStringLiteral("0"), QStringLiteral("22"));
+        view.createPlanet2(QString::number(i), image::RGBColor{0.8f, 0.6f, 0.4f, 1.f}, 0, 1 + i % 48,
+                           QString::number(x), QString::number(y), QStringLiteral("0"), QStringLiteral("22"));
     }
     QTemporaryDir dir;
     project::ExportJobLinks links;

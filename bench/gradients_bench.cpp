@@ -8,10 +8,11 @@
 static void BM_StyleSwatches128(benchmark::State &state)
 {
     for (auto _ : state) {
-        gradientLibrary library;
-        for (int index = gradientLibrary::kFirstMenuStyle; index <= gradientLibrary::kLastMenuStyle; ++index) {
-            const Gradient g = library.getGradient(index);
-            PointImage img = makeGradientImage(&g, QSizeF(128, 128), 270);
+        gradients::gradientLibrary library;
+        for (int index = gradients::gradientLibrary::kFirstMenuStyle;
+             index <= gradients::gradientLibrary::kLastMenuStyle; ++index) {
+            const image::Gradient g = library.getGradient(index);
+            image::PointImage img = gradients::makeGradientImage(&g, QSizeF(128, 128), 270);
             benchmark::DoNotOptimize(img.bitmap().constBits());
         }
     }
@@ -35,7 +36,7 @@ static void BM_PlanetTexture(benchmark::State &state)
 {
     const double side = 2 * M_PI * 150;
     for (auto _ : state) {
-        PointImage img = makeStyleImage(44, QSizeF(side, side), 270);
+        image::PointImage img = gradients::makeStyleImage(44, QSizeF(side, side), 270);
         benchmark::DoNotOptimize(img.bitmap().constBits());
     }
 }
@@ -44,9 +45,9 @@ BENCHMARK(BM_PlanetTexture)->Unit(benchmark::kMillisecond);
 // An oblique angle over a large image, the slowest path.
 static void BM_Oblique2560x1440(benchmark::State &state)
 {
-    const colorArray stops = gradients::styleStops(59);
+    const gradients::colorArray stops = gradients::styleStops(59);
     for (auto _ : state) {
-        PointImage img = makeGradientImage(stops, QSizeF(2560, 1440), 60);
+        image::PointImage img = gradients::makeGradientImage(stops, QSizeF(2560, 1440), 60);
         benchmark::DoNotOptimize(img.bitmap().constBits());
     }
 }

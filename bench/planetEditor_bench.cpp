@@ -8,12 +8,12 @@
 
 namespace {
 
-PlanetRecords bigSystem(int n)
+planets::PlanetRecords bigSystem(int n)
 {
-    PlanetRecords list;
+    planets::PlanetRecords list;
     list.reserve(n);
     for (int i = 0; i < n; ++i)
-        list.append(planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("p%1").arg(i)));
+        list.append(planets::planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("p%1").arg(i)));
     return list;
 }
 
@@ -48,7 +48,7 @@ BENCHMARK(BM_ShowHideAll)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_NewIdentifier(benchmark::State &state)
 {
-    const PlanetRecords list = bigSystem(int(state.range(0)));
+    const planets::PlanetRecords list = bigSystem(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(planets::PlanetEditor::newIdentifier(list, 1700000000));
 }

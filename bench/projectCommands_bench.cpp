@@ -34,11 +34,11 @@ project::CompositionValues composition(int count)
     v.documentHeight = QStringLiteral("800");
     v.cameraSettings = QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
     for (int i = 0; i < count; ++i)
-        v.planets.append(planetRecord(QString::number(1700000000 + i), QStringLiteral("Planet ") + QString::number(i),
-                                      i % 3 ? QStringLiteral("1") : QStringLiteral("0"), QString::number(i % 83),
-                                      QString::number(i % 49), QString::number(i * 1.5, 'f', 6),
-                                      QString::number(-i * 0.25, 'f', 6), QString::number(i % 100),
-                                      QStringLiteral("24"), RGBColor{float(i % 256) / 255.f, 0.5f, 0.25f, 1.f}));
+        v.planets.append(planets::planetRecord(
+            QString::number(1700000000 + i), QStringLiteral("Planet ") + QString::number(i),
+            i % 3 ? QStringLiteral("1") : QStringLiteral("0"), QString::number(i % 83), QString::number(i % 49),
+            QString::number(i * 1.5, 'f', 6), QString::number(-i * 0.25, 'f', 6), QString::number(i % 100),
+            QStringLiteral("24"), image::RGBColor{float(i % 256) / 255.f, 0.5f, 0.25f, 1.f}));
     return v;
 }
 

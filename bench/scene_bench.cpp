@@ -58,7 +58,7 @@ void addPlanets(sceneView &view, int count, Layout layout, quint32 seed)
             y = rng.bounded(2 * halfH) - halfH;
             r = 24;
         }
-        const RGBColor colour{float(rng.generateDouble()), float(rng.generateDouble()), 0.5f, 1.f};
+        const image::RGBColor colour{float(rng.generateDouble()), float(rng.generateDouble()), 0.5f, 1.f};
         view.createPlanet2(QString::number(i), colour, 0, layout == Layout::Surfaced ? 1 + i % 48 : 0,
                            QString::number(x), QString::number(y), QString::number(z), QString::number(r));
     }

@@ -20,12 +20,13 @@ struct Rig {
     shell::PanelControls panel{planets, {}};
     planets::PlanetTable wiring{planets, nullptr, &panel};
     PlanetTableView &table = wiring.view();
-    CellEditHandlers &handlers = wiring.handlers();
+    planets::CellEditHandlers &handlers = wiring.handlers();
     Rig()
     {
-        PlanetRecords list;
+        planets::PlanetRecords list;
         for (int i = 0; i < kPlanets; ++i)
-            list << planetRecord::newPlanet(QString::number(1700000000 + i), QStringLiteral("Planet %1").arg(i));
+            list << planets::planetRecord::newPlanet(QString::number(1700000000 + i),
+                                                     QStringLiteral("Planet %1").arg(i));
         planets.reset(list);
         table.resize(kTableWidth, kTableHeight);
         table.show();
@@ -40,7 +41,8 @@ void BM_TableReload(benchmark::State &state)
     Rig rig;
     int i = 0;
     for (auto _ : state) {
-        rig.planets.replace(kPlanets / 2, rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i)));
+        rig.planets.replace(kPlanets / 2,
+                            rig.planets[kPlanets / 2].with(planets::planetRecord::XValue, QString::number(++i)));
         rig.table.reloadData();
         QApplication::processEvents(); // the reload's paint
     }
@@ -53,7 +55,8 @@ void BM_TableReloadNoPaint(benchmark::State &state)
     Rig rig;
     int i = 0;
     for (auto _ : state) {
-        rig.planets.replace(kPlanets / 2, rig.planets[kPlanets / 2].with(planetRecord::XValue, QString::number(++i)));
+        rig.planets.replace(kPlanets / 2,
+                            rig.planets[kPlanets / 2].with(planets::planetRecord::XValue, QString::number(++i)));
         rig.table.reloadData();
     }
     QApplication::processEvents();
@@ -76,7 +79,7 @@ void BM_TableReloadNewCount(benchmark::State &state)
         if (rig.planets.size() > kPlanets)
             rig.planets.removeAt(rig.planets.size() - 1);
         else
-            rig.planets.append(planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("new")));
+            rig.planets.append(planets::planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("new")));
         rig.table.reloadData();
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -78,7 +78,7 @@ static void BM_DropShadow1024(benchmark::State &state)
 {
     const image::Image input = filled(1024, 1024, Qt::white);
     for (auto _ : state) {
-        const image::Image out = toolkit::dropshadowImage(input, 8, RGBColor{0, 0, 0, 0.6f});
+        const image::Image out = toolkit::dropshadowImage(input, 8, image::RGBColor{0, 0, 0, 0.6f});
         benchmark::DoNotOptimize(out.bestRepresentation().constBits());
     }
 }

@@ -63,26 +63,26 @@ const QString kText =
         .repeated(3)
         .left(200);
 
-StyledText styledText(bool shadow, bool stroke)
+text::StyledText styledText(bool shadow, bool stroke)
 {
-    const RGBColor blue{0.1f, 0.2f, 0.8f, 1}, grey{0, 0, 0, shadow ? 0.6f : 0.f}, red{0.9f, 0.1f, 0.1f, 1},
+    const image::RGBColor blue{0.1f, 0.2f, 0.8f, 1}, grey{0, 0, 0, shadow ? 0.6f : 0.f}, red{0.9f, 0.1f, 0.1f, 1},
         green{0, 0.6f, 0, 1};
     return toolkit::setText(kText, "Helvetica", 22, blue, 3, grey, QSizeF(3, -3), 4, 2, red, 1, green, 1, 4,
                             stroke ? -2 : 0, red, true, true);
 }
 
-void drawInto(QImage &image, const StyledText &text)
+void drawInto(QImage &image, const text::StyledText &text)
 {
     image.fill(Qt::transparent);
     QPainter p(&image);
-    styledtext::Layout(text, 1000).draw(p, QPointF(12, 12));
+    text::Layout(text, 1000).draw(p, QPointF(12, 12));
 }
 
 // Every attribute: font with traits, colour, justified paragraph with line
 // spacing, double underline, strikethrough, kern, fill and outline, blurred shadow.
 void BM_StyledTextEveryAttribute(benchmark::State &state)
 {
-    const StyledText text = styledText(true, true);
+    const text::StyledText text = styledText(true, true);
     QImage image(1024, 256, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         drawInto(image, text);
@@ -92,7 +92,7 @@ BENCHMARK(BM_StyledTextEveryAttribute)->Unit(benchmark::kMillisecond);
 // What the shadow (first argument) and the outline (second) cost on their own.
 void BM_StyledTextParts(benchmark::State &state)
 {
-    const StyledText text = styledText(state.range(0) != 0, state.range(1) != 0);
+    const text::StyledText text = styledText(state.range(0) != 0, state.range(1) != 0);
     QImage image(1024, 256, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state)
         drawInto(image, text);
@@ -101,9 +101,9 @@ BENCHMARK(BM_StyledTextParts)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(be
 
 void BM_StyledTextLayoutOnly(benchmark::State &state)
 {
-    const StyledText text = styledText(true, true);
+    const text::StyledText text = styledText(true, true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(styledtext::Layout(text, 1000).size());
+        benchmark::DoNotOptimize(text::Layout(text, 1000).size());
 }
 BENCHMARK(BM_StyledTextLayoutOnly)->Unit(benchmark::kMillisecond);
 

@@ -37,7 +37,7 @@ void gradientBackgroundView::makeGradation()
     update();
 }
 
-PointImage gradientBackgroundView::createGradientImage(QSizeF size, double angle) const
+image::PointImage gradientBackgroundView::createGradientImage(QSizeF size, double angle) const
 {
     return m_fields.createGradientImage(size, angle);
 }

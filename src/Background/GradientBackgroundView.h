@@ -34,12 +34,12 @@ public:
     // asks for a repaint.
     void makeGradation();
     // The stop-list renderer over this view's stops.
-    PointImage createGradientImage(QSizeF size, double angle) const;
+    image::PointImage createGradientImage(QSizeF size, double angle) const;
 
     // The image drawn; null before the first makeGradation.
-    const PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
-    const ::colorArray &colorArray() const { return m_fields.colorArray; }
-    const gradientStop &dict() const { return m_fields.dict; }
+    const image::PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
+    const gradients::colorArray &colorArray() const { return m_fields.colorArray; }
+    const gradients::gradientStop &dict() const { return m_fields.dict; }
     const QString &key1a() const { return m_fields.key1a; }
     const QString &key1b() const { return m_fields.key1b; }
     const QString &key1c() const { return m_fields.key1c; }
@@ -52,8 +52,8 @@ protected:
 
 private:
     const Row &m_row;
-    std::optional<PointImage> m_myImage;
-    GradientStopFields m_fields;
+    std::optional<image::PointImage> m_myImage;
+    gradients::GradientStopFields m_fields;
 };
 
 // Dark blues at 60 degrees, at the view's size.

@@ -6,14 +6,14 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-solidBackgroundView::solidBackgroundView(const RGBColor &color, const char *name, QWidget *parent)
+solidBackgroundView::solidBackgroundView(const image::RGBColor &color, const char *name, QWidget *parent)
     : QWidget(parent), m_color(color)
 {
     setObjectName(QLatin1String(name));
     setAccessibleName(QLatin1String(name));
 }
 
-PointImage solidBackgroundView::createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage solidBackgroundView::createColorImage(QSizeF size, const image::RGBColor &color)
 {
     return core::createColorImage(size, color);
 }
@@ -38,11 +38,20 @@ namespace {
 constexpr float kPaleGreen[3] = {205.f / 255.f, 250.f / 255.f, 205.f / 255.f};
 } // namespace
 
-BackgroundView0::BackgroundView0(QWidget *parent) : solidBackgroundView(RGBColor::black(), "BackgroundView0", parent) {}
-BackgroundView2::BackgroundView2(QWidget *parent) : solidBackgroundView(RGBColor::white(), "BackgroundView2", parent) {}
-BackgroundView3::BackgroundView3(QWidget *parent) : solidBackgroundView(RGBColor::white(), "BackgroundView3", parent) {}
+BackgroundView0::BackgroundView0(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::black(), "BackgroundView0", parent)
+{
+}
+BackgroundView2::BackgroundView2(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::white(), "BackgroundView2", parent)
+{
+}
+BackgroundView3::BackgroundView3(QWidget *parent)
+    : solidBackgroundView(image::RGBColor::white(), "BackgroundView3", parent)
+{
+}
 BackgroundView4::BackgroundView4(QWidget *parent)
-    : solidBackgroundView(RGBColor{kPaleGreen[0], kPaleGreen[1], kPaleGreen[2], 1.f}, "BackgroundView4", parent)
+    : solidBackgroundView(image::RGBColor{kPaleGreen[0], kPaleGreen[1], kPaleGreen[2], 1.f}, "BackgroundView4", parent)
 {
 }
 
@@ -58,7 +67,7 @@ void BackgroundView5::setupBackgroundImage()
         return;
     const QImage named = bundle::image(QString());
     if (!named.isNull())
-        m_myImage = PointImage(named, QSizeF(named.size()));
+        m_myImage = image::PointImage(named, QSizeF(named.size()));
 }
 
 void BackgroundView5::paintEvent(QPaintEvent *)

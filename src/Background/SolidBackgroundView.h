@@ -16,19 +16,19 @@ public:
     void awakeFromNib() { setupBackgroundImage(); }
     // Makes the 1 x 1 image of the view's colour; a second call keeps it.
     void setupBackgroundImage();
-    static PointImage createColorImage(QSizeF size, const RGBColor &color);
+    static image::PointImage createColorImage(QSizeF size, const image::RGBColor &color);
 
     // Null until set up.
-    const PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
-    RGBColor color() const { return m_color; }
+    const image::PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
+    image::RGBColor color() const { return m_color; }
 
 protected:
-    solidBackgroundView(const RGBColor &color, const char *name, QWidget *parent);
+    solidBackgroundView(const image::RGBColor &color, const char *name, QWidget *parent);
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    RGBColor m_color;
-    std::optional<PointImage> m_myImage;
+    image::RGBColor m_color;
+    std::optional<image::PointImage> m_myImage;
 };
 
 // Black.
@@ -67,11 +67,11 @@ public:
     explicit BackgroundView5(QWidget *parent = nullptr);
     void awakeFromNib() { setupBackgroundImage(); }
     void setupBackgroundImage();
-    const PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
+    const image::PointImage *image() const { return m_myImage ? &*m_myImage : nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    std::optional<PointImage> m_myImage;
+    std::optional<image::PointImage> m_myImage;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/WindowEvents.h"
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
+#include "project/PictureExport.h"
 #include "project/ProgressSheet.h"
 #include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
@@ -43,9 +44,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
-
-// Call sites marked "WIRE(<area>)" are where a component of another area is
-// created or called once it exists; until then the step does nothing.
 
 namespace core {
 
@@ -119,31 +117,16 @@ void AppDelegate::loadInterface()
     // The controls that follow the list and the table's selection, then the
     // planet table between the document area and the main panel with its
     // nine column handlers.
-    {
-        shell::PanelControls::Controls controls;
-        controls.planetDelete = menus_->planetDelete;
-        controls.deletePlanetButton1 = mainWindow_->deletePlanetButton1;
-        controls.allButton1 = mainWindow_->allButton1;
-        controls.fileExport = menus_->fileExport;
-        controls.exportButton1 = mainWindow_->exportButton1;
-        panelControls_ = std::make_unique<shell::PanelControls>(planetEditor_->planetArray(), controls);
-        planetEditor_->setPanelControls(panelControls_.get());
-    }
+    panelControls_ = std::make_unique<shell::PanelControls>(planetEditor_->planetArray(),
+                                                            shell::PanelControls::Controls::of(*menus_, *mainWindow_));
+    planetEditor_->setPanelControls(panelControls_.get());
     planetTable_ =
         std::make_unique<planets::PlanetTable>(planetEditor_->planetList(), planetScene_.get(), panelControls_.get());
     tableView1_ = &planetTable_->view();
-    {
-        planets::PlanetEditor *editor = planetEditor_.get();
-        planetTable_->handlers().setStatusLabel(mainWindow_->statusLabel1, [editor] { editor->hideStatus1(); });
-    }
+    planetTable_->handlers().setStatusLabel(mainWindow_->statusLabel1,
+                                            [editor = planetEditor_.get()] { editor->hideStatus1(); });
     mainWindow_->setPlanetTable(tableView1_);
-    // The scene view's picks and drags reach the table's handlers.
-    connect(sceneview_, &sceneView::hitText1Selected, this,
-            [this](const QString &tsecs) { planetTable_->handlers().hitText1Selected(tsecs); });
-    connect(sceneview_, &sceneView::updateTextPostion, this,
-            [this](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
-                planetTable_->handlers().updateTextPostion(tsecs, x, y, z);
-            });
+    planetTable_->followScene(*sceneview_);
     // The composition as a document: the package path and the seam between
     // a package and the values' owners.
     document_ = std::make_unique<project::ProjectDocument>(planetEditor_->planetList(), *planetScene_,
@@ -157,35 +140,10 @@ void AppDelegate::loadInterface()
     // A job that threw leaves no snapshot waiting.
     progressSheet_->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
-    // The picture export: the format sheet and the save panels, then the
-    // format's job behind the progress sheet.
-    {
-        project::ExportLinks links;
-        links.window = mainWindow_.get();
-        links.exportFormat = [this] { return settings_->exportFormat(); };
-        links.exportFolder = [this] { return settings_->exportFolder(); };
-        links.compressionPercent = [this] { return settings_->compressionPercent(); };
-        links.includeBackgroundByDefault = [this] { return settings_->includeBackgroundByDefault(); };
-        const auto backdrop = [this] { return int(screenview_->currentColor()); };
-        links.currentBackground = backdrop;
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
-        links.loadMenuStatus = [this] { loadMenuStatus(); };
-        links.startExport = [this](int code, const QString &path) {
-            project::ExportJob::startIn(*progressSheet_, code, path);
-        };
-        exportCommand_ = std::make_unique<project::ExportCommand>(std::move(links));
-        project::ExportJobLinks job;
-        job.window = mainWindow_.get();
-        job.sceneView = sceneview_;
-        project::ExportCommand *command = exportCommand_.get();
-        job.includeBackground = [command] { return command->includeBackground(); };
-        job.compression = [command] { return command->compression(); };
-        job.currentBackground = backdrop;
-        job.loadMenuStatus = [this] { loadMenuStatus(); };
-        job.whenSheetClosed = [this](std::function<void()> f) { progressSheet_->whenClosed(std::move(f)); };
-        exportJob_ = std::make_unique<project::ExportJob>(std::move(job));
-        exportJob_->installIn(*progressSheet_);
-    }
+    // The picture export, over the backdrop the backdrop view keeps.
+    const auto backdrop = [this] { return int(screenview_->currentColor()); };
+    export_ = std::make_unique<project::PictureExport>(mainWindow_.get(), *settings_, sceneview_, backdrop,
+                                                       *menuStatus_, *progressSheet_);
 
     // Two further windows whose frames the frame store keeps; nothing shows them.
     gradationWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
@@ -196,18 +154,9 @@ void AppDelegate::loadInterface()
     connect(mainController_.get(), &mainWindowController::frameSettled, this, [this] { frames_->saveWindowFrame(); });
 
     // The main panel's buttons.
-    {
-        planets::PlanetEditor *editor = planetEditor_.get();
-        mainWindow *w = mainWindow_.get();
-        connect(w->createPlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetCreateClicked);
-        connect(w->deletePlanetButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::planetDeleteClicked);
-        connect(w->allButton1, &QPushButton::clicked, editor, &planets::PlanetEditor::all1Clicked);
-        connect(w->showButton1, &QPushButton::clicked, editor,
-                [editor, w] { editor->popovers().show1Clicked(w->showButton1); });
-        connect(w->showButton1b, &QPushButton::clicked, editor,
-                [editor, w] { editor->popovers().show1bClicked(w->showButton1b); });
-        connect(w->exportButton1, &QPushButton::clicked, exportCommand_.get(), &project::ExportCommand::exportClicked);
-    }
+    planetEditor_->connectPanelButtons(*mainWindow_);
+    connect(mainWindow_->exportButton1, &QPushButton::clicked, &export_->command(),
+            &project::ExportCommand::exportClicked);
 
     preferences_ = std::make_unique<shell::PreferencesSheet>(
         *accessoryView1p_, *settings_,
@@ -216,8 +165,7 @@ void AppDelegate::loadInterface()
     // The Scene menu draws through the backdrop view, which keeps the index.
     sceneMenu_ = std::make_unique<shell::SceneMenu>(
         *menus_, shell::SceneMenu::Backdrop{[this](int index) { screenview_->setColor(index); },
-                                            [this](bool show) { screenview_->hideAxes(show); },
-                                            [this] { return int(screenview_->currentColor()); }});
+                                            [this](bool show) { screenview_->hideAxes(show); }, backdrop});
     helpCommands_ = std::make_unique<shell::HelpCommands>(
         shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
@@ -228,9 +176,7 @@ void AppDelegate::loadInterface()
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.openFolder = [this] { return settings_->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
-        links.composition = [this] {
-            return project::ExportJob::composition(sceneview_, true, int(screenview_->currentColor()));
-        };
+        links.composition = [this, backdrop] { return project::ExportJob::composition(sceneview_, true, backdrop()); };
         pictureCommands_ = std::make_unique<shell::PictureCommands>(std::move(links));
     }
 
@@ -331,7 +277,7 @@ void AppDelegate::applicationWillFinishLaunching()
     menus_->sceneColorTransparent->setChecked(true);
 
     // 19. The light colour lives in the light popover's colour well.
-    planetEditor_->popovers().setLightColor(RGBColor::white());
+    planetEditor_->popovers().setLightColor(image::RGBColor::white());
 
     // 20. Tool tips (there are none to add).
     addToolTips();
@@ -403,7 +349,7 @@ void AppDelegate::makeNSMenu()
 
 void AppDelegate::makeNSControls()
 {
-    exportCommand_->setControlTexts();
+    export_->command().setControlTexts();
     introductionWindow_->noshowButton7->setText(bundle::localizedString(QStringLiteral("controlIntroductionDont")));
     accessoryView1p_->setControlTexts();
 }
@@ -426,6 +372,11 @@ const QStringList &AppDelegate::menuArray() const
 void AppDelegate::validateExport()
 {
     panelControls_->validateExport();
+}
+
+project::ExportCommand &AppDelegate::exportCommand() const
+{
+    return export_->command();
 }
 
 QWidget *AppDelegate::window() const
@@ -559,9 +510,7 @@ void AppDelegate::connectMenuActions()
         QAction *item;
         void (AppDelegate::*action)();
     } table[] = {
-        {m.appAbout, &AppDelegate::aboutApp},
         {m.appPreferences, &AppDelegate::preferencesApp},
-        {m.appHideapp, &AppDelegate::hideApp},
         {m.appQuit, &AppDelegate::quitApp},
         {m.fileNew, &AppDelegate::newDocument},
         {m.fileOpen, &AppDelegate::openDocument},
@@ -569,7 +518,6 @@ void AppDelegate::connectMenuActions()
         {m.fileSave, &AppDelegate::saveDocument},
         {m.fileSaveAs, &AppDelegate::saveDocumentAs},
         {m.fileExport, &AppDelegate::exportFile},
-        {m.filePrintsetup, &AppDelegate::pageSetup},
         {m.filePrint, &AppDelegate::printDocument},
         {m.planetCreate, &AppDelegate::creatingPlanet},
         {m.planetDelete, &AppDelegate::deletingPlanet},
@@ -581,14 +529,21 @@ void AppDelegate::connectMenuActions()
         {m.sceneColorDDNB, &AppDelegate::colorddnbPlanet},
         {m.sceneColorDDDNB, &AppDelegate::colordddnbPlanet},
         {m.windowMinimize, &AppDelegate::minimizeWindow},
-        {m.windowZoom, &AppDelegate::zoomWindow},
         {m.windowFullscreen, &AppDelegate::toggleFullScreen},
-        {m.windowBringfront, &AppDelegate::bringAllToFront},
         {m.helpUserguide, &AppDelegate::userguideHelp},
         {m.helpSupport, &AppDelegate::supportHelp},
     };
     for (const auto &row : table)
         QObject::connect(row.item, &QAction::triggered, this, row.action);
+    // Items that are their component's alone.
+    mainWindow *w = mainWindow_.get();
+    shell::PictureCommands *pictures = pictureCommands_.get();
+    connect(m.appAbout, &QAction::triggered, w,
+            [this, w] { shell::AboutBox::present(appName, menus_->appAbout->text(), w); });
+    connect(m.appHideapp, &QAction::triggered, w, &mainWindow::miniaturize);
+    connect(m.filePrintsetup, &QAction::triggered, w, [pictures] { pictures->pageSetup(); });
+    connect(m.windowZoom, &QAction::triggered, w, &mainWindow::zoom);
+    connect(m.windowBringfront, &QAction::triggered, w, &mainWindow::bringAllToFront);
 }
 
 void AppDelegate::preferencesApp()
@@ -617,7 +572,7 @@ void AppDelegate::printDocument()
 }
 void AppDelegate::exportFile()
 {
-    exportCommand_->FileExport1();
+    export_->command().FileExport1();
 }
 void AppDelegate::creatingPlanet()
 {
@@ -663,22 +618,6 @@ void AppDelegate::supportHelp()
 {
     helpCommands_->supportHelp();
 }
-void AppDelegate::pageSetup()
-{
-    pictureCommands_->pageSetup();
-}
-void AppDelegate::aboutApp()
-{
-    auto *box = new shell::AboutBox(appName, menus_->appAbout->text(), window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
-
-void AppDelegate::hideApp()
-{
-    mainWindow_->miniaturize();
-}
-
 void AppDelegate::quitApp()
 {
     // Quitting closes the main window, which ends the program after its
@@ -702,24 +641,10 @@ void AppDelegate::minimizeWindow()
     mainWindow_->miniaturize();
 }
 
-void AppDelegate::zoomWindow()
-{
-    mainWindow_->zoom();
-}
-
 void AppDelegate::toggleFullScreen()
 {
     // The adapter surrounds the change with its will / did notifications.
     mainWindow_->toggleFullScreen();
-}
-
-void AppDelegate::bringAllToFront()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->raise();
-    if (QWidget *w = window())
-        w->activateWindow();
 }
 
 void AppDelegate::dontshow7Clicked()

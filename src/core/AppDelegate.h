@@ -30,7 +30,7 @@ class PlanetTable;
 
 namespace project {
 class ExportCommand;
-class ExportJob;
+class PictureExport;
 class ProgressSheet;
 class ProjectCommands;
 class ProjectDocument;
@@ -126,13 +126,11 @@ public:
 
     // Enables Export and the export button exactly while a planet is shown.
     void validateExport();
-    // The picture export's format sheet and save panels, and the sheet
-    // behind which the long commands run.
-    project::ExportCommand &exportCommand() const { return *exportCommand_; }
+    // The picture export, and the sheet behind which long commands run.
+    project::ExportCommand &exportCommand() const;
     project::ProgressSheet &progressSheet() const { return *progressSheet_; }
     shell::IntroductionWindow *introductionWindow() const { return introductionWindow_.get(); }
-    // The Scene menu's axes and backdrops, the Help pages, and the
-    // open-picture panel with printing.
+    // The Scene menu, the Help pages, the open-picture panel and printing.
     shell::SceneMenu &sceneMenu() const { return *sceneMenu_; }
     shell::HelpCommands &helpCommands() const { return *helpCommands_; }
     shell::PictureCommands &pictureCommands() const { return *pictureCommands_; }
@@ -179,22 +177,17 @@ public slots:
     void colordddnbPlanet();
     void userguideHelp();
     void supportHelp();
-    void pageSetup();
-    void aboutApp();
-    void hideApp();
     void quitApp();
     void closeWindow();
     void minimizeWindow();
-    void zoomWindow();
     void toggleFullScreen();
-    void bringAllToFront();
     void dontshow7Clicked();
     // A picture dropped on the tour's drop view; nothing is done with it yet.
     void openImage2(const QString &path);
 
 private:
-    // What the interface file of the original makes: every component, with
-    // its outlets connected. Runs once, from the constructor.
+    // What the interface file makes: every component, with its outlets
+    // connected. Runs once, from the constructor.
     void loadInterface();
     void connectMenuActions();
     void observeWindows();
@@ -229,8 +222,7 @@ private:
     std::unique_ptr<shell::PanelControls> panelControls_;
     std::unique_ptr<planets::PlanetTable> planetTable_;
     std::unique_ptr<project::ProgressSheet> progressSheet_;
-    std::unique_ptr<project::ExportCommand> exportCommand_;
-    std::unique_ptr<project::ExportJob> exportJob_;
+    std::unique_ptr<project::PictureExport> export_;
     std::unique_ptr<planets::PlanetScene> planetScene_;
     std::unique_ptr<planets::PlanetEditor> planetEditor_;
     std::unique_ptr<project::ProjectDocument> document_;

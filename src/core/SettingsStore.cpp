@@ -420,7 +420,7 @@ void SettingsStore::populateDB2()
     read(*generalTable(), checkboxArray);
     for (int k = 0; k < int(m_controls.generalCheckboxes.size()); ++k)
         if (QCheckBox *box = m_controls.generalCheckboxes[k])
-            box->setChecked(numtext::intValue(checkboxArray.at(k)) == 1);
+            box->setChecked(text::intValue(checkboxArray.at(k)) == 1);
 }
 
 QString SettingsStore::resolveFolder(Preference folder) const
@@ -508,13 +508,13 @@ int SettingsStore::exportFormatIndex(const QString &value)
 {
     if (isUnset(value))
         return 0;
-    const int index = numtext::intValue(value);
+    const int index = text::intValue(value);
     return index >= 0 && index <= 6 ? index : 0;
 }
 
 int SettingsStore::compressionFromText(const QString &value)
 {
-    const int percent = isUnset(value) ? 0 : numtext::intValue(value);
+    const int percent = isUnset(value) ? 0 : text::intValue(value);
     if (percent < 1)
         return kDefaultCompression;
     return percent > 100 ? 100 : percent;
@@ -544,7 +544,7 @@ bool SettingsStore::option(GeneralOption option) const
 {
     const NamedSetting &s = setting(option);
     const QCheckBox *box = m_controls.generalCheckboxes[s.checkbox - 1];
-    return box ? box->isChecked() : numtext::intValue(checkboxArray.value(s.index)) == 1;
+    return box ? box->isChecked() : text::intValue(checkboxArray.value(s.index)) == 1;
 }
 
 void SettingsStore::setOption(GeneralOption option, bool on)

@@ -141,33 +141,33 @@ QSizeF getScreensize(bool frame)
 
 bool isNumber(const QString &text)
 {
-    return numtext::isNumberText(text);
+    return text::isNumberText(text);
 }
 
 bool isInteger(const QString &text, bool allowZero)
 {
-    if (numtext::isPositiveIntegerText(text))
+    if (text::isPositiveIntegerText(text))
         return true;
     return allowZero && text == QLatin1String("0");
 }
 
 QString RemoveSpace(const QString &text)
 {
-    return strings::trimmedBy(text, isTrimmable);
+    return text::trimmedBy(text, isTrimmable);
 }
 
-PointImage createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage createColorImage(QSizeF size, const image::RGBColor &color)
 {
     // Filled once with the colour (not cleared first): the main view makes
     // one of these at the window's size on every relayout.
-    const QSize px = PointImage::pixelSizeFor(size);
+    const QSize px = image::PointImage::pixelSizeFor(size);
     QImage bitmap;
     if (!px.isEmpty()) {
         bitmap = QImage(px, QImage::Format_ARGB32_Premultiplied);
         if (!bitmap.isNull())
             bitmap.fill(color.toQColor());
     }
-    return PointImage(std::move(bitmap), size);
+    return image::PointImage(std::move(bitmap), size);
 }
 
 std::uint64_t Totalsecs()

@@ -47,7 +47,7 @@ bool isInteger(const QString &text, bool allowZero);
 // Trims tabs and Unicode space separators at both ends; line breaks stay.
 QString RemoveSpace(const QString &text);
 
-PointImage createColorImage(QSizeF size, const RGBColor &color);
+image::PointImage createColorImage(QSizeF size, const image::RGBColor &color);
 
 // The present Unix time in whole seconds.
 std::uint64_t Totalsecs();

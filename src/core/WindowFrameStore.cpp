@@ -109,7 +109,7 @@ void WindowFrameStore::observeWindows()
 
 QString WindowFrameStore::coordinateText(double value)
 {
-    return numtext::formatFloat(float(value));
+    return text::formatFloat(float(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -149,8 +149,8 @@ void WindowFrameStore::populateDB0()
         return; // unreadable: the window keeps the frame it was made with
 
     const QStringList &rows = m_store.windowArray;
-    const QRectF stored(numtext::floatValue(rows.at(2)), numtext::floatValue(rows.at(3)),
-                        numtext::floatValue(rows.at(0)), numtext::floatValue(rows.at(1)));
+    const QRectF stored(text::floatValue(rows.at(2)), text::floatValue(rows.at(3)), text::floatValue(rows.at(0)),
+                        text::floatValue(rows.at(1)));
 
     if (m_store.centerWindowAtLaunch()) {
         centre();

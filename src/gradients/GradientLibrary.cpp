@@ -1,5 +1,7 @@
 #include "gradients/GradientLibrary.h"
 
+namespace gradients {
+
 namespace {
 
 void appendTableStops(qint64 index, const StopKeys &keys, colorArray &out, gradientStop *last)
@@ -24,15 +26,13 @@ void appendTableStops(qint64 index, const StopKeys &keys, colorArray &out, gradi
 
 } // namespace
 
-Gradient gradientLibrary::getGradient(qint64 index)
+image::Gradient gradientLibrary::getGradient(qint64 index)
 {
     m_colorArray.clear();
     m_keys = StopKeys::standard();
     appendTableStops(index, m_keys, m_colorArray, &m_dict);
     return gradientFromStops(m_colorArray, m_keys);
 }
-
-namespace gradients {
 
 colorArray styleStops(qint64 index)
 {

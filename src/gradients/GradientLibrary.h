@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+namespace gradients {
+
 // The planet styles: 85 built-in gradients addressed by style index. Each
 // call builds the requested gradient afresh from the constant table; an
 // index without a gradient gives an empty stop list and an empty gradient.
@@ -17,11 +19,11 @@ public:
     gradientLibrary() = default;
 
     // The gradient of a style index; leaves its stops in colorArray().
-    Gradient getGradient(qint64 index);
+    image::Gradient getGradient(qint64 index);
 
     // The stops of the gradient asked for last, and the stop built last.
-    const ::colorArray &colorArray() const { return m_colorArray; }
-    void setColorArray(const ::colorArray &stops) { m_colorArray = stops; }
+    const gradients::colorArray &colorArray() const { return m_colorArray; }
+    void setColorArray(const gradients::colorArray &stops) { m_colorArray = stops; }
     const gradientStop &dict() const { return m_dict; }
     void setDict(const gradientStop &stop) { m_dict = stop; }
     // The names of a stop's values; empty until the first getGradient().
@@ -37,12 +39,10 @@ public:
     void setKey1e(const QString &k) { m_keys.position = k; }
 
 private:
-    ::colorArray m_colorArray;
+    gradients::colorArray m_colorArray;
     gradientStop m_dict;
     StopKeys m_keys;
 };
-
-namespace gradients {
 
 // The stop list of a style index, empty for one without a gradient.
 colorArray styleStops(qint64 index);

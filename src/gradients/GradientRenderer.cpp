@@ -2,27 +2,29 @@
 
 #include "gradients/GradientLibrary.h"
 
-PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
+namespace gradients {
+
+image::PointImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
-    return gradientImage(gradient, size, angle);
+    return image::gradientImage(gradient, size, angle);
 }
 
-PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle)
+image::PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle)
 {
     return createGradientImage(stops, StopKeys::standard(), size, angle);
 }
 
-PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle)
+image::PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle)
 {
-    const Gradient gradient = gradientFromStops(stops, keys);
-    return gradientImage(&gradient, size, angle);
+    const image::Gradient gradient = gradientFromStops(stops, keys);
+    return image::gradientImage(&gradient, size, angle);
 }
 
-PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle)
+image::PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle)
 {
     gradientLibrary library;
-    const Gradient gradient = library.getGradient(styleIndex);
-    return gradientImage(&gradient, size, angle);
+    const image::Gradient gradient = library.getGradient(styleIndex);
+    return image::gradientImage(&gradient, size, angle);
 }
 
 void GradientStopFields::setStopKeys()
@@ -41,7 +43,9 @@ void GradientStopFields::appendStop(int red, int green, int blue, int alpha, dou
     colorArray.append(dict);
 }
 
-PointImage GradientStopFields::createGradientImage(QSizeF size, double angle) const
+image::PointImage GradientStopFields::createGradientImage(QSizeF size, double angle) const
 {
-    return ::createGradientImage(colorArray, StopKeys{key1a, key1b, key1c, key1d, key1e}, size, angle);
+    return gradients::createGradientImage(colorArray, StopKeys{key1a, key1b, key1c, key1d, key1e}, size, angle);
 }
+
+} // namespace gradients

@@ -6,6 +6,8 @@
 
 #include <QSizeF>
 
+namespace gradients {
+
 // Gradient images: a new image of a point size, one pixel per point (the
 // size truncated toward zero), starting transparent, with a linear
 // gradient painted over all of it at an angle in degrees (0 left to right,
@@ -16,22 +18,22 @@
 // that is not finite or too large for a bitmap gives an image without one.
 
 // The gradient form: draws a gradient the caller already has (may be null).
-PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
+image::PointImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle);
 
 // A stop list converted by gradientFromStops under the standard names.
-PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle);
+image::PointImage makeGradientImage(const colorArray &stops, QSizeF size, double angle);
 
 // The stop-list form: the stops read under the given names.
-PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle);
+image::PointImage createGradientImage(const colorArray &stops, const StopKeys &keys, QSizeF size, double angle);
 
 // A style of the gradient library (an index without one paints nothing).
-PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle);
+image::PointImage makeStyleImage(qint64 styleIndex, QSizeF size, double angle);
 
 // What an object that renders its own stop list carries: the list, the
 // stop built last and the names under which its stops hold their values
 // (empty until setStopKeys()).
 struct GradientStopFields {
-    ::colorArray colorArray;
+    gradients::colorArray colorArray;
     gradientStop dict;
     QString key1a, key1b, key1c, key1d, key1e;
 
@@ -41,5 +43,7 @@ struct GradientStopFields {
     // makes it dict and appends it.
     void appendStop(int red, int green, int blue, int alpha, double position);
     // The stop-list form over these fields.
-    PointImage createGradientImage(QSizeF size, double angle) const;
+    image::PointImage createGradientImage(QSizeF size, double angle) const;
 };
+
+} // namespace gradients

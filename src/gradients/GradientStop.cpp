@@ -2,6 +2,8 @@
 
 #include "platform/text/NumberText.h"
 
+namespace gradients {
+
 const StopKeys &StopKeys::standard()
 {
     static const StopKeys keys{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue"),
@@ -16,25 +18,27 @@ gradientStop makeStop(const StopKeys &k, int red, int green, int blue, int alpha
     stop.insert(k.green, QString::number(green));
     stop.insert(k.blue, QString::number(blue));
     stop.insert(k.alpha, QString::number(alpha));
-    stop.insert(k.position, numtext::formatF(position));
+    stop.insert(k.position, text::formatF(position));
     return stop;
 }
 
-Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
+image::Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys)
 {
     // Single-precision quotients, widened: 158 / 255 differs from the
     // double quotient in the seventh decimal, 255 / 255 is exactly 1.
-    auto channel = [](const QString &text, float divisor) { return double(float(numtext::intValue(text)) / divisor); };
-    std::vector<Gradient::Stop> out;
+    auto channel = [](const QString &text, float divisor) { return double(float(text::intValue(text)) / divisor); };
+    std::vector<image::Gradient::Stop> out;
     out.reserve(size_t(stops.size()));
     for (const gradientStop &stop : stops) {
-        Gradient::Stop s;
+        image::Gradient::Stop s;
         s.red = channel(stop.value(keys.red), 255.f);
         s.green = channel(stop.value(keys.green), 255.f);
         s.blue = channel(stop.value(keys.blue), 255.f);
         s.alpha = channel(stop.value(keys.alpha), 100.f);
-        s.location = double(float(numtext::doubleValue(stop.value(keys.position))));
+        s.location = double(float(text::doubleValue(stop.value(keys.position))));
         out.push_back(s);
     }
-    return Gradient(std::move(out));
+    return image::Gradient(std::move(out));
 }
+
+} // namespace gradients

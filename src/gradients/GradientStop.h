@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+namespace gradients {
+
 // One stop of a gradient: five texts, "red", "green" and "blue" (0 to 255),
 // "alpha" (a percentage, 0 to 100) and "position" (0 to 1). The values stay
 // texts; only the conversion to a gradient reads them as numbers.
@@ -29,4 +31,6 @@ gradientStop makeStop(const StopKeys &keys, int red, int green, int blue, int al
 // alpha by 100, in single precision) at its position (read as a decimal
 // number, narrowed to single precision); together, unsorted, one gradient.
 // A missing or non-numeric text reads 0.
-Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys = StopKeys::standard());
+image::Gradient gradientFromStops(const colorArray &stops, const StopKeys &keys = StopKeys::standard());
+
+} // namespace gradients

@@ -8,8 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
-CellEditHandlers::CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1,
-                                   planets::PlanetScene *scene, shell::PanelControls *panel)
+namespace planets {
+
+CellEditHandlers::CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, PlanetScene *scene,
+                                   shell::PanelControls *panel)
     : m_planets(planetArray), m_table(tableView1), m_scene(scene), m_panel(panel)
 {
 }
@@ -48,7 +50,7 @@ void CellEditHandlers::rebuildSphere(const planetRecord &r)
 {
     if (!m_scene)
         return;
-    m_scene->updatePlanet(r.tsecs(), r.color(), numtext::intValue(r.styleindex()), numtext::intValue(r.surfaceindex()),
+    m_scene->updatePlanet(r.tsecs(), r.color(), text::intValue(r.styleindex()), text::intValue(r.surfaceindex()),
                           r.xvalue(), r.yvalue(), r.zvalue(), r.radius());
     // A rebuilt sphere is shown; a planet whose box says hidden stays hidden.
     if (!r.isShown())
@@ -120,7 +122,8 @@ void CellEditHandlers::colorChange1_09(const QColor &color)
     if (!color.isValid())
         return;
     planetRecord edited;
-    if (!replaceSelected([&](const planetRecord &old) { return edited = old.withColor(RGBColor::fromQColor(color)); }))
+    if (!replaceSelected(
+            [&](const planetRecord &old) { return edited = old.withColor(image::RGBColor::fromQColor(color)); }))
         return;
     rebuildSphere(edited);
     if (m_panel)
@@ -150,3 +153,5 @@ void CellEditHandlers::hitText1Selected(const QString &tsecs)
     else
         m_table.deselectAll();
 }
+
+} // namespace planets

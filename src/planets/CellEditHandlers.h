@@ -13,13 +13,15 @@ namespace shell {
 class PanelControls;
 }
 
+namespace planets {
+
 // The planet table's nine column handlers and the scene view's pick and drag
 // callbacks. Every accepted edit builds a new record in the old one's place,
 // reloads the table and brings the planet's sphere up to date.
 class CellEditHandlers : public PlanetCellHandlers {
 public:
     // `scene` and `panel` may be null: the handlers then leave them alone.
-    CellEditHandlers(planets::PlanetList &planetArray, PlanetTableView &tableView1, planets::PlanetScene *scene,
+    CellEditHandlers(PlanetList &planetArray, PlanetTableView &tableView1, PlanetScene *scene,
                      shell::PanelControls *panel);
 
     // The label a refused text shows for three seconds, and what hides it
@@ -52,8 +54,10 @@ private:
 
     planets::PlanetList &m_planets;
     PlanetTableView &m_table;
-    planets::PlanetScene *m_scene;
+    PlanetScene *m_scene;
     shell::PanelControls *m_panel;
     QPointer<QWidget> m_statusLabel;
     std::function<void()> m_hideStatus;
 };
+
+} // namespace planets

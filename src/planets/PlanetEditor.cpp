@@ -6,6 +6,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"
 #include "shell/PanelControls.h"
+#include "shell/mainWindow.h"
 
 #include "ui_PlanetCreationView.h"
 
@@ -78,6 +79,17 @@ void PlanetEditor::setLaunchStyle()
     QPalette p = m_ui->titlebox3->palette();
     p.setColor(QPalette::WindowText, QColor(64, 156, 255));
     m_ui->titlebox3->setPalette(p);
+}
+
+void PlanetEditor::connectPanelButtons(const mainWindow &window)
+{
+    connect(window.createPlanetButton1, &QPushButton::clicked, this, &PlanetEditor::planetCreateClicked);
+    connect(window.deletePlanetButton1, &QPushButton::clicked, this, &PlanetEditor::planetDeleteClicked);
+    connect(window.allButton1, &QPushButton::clicked, this, &PlanetEditor::all1Clicked);
+    QPushButton *show1 = window.showButton1;
+    QPushButton *show1b = window.showButton1b;
+    connect(show1, &QPushButton::clicked, this, [this, show1] { m_popovers->show1Clicked(show1); });
+    connect(show1b, &QPushButton::clicked, this, [this, show1b] { m_popovers->show1bClicked(show1b); });
 }
 
 QList<QLineEdit *> PlanetEditor::delegatedTextFields() const

@@ -15,7 +15,8 @@ class QLineEdit;
 class QPushButton;
 namespace Ui {
 class PlanetCreationView;
-}
+} // namespace Ui
+class mainWindow;
 namespace shell {
 class PanelControls;
 }
@@ -72,6 +73,8 @@ public:
     QPushButton *cancelButton3() const;
     // The launch's style: the title of titlebox3 in blue.
     void setLaunchStyle();
+    // The main panel's Create, Delete, All and the two popover buttons.
+    void connectPanelButtons(const mainWindow &window);
     // The fields whose text changes the application object hands to
     // controlTextDidChange (as their delegate), in delegate order:
     // nameField3, xField4, yField4, zField4, xfovField5 ... zField5.

@@ -1,5 +1,7 @@
 #include "planets/PlanetRecord.h"
 
+namespace planets {
+
 const std::array<QString, planetRecord::KeyCount> &planetRecord::keys()
 {
     static const std::array<QString, KeyCount> k = {
@@ -22,7 +24,7 @@ int planetRecord::keyIndex(const QString &key)
 }
 
 planetRecord::planetRecord(QString tsecs, QString name, QString state, QString styleindex, QString surfaceindex,
-                           QString xvalue, QString yvalue, QString zvalue, QString radius, RGBColor color)
+                           QString xvalue, QString yvalue, QString zvalue, QString radius, image::RGBColor color)
     : m_color(color)
 {
     m_texts[Tsecs] = std::move(tsecs);
@@ -42,7 +44,7 @@ planetRecord planetRecord::newPlanet(const QString &tsecs, const QString &name)
 {
     const QString zero = QStringLiteral("0");
     return planetRecord(tsecs, name, QStringLiteral("1"), zero, zero, zero, zero, zero, QStringLiteral("24"),
-                        RGBColor{0.f, 0.f, 1.f, 1.f});
+                        image::RGBColor{0.f, 0.f, 1.f, 1.f});
 }
 
 const QString &planetRecord::text(Key key) const
@@ -69,7 +71,7 @@ planetRecord planetRecord::with(Key key, const QString &value) const
     return r;
 }
 
-planetRecord planetRecord::withColor(const RGBColor &color) const
+planetRecord planetRecord::withColor(const image::RGBColor &color) const
 {
     planetRecord r = with(Value1, QStringLiteral("0"));
     r.m_color = color;
@@ -83,3 +85,5 @@ planetRecord planetRecord::withPosition(const QString &x, const QString &y, cons
     r.m_texts[ZValue] = z;
     return r;
 }
+
+} // namespace planets

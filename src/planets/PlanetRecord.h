@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+namespace planets {
+
 // One planet: fifteen keyed values, every one a text but "color". A record
 // is never changed after it is built; an edit builds a new one (`with`).
 class planetRecord {
@@ -36,14 +38,14 @@ public:
     planetRecord() = default;
     // A record with the ten first values; "value1" to "value5" are "0".
     planetRecord(QString tsecs, QString name, QString state, QString styleindex, QString surfaceindex, QString xvalue,
-                 QString yvalue, QString zvalue, QString radius, RGBColor color);
+                 QString yvalue, QString zvalue, QString radius, image::RGBColor color);
     // A new planet: shown, no style, no surface, at the origin, radius 24, blue.
     static planetRecord newPlanet(const QString &tsecs, const QString &name);
 
     // The text under a key ("" for "color" and for unknown keys).
     const QString &text(Key key) const;
     QString text(const QString &key) const;
-    const RGBColor &color() const { return m_color; }
+    const image::RGBColor &color() const { return m_color; }
 
     const QString &tsecs() const { return m_texts[Tsecs]; }
     const QString &name() const { return m_texts[Name]; }
@@ -59,7 +61,7 @@ public:
     // A new record with one text replaced; the reserved values are written
     // as "0" afresh, everything else is copied. `key` must not be Color.
     planetRecord with(Key key, const QString &value) const;
-    planetRecord withColor(const RGBColor &color) const;
+    planetRecord withColor(const image::RGBColor &color) const;
     // A drag moves x and y and rewrites z.
     planetRecord withPosition(const QString &x, const QString &y, const QString &z) const;
 
@@ -67,8 +69,10 @@ public:
 
 private:
     std::array<QString, KeyCount> m_texts; // m_texts[Color] stays empty
-    RGBColor m_color;
+    image::RGBColor m_color;
 };
 
 // Planet records in table row order; planets::PlanetList is the one live list.
 using PlanetRecords = QList<planetRecord>;
+
+} // namespace planets

@@ -1,5 +1,6 @@
 #include "planets/PlanetTable.h"
 
+#include "scene/sceneView.h"
 #include "tableView1/PlanetTableView.h"
 
 namespace planets {
@@ -21,6 +22,17 @@ PlanetTable::~PlanetTable()
     m_view->setHandlers(nullptr);
     if (!m_view->parent())
         delete m_view.data();
+}
+
+void PlanetTable::followScene(sceneView &scene)
+{
+    CellEditHandlers *handlers = m_handlers.get();
+    QObject::connect(&scene, &sceneView::hitText1Selected, m_view,
+                     [handlers](const QString &tsecs) { handlers->hitText1Selected(tsecs); });
+    QObject::connect(&scene, &sceneView::updateTextPostion, m_view,
+                     [handlers](const QString &tsecs, const QString &x, const QString &y, const QString &z) {
+                         handlers->updateTextPostion(tsecs, x, y, z);
+                     });
 }
 
 } // namespace planets

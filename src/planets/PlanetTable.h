@@ -6,6 +6,7 @@
 #include <memory>
 
 class PlanetTableView;
+class sceneView;
 namespace shell {
 class PanelControls;
 }
@@ -28,6 +29,9 @@ public:
 
     PlanetTableView &view() const { return *m_view; }
     CellEditHandlers &handlers() const { return *m_handlers; }
+
+    // The scene's picks select rows and its drags move the planets' fields.
+    void followScene(sceneView &scene);
 
 private:
     QPointer<PlanetTableView> m_view; // owned by its parent widget, else by this

@@ -32,7 +32,7 @@ ScenePopovers::ScenePopovers(PlanetScene *scene, QObject *parent)
     connect(adjustZButton5(), &QAbstractButton::clicked, this, &ScenePopovers::adjustZrangeClicked);
     connect(defaultButton5(), &QAbstractButton::clicked, this, &ScenePopovers::default5Clicked);
     connect(defaultButton4(), &QAbstractButton::clicked, this, &ScenePopovers::default4Clicked);
-    connect(colorWell4(), &ColorWell::colorChosen, this, &ScenePopovers::colorChanged4Clicked);
+    connect(colorWell4(), &controls::ColorWell::colorChosen, this, &ScenePopovers::colorChanged4Clicked);
     // Escape or a click elsewhere closes a popover too; its button must
     // then open it again at the next click.
     connect(m_popOver5.get(), &ui::Popover::didClose, this, [this] { m_popover5shown = false; });
@@ -94,7 +94,7 @@ QLineEdit *ScenePopovers::zField4() const
 {
     return m_ui4->zField4;
 }
-ColorWell *ScenePopovers::colorWell4() const
+controls::ColorWell *ScenePopovers::colorWell4() const
 {
     return m_ui4->colorWell4;
 }
@@ -146,7 +146,7 @@ void ScenePopovers::applyCamera()
 {
     if (!m_scene)
         return;
-    auto value = [](QLineEdit *f) { return double(numtext::floatValue(f->text())); };
+    auto value = [](QLineEdit *f) { return double(text::floatValue(f->text())); };
     m_scene->updateCamera(value(xfovField5()), value(yfovField5()), value(xField5()), value(yField5()),
                           value(zField5()), orthoButton5()->isChecked(), adjustZButton5()->isChecked());
 }
@@ -190,11 +190,11 @@ void ScenePopovers::setCameraDefault()
     QLineEdit *fields[] = {xfovField5(), yfovField5(), xField5(), yField5(), zField5()};
     for (QLineEdit *f : fields)
         setFieldTextColor(f, true);
-    xfovField5()->setText(numtext::format01f(45));
-    yfovField5()->setText(numtext::format01f(45));
-    xField5()->setText(numtext::formatF(0));
-    yField5()->setText(numtext::formatF(0));
-    zField5()->setText(numtext::formatF(500));
+    xfovField5()->setText(text::format01f(45));
+    yfovField5()->setText(text::format01f(45));
+    xField5()->setText(text::formatF(0));
+    yField5()->setText(text::formatF(0));
+    zField5()->setText(text::formatF(500));
     orthoButton5()->setChecked(true);
     adjustZButton5()->setChecked(true);
 }
@@ -202,9 +202,9 @@ void ScenePopovers::setCameraDefault()
 void ScenePopovers::show1Clicked(QWidget *sender)
 {
     const std::array<double, 3> pos = m_scene ? m_scene->getLightPosition() : std::array<double, 3>{0, 0, 100};
-    xField4()->setText(numtext::formatF(pos[0]));
-    yField4()->setText(numtext::formatF(pos[1]));
-    zField4()->setText(numtext::formatF(pos[2]));
+    xField4()->setText(text::formatF(pos[0]));
+    yField4()->setText(text::formatF(pos[1]));
+    zField4()->setText(text::formatF(pos[2]));
     for (QLineEdit *f : {xField4(), yField4(), zField4()})
         setFieldTextColor(f, true);
     if (!m_popover4shown) {
@@ -220,17 +220,17 @@ void ScenePopovers::show1Clicked(QWidget *sender)
 void ScenePopovers::colorChanged4Clicked()
 {
     // The well keeps calibrated RGB components already.
-    const RGBColor c = colorWell4()->color();
+    const image::RGBColor c = colorWell4()->color();
     if (m_scene)
         m_scene->updateLightColor(c);
 }
 
-RGBColor ScenePopovers::lightColor() const
+image::RGBColor ScenePopovers::lightColor() const
 {
     return colorWell4()->color();
 }
 
-void ScenePopovers::setLightColor(const RGBColor &color)
+void ScenePopovers::setLightColor(const image::RGBColor &color)
 {
     colorWell4()->setColor(color);
 }
@@ -266,12 +266,12 @@ void ScenePopovers::setLightDefault()
 {
     if (m_scene) {
         m_scene->updateLight(QStringLiteral("0.0"), QStringLiteral("0.0"), QStringLiteral("100.0"));
-        m_scene->updateLightColor(RGBColor::white());
+        m_scene->updateLightColor(image::RGBColor::white());
     }
-    colorWell4()->setColor(RGBColor::white());
-    xField4()->setText(numtext::formatF(0));
-    yField4()->setText(numtext::formatF(0));
-    zField4()->setText(numtext::formatF(100));
+    colorWell4()->setColor(image::RGBColor::white());
+    xField4()->setText(text::formatF(0));
+    yField4()->setText(text::formatF(0));
+    zField4()->setText(text::formatF(100));
     for (QLineEdit *f : {xField4(), yField4(), zField4()})
         setFieldTextColor(f, true);
 }

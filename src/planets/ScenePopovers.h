@@ -10,7 +10,9 @@ class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+namespace controls {
 class ColorWell;
+}
 namespace ui {
 class Popover;
 }
@@ -47,7 +49,7 @@ public:
     QLineEdit *xField4() const;
     QLineEdit *yField4() const;
     QLineEdit *zField4() const;
-    ColorWell *colorWell4() const;
+    controls::ColorWell *colorWell4() const;
     QPushButton *defaultButton4() const;
 
     bool popover5shown() const { return m_popover5shown; }
@@ -55,8 +57,8 @@ public:
 
     // lightColor: the colour well is its one owner, so what the user picked
     // and what a project brought are the same value.
-    RGBColor lightColor() const;
-    void setLightColor(const RGBColor &color);
+    image::RGBColor lightColor() const;
+    void setLightColor(const image::RGBColor &color);
 
     // What a project package's camera and light do to the fields: an applied
     // camera turns the camera fields black; a refused one turns red each

@@ -10,14 +10,16 @@ void SceneViewScene::createPlanet(const QString &tsecs, const QString &x, const 
     m_view.createPlanet(tsecs, x, y, z, radius);
 }
 
-void SceneViewScene::createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
-                                   const QString &x, const QString &y, const QString &z, const QString &radius)
+void SceneViewScene::createPlanet2(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
+                                   qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
+                                   const QString &radius)
 {
     m_view.createPlanet2(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
 }
 
-void SceneViewScene::updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
-                                  const QString &x, const QString &y, const QString &z, const QString &radius)
+void SceneViewScene::updatePlanet(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
+                                  qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
+                                  const QString &radius)
 {
     m_view.updatePlanet(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
 }
@@ -47,7 +49,7 @@ void SceneViewScene::updateLight(const QString &x, const QString &y, const QStri
     m_view.updateLight(x, y, z);
 }
 
-void SceneViewScene::updateLightColor(const RGBColor &color)
+void SceneViewScene::updateLightColor(const image::RGBColor &color)
 {
     m_view.updateLightColor(color);
 }

@@ -15,7 +15,7 @@ std::optional<float> numberValue(const QString &text)
 {
     if (!core::isNumber(text))
         return std::nullopt;
-    const float v = numtext::floatValue(text);
+    const float v = text::floatValue(text);
     if (!std::isfinite(v))
         return std::nullopt;
     return v;

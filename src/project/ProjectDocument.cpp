@@ -68,7 +68,7 @@ void ProjectDocument::apply(const DecodedPackage &package)
     m_popovers.setLightColor(package.lightColor);
 
     if (!m_planets.isEmpty()) {
-        for (const planetRecord &p : m_planets)
+        for (const planets::planetRecord &p : m_planets)
             m_scene.deletePlanet(p.tsecs());
         m_planets.clear();
         m_table.reloadData();
@@ -76,9 +76,9 @@ void ProjectDocument::apply(const DecodedPackage &package)
     // One load of the whole list: appending planet by planet would make the
     // table insert ten thousand rows one at a time.
     m_planets.reset(package.planets);
-    for (const planetRecord &p : m_planets) {
-        m_scene.createPlanet2(p.tsecs(), p.color(), numtext::intValue(p.styleindex()),
-                              numtext::intValue(p.surfaceindex()), p.xvalue(), p.yvalue(), p.zvalue(), p.radius());
+    for (const planets::planetRecord &p : m_planets) {
+        m_scene.createPlanet2(p.tsecs(), p.color(), text::intValue(p.styleindex()), text::intValue(p.surfaceindex()),
+                              p.xvalue(), p.yvalue(), p.zvalue(), p.radius());
         if (!p.isShown())
             m_scene.updateStatus(p.tsecs(), 0);
     }

@@ -11,7 +11,7 @@
 
 namespace project {
 
-using keyedarchive::Object;
+using plist::keyed::Object;
 
 // ---- writing ---------------------------------------------------------------
 
@@ -41,27 +41,28 @@ QStringList sceneSettingsList(const CompositionValues &v)
     list << v.documentWidth << v.documentHeight << QString::number(v.backdropIndex);
     for (int i = 0; i < 7; ++i)
         list << (i < v.cameraSettings.size() ? v.cameraSettings[i] : QStringLiteral("0"));
-    list << numtext::formatF(v.lightX) << numtext::formatF(v.lightY) << numtext::formatF(v.lightZ);
+    list << text::formatF(v.lightX) << text::formatF(v.lightY) << text::formatF(v.lightZ);
     while (list.size() < sceneSettingsCount)
         list << QStringLiteral("0");
     return list;
 }
 
-QByteArray encodePlanetList(const PlanetRecords &planets)
+QByteArray encodePlanetList(const planets::PlanetRecords &planets)
 {
-    keyedarchive::Archiver a;
+    plist::keyed::Archiver a;
     a.reserve(planets.size() * 12 + 32);
-    const auto &names = planetRecord::keys();
+    const auto &names = planets::planetRecord::keys();
     std::vector<plist::Uid> keys;
     keys.reserve(names.size());
     for (const QString &k : names)
         keys.push_back(a.string(k));
     std::vector<plist::Uid> records;
     records.reserve(size_t(planets.size()));
-    std::vector<plist::Uid> values(planetRecord::KeyCount);
-    for (const planetRecord &p : planets) {
-        for (int k = 0; k < planetRecord::KeyCount; ++k)
-            values[size_t(k)] = k == planetRecord::Color ? a.color(p.color()) : a.string(p.text(planetRecord::Key(k)));
+    std::vector<plist::Uid> values(planets::planetRecord::KeyCount);
+    for (const planets::planetRecord &p : planets) {
+        for (int k = 0; k < planets::planetRecord::KeyCount; ++k)
+            values[size_t(k)] = k == planets::planetRecord::Color ? a.color(p.color())
+                                                                  : a.string(p.text(planets::planetRecord::Key(k)));
         records.push_back(a.dictionary(keys, values));
     }
     return a.finish(a.array(records));
@@ -76,9 +77,9 @@ QByteArray encodeSceneSettings(const QStringList &sceneSettings)
     return plist::write(plist::Value(std::move(items)), plist::Format::Xml).value_or(QByteArray());
 }
 
-QByteArray encodeLightColorList(const RGBColor &lightColor)
+QByteArray encodeLightColorList(const image::RGBColor &lightColor)
 {
-    keyedarchive::Archiver a;
+    plist::keyed::Archiver a;
     std::vector<plist::Uid> colors;
     colors.reserve(5);
     for (int i = 0; i < 5; ++i)
@@ -143,9 +144,9 @@ void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
     out->widthText = e.value(0);
     out->heightText = e.value(1);
     auto judgeSize = [](const QString &text, float above, float *value) {
-        if (!numtext::isPositiveIntegerText(text))
+        if (!text::isPositiveIntegerText(text))
             return false;
-        *value = numtext::floatValue(text);
+        *value = text::floatValue(text);
         return *value > above && *value <= 6400.f;
     };
     out->widthValid = judgeSize(out->widthText, 400.f, &out->width);
@@ -163,11 +164,11 @@ void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
         planets::validatePosNegFloat(e.value(5)) && planets::validatePosNegFloat(e.value(6)) &&
         planets::validatePosOnlyFloat(e.value(7))) {
         DecodedPackage::Camera c;
-        c.fovX = numtext::floatValue(e.value(3));
-        c.fovY = numtext::floatValue(e.value(4));
-        c.x = numtext::floatValue(e.value(5));
-        c.y = numtext::floatValue(e.value(6));
-        c.z = numtext::floatValue(e.value(7));
+        c.fovX = text::floatValue(e.value(3));
+        c.fovY = text::floatValue(e.value(4));
+        c.x = text::floatValue(e.value(5));
+        c.y = text::floatValue(e.value(6));
+        c.z = text::floatValue(e.value(7));
         c.orthographic = e.value(8) == QLatin1String("1");
         c.autoDepthRange = e.value(9) == QLatin1String("1");
         out->camera = c;
@@ -179,9 +180,9 @@ void judgeSceneSettings(const QStringList &e, DecodedPackage *out)
     }
 }
 
-std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason)
+std::optional<image::RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason)
 {
-    const auto root = keyedarchive::unarchive(data3, reason);
+    const auto root = plist::keyed::unarchive(data3, reason);
     if (!root)
         return std::nullopt;
     const Object::Array *colors = root->array();
@@ -192,9 +193,9 @@ std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *r
     return *colors->front().color();
 }
 
-std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason)
+std::optional<planets::PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason)
 {
-    const auto root = keyedarchive::unarchive(data1, reason);
+    const auto root = plist::keyed::unarchive(data1, reason);
     if (!root)
         return std::nullopt;
     const Object::Array *records = root->array();
@@ -202,8 +203,8 @@ std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *
         fail(reason, QStringLiteral("it holds no planet list"));
         return std::nullopt;
     }
-    const auto &names = planetRecord::keys();
-    PlanetRecords planets;
+    const auto &names = planets::planetRecord::keys();
+    planets::PlanetRecords planets;
     planets.reserve(qsizetype(records->size()));
     for (size_t r = 0; r < records->size(); ++r) {
         const Object &record = (*records)[r];
@@ -211,9 +212,9 @@ std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *
             fail(reason, QStringLiteral("planet %1 is not a planet record").arg(r + 1));
             return std::nullopt;
         }
-        std::array<QString, planetRecord::Color> texts;
-        RGBColor color;
-        for (int k = 0; k <= planetRecord::Color; ++k) {
+        std::array<QString, planets::planetRecord::Color> texts;
+        image::RGBColor color;
+        for (int k = 0; k <= planets::planetRecord::Color; ++k) {
             // Records written in the usual key order are read without a search.
             const Object::Dictionary &entries = *record.dictionary();
             const Object *v = size_t(k) < entries.size() && plist::sameText(entries[size_t(k)].first, names[size_t(k)])
@@ -223,20 +224,20 @@ std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *
                 fail(reason, QStringLiteral("planet %1 has no \u201c%2\u201d").arg(r + 1).arg(names[size_t(k)]));
                 return std::nullopt;
             }
-            const bool ok = k == planetRecord::Color ? v->color() != nullptr : v->string() != nullptr;
+            const bool ok = k == planets::planetRecord::Color ? v->color() != nullptr : v->string() != nullptr;
             if (!ok) {
                 fail(reason, QStringLiteral("the \u201c%2\u201d of planet %1 is not a %3")
                                  .arg(r + 1)
-                                 .arg(names[size_t(k)], k == planetRecord::Color ? "colour" : "text"));
+                                 .arg(names[size_t(k)], k == planets::planetRecord::Color ? "colour" : "text"));
                 return std::nullopt;
             }
-            if (k == planetRecord::Color)
+            if (k == planets::planetRecord::Color)
                 color = *v->color();
             else
                 texts[size_t(k)] = *v->string();
         }
-        planets.append(planetRecord(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7],
-                                    texts[8], color));
+        planets.append(planets::planetRecord(texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6],
+                                             texts[7], texts[8], color));
     }
     return planets;
 }

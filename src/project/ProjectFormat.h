@@ -32,7 +32,7 @@ inline constexpr qint64 maxLightColorListBytes = qint64(1024) * 1024;
 
 // What a package stores, gathered by the writer.
 struct CompositionValues {
-    PlanetRecords planets;
+    planets::PlanetRecords planets;
     // The texts of the document size fields, valid or not.
     QString documentWidth;
     QString documentHeight;
@@ -41,7 +41,7 @@ struct CompositionValues {
     QStringList cameraSettings;
     double lightX = 0, lightY = 0, lightZ = 100;
     // The light popover's colour well.
-    RGBColor lightColor = RGBColor::white();
+    image::RGBColor lightColor = image::RGBColor::white();
 };
 
 struct PackageFiles {
@@ -54,9 +54,9 @@ struct PackageFiles {
 // position ("%f" each), then eighteen reserved "0".
 QStringList sceneSettingsList(const CompositionValues &values);
 
-QByteArray encodePlanetList(const PlanetRecords &planets);
+QByteArray encodePlanetList(const planets::PlanetRecords &planets);
 QByteArray encodeSceneSettings(const QStringList &sceneSettings);
-QByteArray encodeLightColorList(const RGBColor &lightColor);
+QByteArray encodeLightColorList(const image::RGBColor &lightColor);
 PackageFiles encodePackage(const CompositionValues &values);
 
 // A package as read, each value judged; nothing of it has been applied.
@@ -96,10 +96,10 @@ struct DecodedPackage {
     bool lightPositionValid() const { return lightValid[0] && lightValid[1] && lightValid[2]; }
 
     // The first colour of the lightColorList.
-    RGBColor lightColor = RGBColor::white();
+    image::RGBColor lightColor = image::RGBColor::white();
 
     // New records of the ten stored values; "value1" to "value5" are "0".
-    PlanetRecords planets;
+    planets::PlanetRecords planets;
 };
 
 // Why a package was refused: the file at fault and what is wrong with it.
@@ -119,8 +119,8 @@ std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError 
 
 // The single files; nullopt with the reason when the file is refused.
 std::optional<QStringList> decodeSceneSettings(const QByteArray &data2, QString *reason = nullptr);
-std::optional<RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason = nullptr);
-std::optional<PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason = nullptr);
+std::optional<image::RGBColor> decodeLightColorList(const QByteArray &data3, QString *reason = nullptr);
+std::optional<planets::PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason = nullptr);
 // Judges the first 13 scene settings into `out` (size, backdrop, camera, light).
 void judgeSceneSettings(const QStringList &sceneSettings, DecodedPackage *out);
 

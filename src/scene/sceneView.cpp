@@ -25,7 +25,7 @@ constexpr int kStyleCacheLimit = 64;
 
 double textValue(const QString &text)
 {
-    return double(numtext::floatValue(text));
+    return double(text::floatValue(text));
 }
 
 QString nodeName(const QString &tsecs)
@@ -56,7 +56,7 @@ void sceneView::awakeFromNib()
     m_cameraZrange = true;
 
     m_lightNode = Node::make();
-    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), RGBColor::white()});
+    m_lightNode->setLight(scene3d::OmniLight{QStringLiteral("light"), image::RGBColor::white()});
     m_lightNode->setPosition({0, 0, 100});
     scene().rootNode()->addChild(m_lightNode);
 }
@@ -77,11 +77,11 @@ void sceneView::updateCamera(double fovX, double fovY, double x, double y, doubl
 QStringList sceneView::getCameraSettings() const
 {
     const Vec3 p = m_cameraNode->position();
-    return {numtext::format01f(m_cameraFov[0]),
-            numtext::format01f(m_cameraFov[1]),
-            numtext::formatF(p.x),
-            numtext::formatF(p.y),
-            numtext::formatF(p.z),
+    return {text::format01f(m_cameraFov[0]),
+            text::format01f(m_cameraFov[1]),
+            text::formatF(p.x),
+            text::formatF(p.y),
+            text::formatF(p.z),
             m_cameraOrtho ? QStringLiteral("1") : QStringLiteral("0"),
             m_cameraZrange ? QStringLiteral("1") : QStringLiteral("0")};
 }
@@ -98,7 +98,7 @@ void sceneView::createPlanet(const QString &tsecs, const QString &x, const QStri
     setNeedsDisplay();
 }
 
-Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const RGBColor &color, qint64 styleIndex,
+Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
                                      qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
                                      const QString &radius)
 {
@@ -125,13 +125,14 @@ Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const RGBColor &color
     return node;
 }
 
-void sceneView::createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
-                              const QString &x, const QString &y, const QString &z, const QString &radius)
+void sceneView::createPlanet2(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
+                              qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
+                              const QString &radius)
 {
     buildPlanetNode(tsecs, color, styleIndex, surfaceIndex, x, y, z, radius);
 }
 
-void sceneView::updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+void sceneView::updatePlanet(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
                              const QString &x, const QString &y, const QString &z, const QString &radius)
 {
     // The matches are taken before the loop: the new nodes are not visited.
@@ -178,7 +179,7 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    QImage img = ::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
+    QImage img = gradients::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
     if (m_styleTextures.size() >= kStyleCacheLimit) {
         // Only textures no planet shows any more go: one a planet still
         // shows costs nothing more here, and dropping it would give the next
@@ -191,9 +192,9 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     return img;
 }
 
-PointImage sceneView::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
+image::PointImage sceneView::makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
-    return ::makeGradientImage(gradient, size, angle);
+    return gradients::makeGradientImage(gradient, size, angle);
 }
 
 // --- light ----------------------------------------------------------------
@@ -204,7 +205,7 @@ void sceneView::updateLight(const QString &x, const QString &y, const QString &z
     setNeedsDisplay();
 }
 
-void sceneView::updateLightColor(const RGBColor &color)
+void sceneView::updateLightColor(const image::RGBColor &color)
 {
     const Vec3 position = m_lightNode->position();
     m_lightNode->removeFromParent();
@@ -268,14 +269,13 @@ void sceneView::mouseDragged(QPointF p)
     const Vec3 old = m_currentNode->position();
     // The record takes the texts the table itself would accept; a point
     // that gives none (a camera too far away) leaves the planet where it is.
-    const QString texts[3] = {numtext::formatFloatPlain(float(w.x - m_startVector.x)),
-                              numtext::formatFloatPlain(float(w.y - m_startVector.y)),
-                              numtext::formatFloatPlain(float(old.z))};
+    const QString texts[3] = {text::formatFloatPlain(float(w.x - m_startVector.x)),
+                              text::formatFloatPlain(float(w.y - m_startVector.y)),
+                              text::formatFloatPlain(float(old.z))};
     for (const QString &t : texts)
-        if (!numtext::isNumberText(t) || !std::isfinite(numtext::floatValue(t)))
+        if (!text::isNumberText(t) || !std::isfinite(text::floatValue(t)))
             return;
-    m_currentNode->setPosition(
-        {numtext::floatValue(texts[0]), numtext::floatValue(texts[1]), numtext::floatValue(texts[2])});
+    m_currentNode->setPosition({text::floatValue(texts[0]), text::floatValue(texts[1]), text::floatValue(texts[2])});
     emit updateTextPostion(Replace(m_currentNode->name(), kPlanetPrefix, QString()), texts[0], texts[1], texts[2]);
 }
 
@@ -288,7 +288,7 @@ void sceneView::mouseUp()
 
 QString sceneView::Replace(const QString &source, const QString &search, const QString &replacement)
 {
-    return strings::replaceIgnoringCase(source, search, replacement);
+    return text::replaceIgnoringCase(source, search, replacement);
 }
 
 bool sceneView::fileExists(const QString &path)
@@ -296,7 +296,7 @@ bool sceneView::fileExists(const QString &path)
     return core::fileExists(path);
 }
 
-PointImage sceneView::createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage sceneView::createColorImage(QSizeF size, const image::RGBColor &color)
 {
     return core::createColorImage(size, color);
 }

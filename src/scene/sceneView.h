@@ -34,9 +34,9 @@ public:
     // Planets. Numbers arrive as texts, read in single precision.
     void createPlanet(const QString &tsecs, const QString &x, const QString &y, const QString &z,
                       const QString &radius);
-    void createPlanet2(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+    void createPlanet2(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
                        const QString &x, const QString &y, const QString &z, const QString &radius);
-    void updatePlanet(const QString &tsecs, const RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
+    void updatePlanet(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex, qint64 surfaceIndex,
                       const QString &x, const QString &y, const QString &z, const QString &radius);
     // Hidden when state is 0, shown for any other value.
     void updateStatus(const QString &tsecs, qint64 state);
@@ -44,7 +44,7 @@ public:
 
     // Light.
     void updateLight(const QString &x, const QString &y, const QString &z);
-    void updateLightColor(const RGBColor &color);
+    void updateLightColor(const image::RGBColor &color);
     scene3d::Vec3 getLightPosition() const;
 
     // The picture for the export: see SceneWidget::grabScene.
@@ -55,9 +55,9 @@ public:
     // the source itself when it or `search` is empty.
     static QString Replace(const QString &source, const QString &search, const QString &replacement);
     // A gradient painted across a new image of `size` at `angle` degrees.
-    static PointImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
+    static image::PointImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle);
     static bool fileExists(const QString &path);
-    static PointImage createColorImage(QSizeF size, const RGBColor &color);
+    static image::PointImage createColorImage(QSizeF size, const image::RGBColor &color);
     // The largest picture of an image file, one point per pixel; null when unreadable.
     static QImage getImage(const QString &path);
 
@@ -81,7 +81,7 @@ protected:
 
 private:
     void awakeFromNib();
-    scene3d::Node::Ptr buildPlanetNode(const QString &tsecs, const RGBColor &color, qint64 styleIndex,
+    scene3d::Node::Ptr buildPlanetNode(const QString &tsecs, const image::RGBColor &color, qint64 styleIndex,
                                        qint64 surfaceIndex, const QString &x, const QString &y, const QString &z,
                                        const QString &radius);
     QImage surfaceImage(qint64 surfaceIndex);

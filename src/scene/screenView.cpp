@@ -11,12 +11,12 @@
 
 namespace {
 
-RGBColor grey(float g)
+image::RGBColor grey(float g)
 {
     return {g, g, g, 1.f};
 }
 
-RGBColor calibrated255(int r, int g, int b)
+image::RGBColor calibrated255(int r, int g, int b)
 {
     return {float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, 1.f};
 }
@@ -40,13 +40,13 @@ void screenView::awakeFromNib()
     m_showAxes = true;
 }
 
-std::optional<RGBColor> screenView::backdropColor(qint64 index)
+std::optional<image::RGBColor> screenView::backdropColor(qint64 index)
 {
     switch (index) {
     case 1:
-        return RGBColor::white();
+        return image::RGBColor::white();
     case 2:
-        return RGBColor::black();
+        return image::RGBColor::black();
     case 3:
         return calibrated255(20, 30, 80);
     case 4:
@@ -54,11 +54,11 @@ std::optional<RGBColor> screenView::backdropColor(qint64 index)
     case 5:
         return calibrated255(5, 5, 20);
     case 6:
-        return RGBColor{1.f, 1.f, 0.f, 1.f};
+        return image::RGBColor{1.f, 1.f, 0.f, 1.f};
     case 7:
-        return RGBColor{1.f, 0.5f, 0.f, 1.f};
+        return image::RGBColor{1.f, 0.5f, 0.f, 1.f};
     case 8:
-        return RGBColor::blue_();
+        return image::RGBColor::blue_();
     default:
         return std::nullopt;
     }
@@ -79,9 +79,9 @@ void screenView::changeBackColor(qint64 backdropIndex)
         // Made at the screen's density so that the squares' edges stay sharp.
         const QSizeF size = getScreenSize();
         const qreal dpr = devicePixelRatioF();
-        const PointImage board =
+        const image::PointImage board =
             getCheckboard(kSquare * dpr, size.width() * dpr, size.height() * dpr, grey(0.99f), grey(0.75f));
-        m_myImage = PointImage(board.bitmap(), size);
+        m_myImage = image::PointImage(board.bitmap(), size);
     }
     update();
 }
@@ -109,19 +109,19 @@ QSizeF screenView::getScreenSize() const
     return QSizeF(width(), height());
 }
 
-PointImage screenView::createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage screenView::createColorImage(QSizeF size, const image::RGBColor &color)
 {
     return core::createColorImage(size, color);
 }
 
-PointImage screenView::getCheckboard(double square, double width, double height, const RGBColor &color0,
-                                     const RGBColor &color1)
+image::PointImage screenView::getCheckboard(double square, double width, double height, const image::RGBColor &color0,
+                                            const image::RGBColor &color1)
 {
     return image::checkerboard(square, width, height, color0, color1);
 }
 
 screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName, double fontSize,
-                                                          const RGBColor &color)
+                                                          const image::RGBColor &color)
 {
     QFont font(fontName);
     font.setPixelSize(std::max(1, int(std::lround(fontSize))));
@@ -151,7 +151,7 @@ void screenView::paintEvent(QPaintEvent *)
     const double cx = width() / 2.0;
     const double cy = height() / 2.0;
 
-    const auto drawLabel = [&](const QString &text, double x, double y, const RGBColor &color) {
+    const auto drawLabel = [&](const QString &text, double x, double y, const image::RGBColor &color) {
         const AttributedText t = makeAttributedText(text, QStringLiteral("Helvetica"), 16, color);
         p.setFont(t.font);
         p.setPen(t.color);
@@ -159,7 +159,7 @@ void screenView::paintEvent(QPaintEvent *)
         const QFontMetricsF fm(t.font);
         p.drawText(at(x, y + fm.descent()), t.text);
     };
-    const auto drawArrow = [&](QPointF tip, QPointF head1, QPointF head2, const RGBColor &color) {
+    const auto drawArrow = [&](QPointF tip, QPointF head1, QPointF head2, const image::RGBColor &color) {
         QPen pen(color.toQColor(), 1.5);
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
@@ -168,15 +168,15 @@ void screenView::paintEvent(QPaintEvent *)
         p.drawLine(tip, head2);
     };
 
-    const RGBColor red = calibrated255(230, 0, 0);
+    const image::RGBColor red = calibrated255(230, 0, 0);
     drawArrow(at(cx + kArrow, cy), at(cx + kArrow - kHeadLength, cy + kHeadHalfWidth),
               at(cx + kArrow - kHeadLength, cy - kHeadHalfWidth), red);
     drawLabel(QStringLiteral("X"), cx + 165, cy - 10, red);
 
-    const RGBColor green = calibrated255(0, 160, 0);
+    const image::RGBColor green = calibrated255(0, 160, 0);
     drawArrow(at(cx, cy + kArrow), at(cx + kHeadHalfWidth, cy + kArrow - kHeadLength),
               at(cx - kHeadHalfWidth, cy + kArrow - kHeadLength), green);
     drawLabel(QStringLiteral("Y"), cx - 5, cy + 165, green);
 
-    drawLabel(QStringLiteral("Z"), cx - 5, cy - 17, RGBColor::blue_());
+    drawLabel(QStringLiteral("Z"), cx - 5, cy - 17, image::RGBColor::blue_());
 }

@@ -36,11 +36,11 @@ public:
     void setupBackgroundImage();
     QSizeF getScreenSize() const;
 
-    static PointImage createColorImage(QSizeF size, const RGBColor &color);
+    static image::PointImage createColorImage(QSizeF size, const image::RGBColor &color);
     // A checkerboard of width x height points with squares of `square`
     // points, a corner of the squares at the top-left corner, which holds color0.
-    static PointImage getCheckboard(double square, double width, double height, const RGBColor &color0,
-                                    const RGBColor &color1);
+    static image::PointImage getCheckboard(double square, double width, double height, const image::RGBColor &color0,
+                                           const image::RGBColor &color1);
 
     struct AttributedText {
         QString text;
@@ -49,15 +49,15 @@ public:
     };
     // A text with the font of that name at that size in pixels and a colour.
     static AttributedText makeAttributedText(const QString &text, const QString &fontName, double fontSize,
-                                             const RGBColor &color);
+                                             const image::RGBColor &color);
 
     // The state, for the application and tests.
     qint64 currentColor() const { return m_currentColor; }
     bool axesShown() const { return m_showAxes; }
-    const PointImage &backdropImage() const { return m_myImage; }
+    const image::PointImage &backdropImage() const { return m_myImage; }
 
     // The colour of a solid backdrop index (1 to 8); none for the checkerboard.
-    static std::optional<RGBColor> backdropColor(qint64 backdropIndex);
+    static std::optional<image::RGBColor> backdropColor(qint64 backdropIndex);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,7 +65,7 @@ protected:
 private:
     void awakeFromNib();
 
-    PointImage m_myImage;
+    image::PointImage m_myImage;
     bool m_showAxes = false;
     qint64 m_currentColor = 0;
 };

@@ -58,6 +58,13 @@ QPixmap AboutBox::icon(int side, qreal devicePixelRatio)
     return pix;
 }
 
+void AboutBox::present(const QString &appName, const QString &title, QWidget *parent)
+{
+    auto *box = new AboutBox(appName, title, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 AboutBox::AboutBox(const QString &appName, const QString &title, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutBox"));

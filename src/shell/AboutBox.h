@@ -12,6 +12,8 @@ class AboutBox : public QDialog {
     Q_OBJECT
 public:
     AboutBox(const QString &appName, const QString &title, QWidget *parent = nullptr);
+    // A box of its own over `parent`, gone once closed.
+    static void present(const QString &appName, const QString &title, QWidget *parent);
 
     // The icon: the bundle's "AppIcon" where it ships one, else a planet
     // drawn at `side` pixels.

@@ -1,11 +1,19 @@
 #include "shell/PanelControls.h"
 
 #include "planets/PlanetList.h"
+#include "shell/Menus.h"
+#include "shell/mainWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
 
 namespace shell {
+
+PanelControls::Controls PanelControls::Controls::of(const Menus &menus, const mainWindow &window)
+{
+    return {menus.planetDelete, window.deletePlanetButton1, window.allButton1, menus.fileExport, window.exportButton1};
+}
 
 PanelControls::PanelControls(const planets::PlanetList &planets, const Controls &controls)
     : m_planets(planets), m_planetDelete(controls.planetDelete), m_deleteButton(controls.deletePlanetButton1),

@@ -9,7 +9,11 @@ namespace planets {
 class PlanetList;
 }
 
+class mainWindow;
+
 namespace shell {
+
+class Menus;
 
 // The one owner of the enabled states of the main panel's planet controls
 // and their menu twins: the delete button and Planet ▸ Delete, the All
@@ -25,6 +29,9 @@ public:
         QAbstractButton *allButton1 = nullptr; // checkable: on while all are shown
         QAction *fileExport = nullptr;
         QAbstractButton *exportButton1 = nullptr;
+
+        // The program's own: the Planet and File menus' items and the main panel's buttons.
+        static Controls of(const Menus &menus, const mainWindow &window);
     };
 
     PanelControls(const planets::PlanetList &planets, const Controls &controls);

@@ -2,7 +2,7 @@
 
 namespace shell {
 namespace {
-constexpr RGBColor kBandBlue{0.f, 50.f / 255.f, 220.f / 255.f, 1.f};
+constexpr image::RGBColor kBandBlue{0.f, 50.f / 255.f, 220.f / 255.f, 1.f};
 } // namespace
 
 headerView::headerView(QWidget *parent) : solidBackgroundView(kBandBlue, "headerView", parent) {}

@@ -27,7 +27,7 @@ void mainView::refreshMain()
 void mainView::makeGradation()
 {
     const QSizeF size(width(), height());
-    PointImage base = createColorImage(size, RGBColor::black());
+    image::PointImage base = createColorImage(size, image::RGBColor::black());
 
     m_key1a = QStringLiteral("red");
     m_key1b = QStringLiteral("green");
@@ -42,7 +42,7 @@ void mainView::makeGradation()
     };
     m_colorArray.clear();
     for (const auto &stop : kStops) {
-        m_dict = gradientStop();
+        m_dict = gradients::gradientStop();
         m_dict.insert(m_key1a, QLatin1String(stop[0]));
         m_dict.insert(m_key1b, QLatin1String(stop[1]));
         m_dict.insert(m_key1c, QLatin1String(stop[2]));
@@ -51,7 +51,7 @@ void mainView::makeGradation()
         m_colorArray.append(m_dict);
     }
 
-    const PointImage band = createGradientImage(QSizeF(size.width(), kBandHeight), 270);
+    const image::PointImage band = createGradientImage(QSizeF(size.width(), kBandHeight), 270);
     m_myImage = overImage2(std::move(base), band, QPointF(0, size.height() - kBandHeight));
     // Black under an opaque band: every pixel is opaque, so the same bytes
     // serve as an RGB32 image, which paints without blending.
@@ -61,18 +61,18 @@ void mainView::makeGradation()
                    : QImage(bits.constBits(), bits.width(), bits.height(), bits.bytesPerLine(), QImage::Format_RGB32);
 }
 
-PointImage mainView::createColorImage(QSizeF size, const RGBColor &color)
+image::PointImage mainView::createColorImage(QSizeF size, const image::RGBColor &color)
 {
     return core::createColorImage(size, color);
 }
 
-PointImage mainView::createGradientImage(QSizeF size, double angle) const
+image::PointImage mainView::createGradientImage(QSizeF size, double angle) const
 {
-    const StopKeys keys{m_key1a, m_key1b, m_key1c, m_key1d, m_key1e};
-    return ::createGradientImage(m_colorArray, keys, size, angle);
+    const gradients::StopKeys keys{m_key1a, m_key1b, m_key1c, m_key1d, m_key1e};
+    return gradients::createGradientImage(m_colorArray, keys, size, angle);
 }
 
-PointImage mainView::overImage2(PointImage base, const PointImage &overlay, QPointF point)
+image::PointImage mainView::overImage2(image::PointImage base, const image::PointImage &overlay, QPointF point)
 {
     return image::overlay(image::Image::fromPointImage(std::move(base)), image::Image::fromPointImage(overlay), point)
         .toPointImage();

@@ -30,15 +30,15 @@ public:
     void makeGradation();
 
     // The view's own copies of the shared image operations.
-    static PointImage createColorImage(QSizeF size, const RGBColor &color);
-    PointImage createGradientImage(QSizeF size, double angle) const;
+    static image::PointImage createColorImage(QSizeF size, const image::RGBColor &color);
+    image::PointImage createGradientImage(QSizeF size, double angle) const;
     // The base with the overlay drawn over it, the overlay's lower-left
     // corner at `point` (y upward from the base's bottom edge).
-    static PointImage overImage2(PointImage base, const PointImage &overlay, QPointF point);
+    static image::PointImage overImage2(image::PointImage base, const image::PointImage &overlay, QPointF point);
 
-    const PointImage *myImage() const { return m_myImage ? &*m_myImage : nullptr; }
-    const ::colorArray &colorArray() const { return m_colorArray; }
-    const gradientStop &dict() const { return m_dict; }
+    const image::PointImage *myImage() const { return m_myImage ? &*m_myImage : nullptr; }
+    const gradients::colorArray &colorArray() const { return m_colorArray; }
+    const gradients::gradientStop &dict() const { return m_dict; }
     const QString &key1a() const { return m_key1a; }
     const QString &key1b() const { return m_key1b; }
     const QString &key1c() const { return m_key1c; }
@@ -51,9 +51,9 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    std::optional<PointImage> m_myImage;
+    std::optional<image::PointImage> m_myImage;
     QImage m_opaque; // myImage's pixels, seen as RGB32 for painting
-    ::colorArray m_colorArray;
-    gradientStop m_dict;
+    gradients::colorArray m_colorArray;
+    gradients::gradientStop m_dict;
     QString m_key1a, m_key1b, m_key1c, m_key1d, m_key1e;
 };

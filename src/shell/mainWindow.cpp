@@ -278,6 +278,14 @@ void mainWindow::zoom()
     m_frame->zoom();
 }
 
+void mainWindow::bringAllToFront()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->raise();
+    activateWindow();
+}
+
 void mainWindow::toggleFullScreen()
 {
     m_events->toggleFullScreen();

@@ -89,6 +89,8 @@ public:
     bool becomeFirstResponder() const { return true; }
     void miniaturize();
     void zoom();
+    // Every shown window raised, this one in front.
+    void bringAllToFront();
     void toggleFullScreen();
     bool isInFullScreen() const;
     bool isZoomed() const;

@@ -29,9 +29,9 @@ QRect fromBottomLeft(double x, double y, double w, double h, double height)
 
 bool inRange(const QString &text, int low, int high)
 {
-    if (!numtext::isPositiveIntegerText(text))
+    if (!text::isPositiveIntegerText(text))
         return false;
-    const float v = numtext::floatValue(text);
+    const float v = text::floatValue(text);
     return v >= float(low) && v <= float(high);
 }
 
@@ -294,9 +294,9 @@ void mainWindowController::updateSizeFields()
     // be; the fields show the nearest size they accept.
     const QSize area = m_window.topView1->size();
     m_window.widthField1->setText(
-        numtext::format00f(std::clamp(area.width() - 2.0, double(kMinWidth), double(kMaxWidth))));
+        text::format00f(std::clamp(area.width() - 2.0, double(kMinWidth), double(kMaxWidth))));
     m_window.heightField1->setText(
-        numtext::format00f(std::clamp(area.height() - 2.0, double(kMinHeight), double(kMaxHeight))));
+        text::format00f(std::clamp(area.height() - 2.0, double(kMinHeight), double(kMaxHeight))));
 }
 
 void mainWindowController::openDocumentSize(const QString &width, const QString &height, bool widthValid,
@@ -312,8 +312,8 @@ void mainWindowController::openDocumentSize(const QString &width, const QString 
 
 void mainWindowController::setTopFrame()
 {
-    const float w = numtext::floatValue(m_window.widthField1->text()) + 2.0f;
-    const float h = numtext::floatValue(m_window.heightField1->text()) + 2.0f;
+    const float w = text::floatValue(m_window.widthField1->text()) + 2.0f;
+    const float h = text::floatValue(m_window.heightField1->text()) + 2.0f;
     // A size is a window's own: full screen and zoom are left first, so the
     // window gets its title bar and its place back before it is sized.
     if (m_window.isInFullScreen())

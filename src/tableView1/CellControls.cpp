@@ -106,7 +106,7 @@ QSize colorWell1_09::sizeHint() const
 void colorWell1_09::setColor(const QColor &color)
 {
     m_color = color;
-    colorpanel::follow(this, color);
+    controls::follow(this, color);
     update();
 }
 
@@ -137,7 +137,7 @@ void colorWell1_09::paintEvent(QPaintEvent *)
 void colorWell1_09::openPanel()
 {
     QPointer<colorWell1_09> self(this);
-    colorpanel::open(this, m_color, [self](const QColor &c) {
+    controls::open(this, m_color, [self](const QColor &c) {
         if (self)
             self->userChangedColor(c);
     });
@@ -145,7 +145,7 @@ void colorWell1_09::openPanel()
 
 QColorDialog *colorWell1_09::colorPanel() const
 {
-    return colorpanel::owner() == this ? colorpanel::dialog() : nullptr;
+    return controls::owner() == this ? controls::dialog() : nullptr;
 }
 
 void colorWell1_09::userChangedColor(const QColor &color)

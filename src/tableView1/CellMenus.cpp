@@ -88,21 +88,21 @@ styleMetalMenu1_03::styleMetalMenu1_03(HandlerLookup handlers, QObject *parent) 
     awakeFromNib();
 }
 
-QImage styleMetalMenu1_03::makeGradientImage(const Gradient *gradient, QSizeF size, double angle)
+QImage styleMetalMenu1_03::makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle)
 {
-    return ::makeGradientImage(gradient, size, angle).bitmap();
+    return gradients::makeGradientImage(gradient, size, angle).bitmap();
 }
 
 void styleMetalMenu1_03::awakeFromNib()
 {
     m_items.clear();
-    gradientLibrary library;
+    gradients::gradientLibrary library;
     for (int i = 0; i <= kLastStyle; ++i) {
         if (i == 0) {
             appendItem(kSelectOne, {});
             continue;
         }
-        const Gradient gradient = library.getGradient(i);
+        const image::Gradient gradient = library.getGradient(i);
         m_side = isRetina() ? 128 : 64;
         appendItem(QString::number(i), makeGradientImage(&gradient, QSizeF(m_side, m_side), 270));
     }

@@ -57,7 +57,7 @@ public:
     void awakeFromNib();
     void performActionForItemAtIndex(int index) override;
     // The gradient painted across a new image of a point size at an angle.
-    static QImage makeGradientImage(const Gradient *gradient, QSizeF size, double angle);
+    static QImage makeGradientImage(const image::Gradient *gradient, QSizeF size, double angle);
 };
 
 // "- Select one -" and the 48 surface images as thumbnails.

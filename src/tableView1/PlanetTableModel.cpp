@@ -42,7 +42,7 @@ int PlanetTableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : Col::ColumnCount;
 }
 
-const planetRecord *PlanetTableModel::record(int row) const
+const planets::planetRecord *PlanetTableModel::record(int row) const
 {
     if (row < 0 || row >= m_count || row >= m_planets.size())
         return nullptr;
@@ -51,26 +51,26 @@ const planetRecord *PlanetTableModel::record(int row) const
 
 QVariant PlanetTableModel::data(const QModelIndex &index, int role) const
 {
-    const planetRecord *r = record(index.row());
+    const planets::planetRecord *r = record(index.row());
     if (!r || index.column() < 0 || index.column() >= Col::ColumnCount)
         return {};
-    const planetRecord::Key key = Col::columns()[index.column()].key;
+    const planets::planetRecord::Key key = Col::columns()[index.column()].key;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (key == planetRecord::Color)
+        if (key == planets::planetRecord::Color)
             return r->color().toQColor();
-        if (key == planetRecord::StyleIndex || key == planetRecord::SurfaceIndex)
-            return numtext::intValue(r->text(key));
-        if (key == planetRecord::State)
+        if (key == planets::planetRecord::StyleIndex || key == planets::planetRecord::SurfaceIndex)
+            return text::intValue(r->text(key));
+        if (key == planets::planetRecord::State)
             return {};
         return r->text(key);
     case Qt::CheckStateRole:
-        if (key == planetRecord::State)
+        if (key == planets::planetRecord::State)
             return r->isShown() ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::AccessibleTextRole:
-        if (key == planetRecord::Color)
+        if (key == planets::planetRecord::Color)
             return r->color().toQColor().name();
         return r->text(key);
     default:
@@ -157,7 +157,7 @@ void PlanetCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->fillRect(option.rect, option.palette.brush(QPalette::AlternateBase));
 
     const auto *model = static_cast<const PlanetTableModel *>(index.model());
-    const planetRecord *r = model->record(index.row());
+    const planets::planetRecord *r = model->record(index.row());
     if (!r || m_table->controlAt(index.row(), index.column()))
         return; // the live control covers the cell
     const QRect rect = option.rect;
@@ -257,7 +257,7 @@ QWidget *PlanetCellDelegate::createEditor(QWidget *parent, const QStyleOptionVie
 void PlanetCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const auto *model = static_cast<const PlanetTableModel *>(index.model());
-    const planetRecord *r = model->record(index.row());
+    const planets::planetRecord *r = model->record(index.row());
     if (!r)
         return;
     switch (index.column()) {

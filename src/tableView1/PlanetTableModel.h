@@ -23,7 +23,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The record of a row, or null.
-    const planetRecord *record(int row) const;
+    const planets::planetRecord *record(int row) const;
 
 private:
     const planets::PlanetList &m_planets;

@@ -14,15 +14,15 @@
 const std::array<PlanetTableView::ColumnInfo, PlanetTableView::ColumnCount> &PlanetTableView::columns()
 {
     static const std::array<ColumnInfo, ColumnCount> table{{
-        {QStringLiteral("nameColumn"), 101, planetRecord::Name, QStringLiteral("Name"), 170},
-        {QStringLiteral("stateColumn"), 102, planetRecord::State, QStringLiteral("Shown"), 58},
-        {QStringLiteral("styleColumn"), 103, planetRecord::StyleIndex, QStringLiteral("Style"), 120},
-        {QStringLiteral("surfaceColumn"), 104, planetRecord::SurfaceIndex, QStringLiteral("Surface"), 140},
-        {QStringLiteral("xColumn"), 105, planetRecord::XValue, QStringLiteral("X"), 100},
-        {QStringLiteral("yColumn"), 106, planetRecord::YValue, QStringLiteral("Y"), 100},
-        {QStringLiteral("zColumn"), 107, planetRecord::ZValue, QStringLiteral("Z"), 100},
-        {QStringLiteral("radiusColumn"), 108, planetRecord::Radius, QStringLiteral("Radius"), 90},
-        {QStringLiteral("colorColumn"), 109, planetRecord::Color, QStringLiteral("Colour"), 70},
+        {QStringLiteral("nameColumn"), 101, planets::planetRecord::Name, QStringLiteral("Name"), 170},
+        {QStringLiteral("stateColumn"), 102, planets::planetRecord::State, QStringLiteral("Shown"), 58},
+        {QStringLiteral("styleColumn"), 103, planets::planetRecord::StyleIndex, QStringLiteral("Style"), 120},
+        {QStringLiteral("surfaceColumn"), 104, planets::planetRecord::SurfaceIndex, QStringLiteral("Surface"), 140},
+        {QStringLiteral("xColumn"), 105, planets::planetRecord::XValue, QStringLiteral("X"), 100},
+        {QStringLiteral("yColumn"), 106, planets::planetRecord::YValue, QStringLiteral("Y"), 100},
+        {QStringLiteral("zColumn"), 107, planets::planetRecord::ZValue, QStringLiteral("Z"), 100},
+        {QStringLiteral("radiusColumn"), 108, planets::planetRecord::Radius, QStringLiteral("Radius"), 90},
+        {QStringLiteral("colorColumn"), 109, planets::planetRecord::Color, QStringLiteral("Colour"), 70},
     }};
     return table;
 }

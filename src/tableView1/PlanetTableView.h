@@ -37,7 +37,7 @@ public:
     struct ColumnInfo {
         QString identifier; // "nameColumn" ...
         int tag;            // 101 ...
-        planetRecord::Key key;
+        planets::planetRecord::Key key;
         QString title;
         int width;
     };

@@ -15,7 +15,7 @@ namespace toolkit {
 
 namespace {
 
-RGBColor toRGBColor(const Color &color)
+image::RGBColor toRGBColor(const Color &color)
 {
     const auto c = color.rgbaComponents().value_or(std::array<double, 4>{0, 0, 0, 1});
     return {float(c[0]), float(c[1]), float(c[2]), float(c[3])};
@@ -157,20 +157,21 @@ image::Image createGradientImage(QSizeF size, const Color &startColor, const Col
     bits.fill(Qt::transparent);
     const auto stop = [](const Color &c, double location) {
         const auto v = c.rgbaComponents().value_or(std::array<double, 4>{0, 0, 0, 1});
-        return Gradient::Stop{v[0], v[1], v[2], v[3], location};
+        return image::Gradient::Stop{v[0], v[1], v[2], v[3], location};
     };
-    Gradient({stop(startColor, 0.0), stop(endColor, 1.0)}).paint(bits, bits.rect(), double(angle));
+    image::Gradient({stop(startColor, 0.0), stop(endColor, 1.0)}).paint(bits, bits.rect(), double(angle));
     return image::Image(size, {bits});
 }
 
-image::Image gradientText(const QString &text, const QString &fontName, double fontSize, const Gradient &gradient,
-                          double angle, bool bold, bool italic)
+image::Image gradientText(const QString &text, const QString &fontName, double fontSize,
+                          const image::Gradient &gradient, double angle, bool bold, bool italic)
 {
     const QFont font =
-        makeBolItalicFont(fonts::fontWithName(fontName, fontSize).value_or(styledtext::defaultFont()), bold, italic);
-    const StyledText styled(text, {{StyledText::FontAttribute, font},
-                                   {StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor::white())}});
-    const styledtext::Layout layout(styled);
+        makeBolItalicFont(text::fontWithName(fontName, fontSize).value_or(text::defaultFont()), bold, italic);
+    const text::StyledText styled(
+        text, {{text::StyledText::FontAttribute, font},
+               {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(image::RGBColor::white())}});
+    const text::Layout layout(styled);
     const QSizeF size = text.isEmpty() ? QSizeF(0, 0) : layout.size();
     const std::optional<QSize> pixels = image::pixelSizeFor(size);
     if (!pixels)
@@ -204,7 +205,7 @@ image::FilterImage convertCIImage(const image::Image &image)
 
 image::Image getCheckboard(double square, double width, double height, const Color &color0, const Color &color1)
 {
-    const PointImage board = image::checkerboard(square, width, height, toRGBColor(color0), toRGBColor(color1));
+    const image::PointImage board = image::checkerboard(square, width, height, toRGBColor(color0), toRGBColor(color1));
     if (board.isNull())
         return {};
     return image::Image::fromPointImage(board);

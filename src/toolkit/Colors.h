@@ -64,8 +64,8 @@ image::Image createGradientImage(QSizeF size, const Color &startColor, const Col
 // default font when none has the name) with the bold and italic traits.
 // Outside the glyphs the image stays transparent; an empty text gives an
 // image of no size.
-image::Image gradientText(const QString &text, const QString &fontName, double fontSize, const Gradient &gradient,
-                          double angle, bool bold, bool italic);
+image::Image gradientText(const QString &text, const QString &fontName, double fontSize,
+                          const image::Gradient &gradient, double angle, bool bold, bool italic);
 
 // The filters' input: the image's best bitmap as premultiplied pixels over
 // its own extent.

@@ -111,14 +111,14 @@ QString timecodeText(double t, const std::function<QString(double)> &format)
     double s = std::max(0.0, rest - 60.0 * double(m));
     QString secs = format(s);
     // Round first, pad after: 59.999 is "00:01:00.00", never "00:00:60.00".
-    if (numtext::doubleValue(secs) >= 60) {
+    if (text::doubleValue(secs) >= 60) {
         secs = format(0);
         if (++m == 60) {
             m = 0;
             ++h;
         }
     }
-    if (numtext::doubleValue(secs) < 10)
+    if (text::doubleValue(secs) < 10)
         secs.prepend(QLatin1Char('0'));
     return twoDigits(h) + QLatin1Char(':') + twoDigits(m) + QLatin1Char(':') + secs;
 }
@@ -154,7 +154,7 @@ qint64 convertCalendarTsecs(qint64 year, qint64 month, qint64 day, const Clock &
 
 QDateTime convertSecsToDate(const QString &secsText, const Clock &clock)
 {
-    return atSecs(numtext::longLongValue(secsText), clock);
+    return atSecs(text::longLongValue(secsText), clock);
 }
 
 QString makeDate(qint64 year, qint64 month, qint64 day, qint64 style)
@@ -249,7 +249,7 @@ QString getTimecode1(const QVariant &duration)
 {
     double t = 0;
     if (duration.typeId() == QMetaType::QString || duration.typeId() == QMetaType::QByteArray) {
-        t = numtext::doubleValue(duration.toString());
+        t = text::doubleValue(duration.toString());
     } else {
         bool ok = false;
         const double v = duration.toDouble(&ok);
@@ -261,11 +261,11 @@ QString getTimecode1(const QVariant &duration)
 QString getTimecode2(double duration)
 {
     return timecodeText(duration, [](double s) {
-        QString g = numtext::formatG(s);
+        QString g = text::formatG(s);
         if (!g.contains(QLatin1Char('e')))
             return g;
         // Too small for "%g" without an exponent: plain decimals instead.
-        QString f = numtext::formatF(s);
+        QString f = text::formatF(s);
         while (f.endsWith(QLatin1Char('0')))
             f.chop(1);
         if (f.endsWith(QLatin1Char('.')))
@@ -281,7 +281,7 @@ QString getTimecode3(double duration)
 
 QString getTimecode4(double duration)
 {
-    return timecodeText(duration, numtext::format02f);
+    return timecodeText(duration, text::format02f);
 }
 
 } // namespace toolkit

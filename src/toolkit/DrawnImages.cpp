@@ -26,12 +26,13 @@ image::Image textOnClear(const QString &text, const image::TextStyle &style, QSi
 
 } // namespace
 
-image::Image stringImage0(const QString &text, const RGBColor &fill, QSizeF size)
+image::Image stringImage0(const QString &text, const image::RGBColor &fill, QSizeF size)
 {
     return image::textTile(text, fill.toQColor(), size, image::TextStyle::named(kHelvetica, 12, Qt::white));
 }
 
-image::Image stringImage2(const QString &text, const RGBColor &fill, const RGBColor &textColor, QSizeF size)
+image::Image stringImage2(const QString &text, const image::RGBColor &fill, const image::RGBColor &textColor,
+                          QSizeF size)
 {
     return image::textTile(text, fill.toQColor(), size, image::TextStyle::named(kHelvetica, 14, textColor.toQColor()));
 }
@@ -46,7 +47,7 @@ image::Image roundCorners2(const image::Image &source, QSizeF size, double xRadi
     return image::roundedClip(source, size, xRadius, yRadius);
 }
 
-image::Image drawCircle(QSizeF size, const RGBColor &color)
+image::Image drawCircle(QSizeF size, const image::RGBColor &color)
 {
     image::Image out = image::bitmapCanvas(size);
     if (!out)
@@ -62,7 +63,7 @@ image::Image drawCircle(QSizeF size, const RGBColor &color)
     return out;
 }
 
-image::Image textImage(const QString &text, const QString &fontName, double fontSize, const RGBColor &color)
+image::Image textImage(const QString &text, const QString &fontName, double fontSize, const image::RGBColor &color)
 {
     const image::TextStyle style = image::TextStyle::named(fontName, fontSize, color.toQColor());
     return textOnClear(text, style, style.measure(text), QPointF(0, 0));
@@ -76,7 +77,7 @@ image::Image fontImage(const QString &text, const QString &fontName, double font
 }
 
 image::Image fontImage2(const QWidget *view, const QString &text, const QString &fontName, double fontSize,
-                        const RGBColor &color)
+                        const image::RGBColor &color)
 {
     if (!view)
         return {};
@@ -85,26 +86,26 @@ image::Image fontImage2(const QWidget *view, const QString &text, const QString 
     return textOnClear(text, style, size, QPointF(0, (size.height() - style.measure(text).height()) / 2));
 }
 
-image::Image makeAttributedImage(const StyledText &text, const QRectF &rect)
+image::Image makeAttributedImage(const text::StyledText &text, const QRectF &rect)
 {
-    image::Image out = image::bitmapCanvas(styledtext::size(text));
+    image::Image out = image::bitmapCanvas(text::size(text));
     if (!out)
         return out;
     image::Canvas canvas(out, 1.0);
     canvas.paintDownward(rect, [&](QPainter &p) {
         p.setClipRect(rect, Qt::IntersectClip);
-        styledtext::draw(p, text, rect.topLeft(), rect.width());
+        text::draw(p, text, rect.topLeft(), rect.width());
     });
     return out;
 }
 
-image::Image fillRectanble(QSizeF size, const RGBColor &color)
+image::Image fillRectanble(QSizeF size, const image::RGBColor &color)
 {
-    const PointImage filled = core::createColorImage(size, color);
+    const image::PointImage filled = core::createColorImage(size, color);
     return filled.isNull() ? image::Image() : image::Image::fromPointImage(filled);
 }
 
-image::Image fillCircle(double diameter, const RGBColor &color)
+image::Image fillCircle(double diameter, const image::RGBColor &color)
 {
     image::Image square = fillRectanble(QSizeF(diameter, diameter), color);
     if (!square)

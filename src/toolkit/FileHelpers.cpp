@@ -162,7 +162,7 @@ std::optional<QString> readText(const QString &path)
     QByteArray bytes;
     if (!files::readRegularFile(path, kMaxTextBytes, &bytes))
         return std::nullopt;
-    return strings::decodeUtf8(bytes);
+    return text::decodeUtf8(bytes);
 }
 
 std::optional<QByteArray> convertURLtoBookmark(const QUrl &url)
@@ -207,8 +207,7 @@ qint64 getFilesize(const QString &path)
 
 QString translateSize(const QVariant &size, qint64 unit)
 {
-    const qint64 bytes =
-        size.typeId() == QMetaType::QString ? numtext::longLongValue(size.toString()) : size.toLongLong();
+    const qint64 bytes = size.typeId() == QMetaType::QString ? text::longLongValue(size.toString()) : size.toLongLong();
     float divisor = 1000000000.f;
     const char *suffix = "GB";
     if (unit == 0) {
@@ -218,7 +217,7 @@ QString translateSize(const QVariant &size, qint64 unit)
         divisor = 1000000.f;
         suffix = "MB";
     }
-    return numtext::format01f(double(float(bytes) / divisor)) + QLatin1String(suffix);
+    return text::format01f(double(float(bytes) / divisor)) + QLatin1String(suffix);
 }
 
 } // namespace toolkit

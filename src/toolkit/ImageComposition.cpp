@@ -29,9 +29,9 @@ QImage appendMouseCursor(const QImage &screenPicture)
     return screen::withCursor(screenPicture, screen::currentCursor());
 }
 
-image::Image createImage(QSizeF size, const RGBColor &color)
+image::Image createImage(QSizeF size, const image::RGBColor &color)
 {
-    const PointImage filled = core::createColorImage(size, color);
+    const image::PointImage filled = core::createColorImage(size, color);
     return filled.isNull() ? image::Image() : image::Image::fromPointImage(filled);
 }
 
@@ -44,7 +44,7 @@ image::Image clipImage(image::Image image, const QRectF &rect)
     return image;
 }
 
-image::Image borderImage(const image::Image &image, double bx, double by, const RGBColor &color)
+image::Image borderImage(const image::Image &image, double bx, double by, const image::RGBColor &color)
 {
     const QSizeF size(image.size().width() + 2 * bx, image.size().height() + 2 * by);
     if (!image.isValid() || !image::pixelSizeFor(size)) {
@@ -59,10 +59,10 @@ image::Image borderImage(const image::Image &image, double bx, double by, const 
     return out;
 }
 
-image::Image watermarkImage(image::Image image, const QString &text, double x, double y, const RGBColor &color,
+image::Image watermarkImage(image::Image image, const QString &text, double x, double y, const image::RGBColor &color,
                             const QString &fontName, const QVariant &fontSize, qint32 corner)
 {
-    const double size = fontSize.typeId() == QMetaType::QString ? double(numtext::floatValue(fontSize.toString()))
+    const double size = fontSize.typeId() == QMetaType::QString ? double(text::floatValue(fontSize.toString()))
                                                                 : double(fontSize.toFloat());
     const image::TextStyle style = image::TextStyle::named(fontName, size, color.toQColor());
     const QSizeF t = style.measure(text);
@@ -158,7 +158,7 @@ QByteArray convertImageData(const image::Image &image)
     return image::encodeTiffPages(image.representations());
 }
 
-image::Image dropshadowImage(const image::Image &image, float blur, const RGBColor &color)
+image::Image dropshadowImage(const image::Image &image, float blur, const image::RGBColor &color)
 {
     const float margin = blur * 1.25f;
     const QSizeF size = image.size();

@@ -27,17 +27,17 @@ image::Image takeScreenshot(bool withCursor);
 QImage appendMouseCursor(const QImage &screenPicture);
 
 // The size filled with the colour, as the shared solid-colour image.
-image::Image createImage(QSizeF size, const RGBColor &color);
+image::Image createImage(QSizeF size, const image::RGBColor &color);
 // The rectangle made fully transparent; the same image.
 image::Image clipImage(image::Image image, const QRectF &rect);
 // A new image bordered by bx and by points of the colour; the image's own
 // transparent parts stay transparent. Nil and "Invalid Image" for an image
 // that cannot be drawn or a bordered size that gives no bitmap.
-image::Image borderImage(const image::Image &image, double bx, double by, const RGBColor &color);
+image::Image borderImage(const image::Image &image, double bx, double by, const image::RGBColor &color);
 // The text drawn in a corner (1 top left, 2 top right, 3 bottom left,
 // 4 bottom right) inset by x and y; another corner draws nothing. The font
 // size is read as a single-precision number from a number or a number text.
-image::Image watermarkImage(image::Image image, const QString &text, double x, double y, const RGBColor &color,
+image::Image watermarkImage(image::Image image, const QString &text, double x, double y, const image::RGBColor &color,
                             const QString &fontName, const QVariant &fontSize, qint32 corner);
 // The part `source` of the image on a new image of `size`, from its
 // lower-left corner.
@@ -58,7 +58,7 @@ QByteArray convertImageData(const image::Image &image);
 // The image with a shadow of the blur radius and colour, a quarter of the
 // blur below it, on an image larger by 1.25 blur on every side; the image's
 // own density is kept.
-image::Image dropshadowImage(const image::Image &image, float blur, const RGBColor &color);
+image::Image dropshadowImage(const image::Image &image, float blur, const image::RGBColor &color);
 // The image's bitmap mirrored left to right, or top to bottom; one point per pixel.
 image::Image flipHImage(const image::Image &image);
 image::Image flipVImage(const image::Image &image);

@@ -14,14 +14,14 @@ QFont helvetica(double size)
 {
     // Where no Helvetica is installed the font system stands in its nearest family.
     QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(fonts::pixelSizeFor(size));
+    font.setPixelSize(text::pixelSizeFor(size));
     return font;
 }
 
-StyledText::Attributes styled(const RGBColor &colour, double fontSize)
+text::StyledText::Attributes styled(const image::RGBColor &colour, double fontSize)
 {
-    return {{StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)},
-            {StyledText::FontAttribute, helvetica(fontSize)}};
+    return {{text::StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)},
+            {text::StyledText::FontAttribute, helvetica(fontSize)}};
 }
 
 template <typename Counter>
@@ -39,12 +39,12 @@ QString firstFreePath(const QString &folder, const QString &name, const QString 
 
 } // namespace
 
-StyledText textAttributes(const QString &title, const RGBColor &titleColour, const QString &body,
-                          const RGBColor &bodyColour)
+text::StyledText textAttributes(const QString &title, const image::RGBColor &titleColour, const QString &body,
+                                const image::RGBColor &bodyColour)
 {
-    StyledText text(title, styled(titleColour, 13));
-    text.append(StyledText(QStringLiteral("\n")));
-    text.append(StyledText(body, styled(bodyColour, 11)));
+    text::StyledText text(title, styled(titleColour, 13));
+    text.append(text::StyledText(QStringLiteral("\n")));
+    text.append(text::StyledText(body, styled(bodyColour, 11)));
     return text;
 }
 
@@ -56,7 +56,7 @@ void insertStringTextview(ui::TextView &view, const QString &text)
     view.setSelectedRange({selection.location + text.size(), selection.length});
 }
 
-void syntaxHighlight1(ui::TextView &view, const QStringList &words, const RGBColor &colour)
+void syntaxHighlight1(ui::TextView &view, const QStringList &words, const image::RGBColor &colour)
 {
     const qsizetype caret = view.selectedRange().location;
     const QString s = view.string();
@@ -68,16 +68,18 @@ void syntaxHighlight1(ui::TextView &view, const QStringList &words, const RGBCol
         for (qsizetype at = s.indexOf(word); at >= 0; at = s.indexOf(word, at + 1))
             std::fill(marked.begin() + at, marked.begin() + at + word.size(), true);
     }
-    const StyledText::Attributes coloured{{StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)}};
-    StyledText text;
+    const text::StyledText::Attributes coloured{
+        {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(colour)}};
+    text::StyledText text;
     for (qsizetype i = 0; i < s.size();) {
         qsizetype end = i;
         while (end < s.size() && marked[std::size_t(end)] == marked[std::size_t(i)])
             ++end;
-        text.append(StyledText(s.mid(i, end - i), marked[std::size_t(i)] ? coloured : StyledText::Attributes()));
+        text.append(
+            text::StyledText(s.mid(i, end - i), marked[std::size_t(i)] ? coloured : text::StyledText::Attributes()));
         i = end;
     }
-    text.addAttribute(StyledText::FontAttribute, helvetica(14), 0, text.length());
+    text.addAttribute(text::StyledText::FontAttribute, helvetica(14), 0, text.length());
     view.setTextStorage(text);
     if (caret > 0)
         view.setSelectedRange({caret, 0});

@@ -17,13 +17,13 @@ namespace toolkit {
 
 // title + "\n" + body: the title in Helvetica 13 and its colour, the body in
 // Helvetica 11 and its colour; the line feed has no attributes.
-StyledText textAttributes(const QString &title, const RGBColor &titleColour, const QString &body,
-                          const RGBColor &bodyColour);
+text::StyledText textAttributes(const QString &title, const image::RGBColor &titleColour, const QString &body,
+                                const image::RGBColor &bodyColour);
 // Inserts the text before the selection, which stays on the same characters.
 void insertStringTextview(ui::TextView &view, const QString &text);
 // Colours every occurrence of every word (case-sensitive, inside longer words
 // too) and sets the whole text in Helvetica 14.
-void syntaxHighlight1(ui::TextView &view, const QStringList &words, const RGBColor &colour);
+void syntaxHighlight1(ui::TextView &view, const QStringList &words, const image::RGBColor &colour);
 
 QString makeSpace(qint64 count);
 QString appendMe(const QString &first, const QString &second);

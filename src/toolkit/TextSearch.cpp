@@ -143,26 +143,29 @@ QString harvest(const QString &separator, const QString &text, Harvest kind)
     // Cleaning only removes characters: a piece without "@" (or ":") cannot pass.
     if (separator.size() == 1) {
         // Line feeds become the separator: with a one-character separator both
-        // simply end a piece, in one pass over the text.
+        // simply end a piece. Only pieces holding the mark matter, so the scan
+        // jumps from mark to mark and widens each to its piece.
         const char16_t sep = separator.front().unicode();
         const char16_t m = mark.unicode();
+        if (m == sep || m == u'\n')
+            return result; // the mark always ends a piece, so no piece holds it
+        const QStringView all(text);
         const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
         const qsizetype n = text.size();
-        qsizetype start = 0;
-        bool marked = false;
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c == sep || c == u'\n') {
-                if (marked)
-                    take(QStringView(text).mid(start, i - start));
-                start = i + 1;
-                marked = false;
-            } else if (c == m) {
-                marked = true;
-            }
+        const auto ends = [&](qsizetype i) { return p[i] == sep || p[i] == u'\n'; };
+        qsizetype from = 0; // just past the last piece looked at
+        while (from < n) {
+            const qsizetype at = all.indexOf(mark, from);
+            if (at < 0)
+                break;
+            qsizetype start = at, end = at + 1;
+            while (start > from && !ends(start - 1))
+                --start;
+            while (end < n && !ends(end))
+                ++end;
+            take(all.mid(start, end - start));
+            from = end + 1;
         }
-        if (marked)
-            take(QStringView(text).mid(start));
         return result;
     }
     // A line feed has no case: the plain replacement is Replace's, only quicker.
@@ -317,7 +320,7 @@ double getHighestFloat(const QVariantList &values)
 {
     double best = 0.0;
     for (const QVariant &v : values) {
-        const float f = v.typeId() == QMetaType::QString ? numtext::floatValue(v.toString()) : v.toFloat();
+        const float f = v.typeId() == QMetaType::QString ? text::floatValue(v.toString()) : v.toFloat();
         if (double(f) > best)
             best = double(f);
     }
@@ -326,7 +329,7 @@ double getHighestFloat(const QVariantList &values)
 
 QString Replace(const QString &text, const QString &find, const QString &replacement)
 {
-    return strings::replaceIgnoringCase(text, find, replacement);
+    return text::replaceIgnoringCase(text, find, replacement);
 }
 
 QString removeAll(const QString &text, const QString &part)
@@ -338,7 +341,7 @@ QString removeAll(const QString &text, const QString &part)
 
 QString RemoveLines(const QString &text)
 {
-    return strings::trimmedBy(text, isLineBreak);
+    return text::trimmedBy(text, isLineBreak);
 }
 
 QString reverseText(const QString &text)
@@ -417,8 +420,8 @@ QString harvestURL(const QString &separator, const QString &text)
 bool NSStringIsValidEmail(const QString &text)
 {
     // Without regard to case: "Ann@Example.COM" is an address.
-    static const QRegularExpression email = strings::wholeTextPattern(kEmailPattern, false);
-    return strings::matchesWhole(text, email);
+    static const QRegularExpression email = text::wholeTextPattern(kEmailPattern, false);
+    return text::matchesWhole(text, email);
 }
 
 bool isValidEmail(const QString &text)
@@ -436,8 +439,8 @@ bool isInteger2(const QString &text)
     if (text == QLatin1String("0"))
         return true;
     if (Left(text, 1) == QLatin1String("-"))
-        return numtext::isPositiveIntegerText(text.mid(1));
-    return numtext::isPositiveIntegerText(text);
+        return text::isPositiveIntegerText(text.mid(1));
+    return text::isPositiveIntegerText(text);
 }
 
 bool isNumeric(const QString &text)

@@ -193,7 +193,7 @@ TEST(Launch, InitialStateWhenTheLaunchHasEnded)
     EXPECT_TRUE(d.canEnterFull);
     EXPECT_EQ(d.screenview()->currentColor(), 0); // currentBackground
     EXPECT_EQ(d.introductionWindow()->currentPage(), 1);
-    EXPECT_EQ(d.planetEditor().popovers().lightColor(), RGBColor::white());
+    EXPECT_EQ(d.planetEditor().popovers().lightColor(), image::RGBColor::white());
     EXPECT_TRUE(d.menuArray().isEmpty());
 
     const shell::Menus &m = d.menus();

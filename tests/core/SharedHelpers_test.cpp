@@ -102,15 +102,15 @@ TEST(SharedHelpers, FileOperations)
 
 TEST(SharedHelpers, ColorImage)
 {
-    const PointImage img = createColorImage(QSizeF(10.7, 5.2), RGBColor{1, 0, 0, 0.5f});
+    const image::PointImage img = createColorImage(QSizeF(10.7, 5.2), image::RGBColor{1, 0, 0, 0.5f});
     EXPECT_EQ(img.size(), QSizeF(10.7, 5.2));
     EXPECT_EQ(img.bitmap().size(), QSize(10, 5));
     const QColor px = img.bitmap().pixelColor(9, 4);
     EXPECT_EQ(px.red(), 255);
     EXPECT_NEAR(px.alpha(), 128, 1);
-    EXPECT_TRUE(createColorImage(QSizeF(0.5, 10), RGBColor::white()).isNull());
-    EXPECT_TRUE(createColorImage(QSizeF(qInf(), 10), RGBColor::white()).isNull());
-    EXPECT_TRUE(createColorImage(QSizeF(1e9, 1e9), RGBColor::white()).isNull());
+    EXPECT_TRUE(createColorImage(QSizeF(0.5, 10), image::RGBColor::white()).isNull());
+    EXPECT_TRUE(createColorImage(QSizeF(qInf(), 10), image::RGBColor::white()).isNull());
+    EXPECT_TRUE(createColorImage(QSizeF(1e9, 1e9), image::RGBColor::white()).isNull());
 }
 
 TEST(SharedHelpers, TotalsecsIsUnixTime)

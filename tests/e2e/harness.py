@@ -2,9 +2,15 @@
 
 Each Session has its own X display and its own HOME, so tests can run side
 by side. xdotool moves the pointer and types; ImageMagick takes screenshots.
+Every wait goes through Session.wait_until, which names what it waited for;
+a failing test prints what is needed to diagnose it from the log alone: the
+program's exit status or signal (with a backtrace when it left a core file),
+its windows, its output and the last screenshot, and keeps the HOME.
 """
 import argparse
 import os
+import resource
+import select
 import shutil
 import signal
 import sqlite3
@@ -12,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+
+TOOL_TIMEOUT = 60
 
 
 def parse_args():
@@ -32,6 +41,10 @@ class Session:
         self.proc = None
         self.display = None
         self.log_path = os.path.join(self.home, "orrery.log")
+        self.log = None
+        self.starts = 0
+        self.last_shot = None
+        self.finished = []  # (arguments, exit status) of the runs that ended
 
     # -- environment -------------------------------------------------------
     def env(self):
@@ -58,82 +71,104 @@ class Session:
             os.makedirs(os.path.join(self.home, d), exist_ok=True)
         os.chmod(os.path.join(self.home, "runtime"), 0o700)
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb_log = os.path.join(self.home, "xvfb.log")
+        with open(xvfb_log, "wb") as log:
+            self.xvfb = subprocess.Popen(
+                # -noreset: by default the server regenerates whenever its last
+                # client leaves, and refuses connections meanwhile, so a program
+                # started again right after the previous one quit could abort.
+                ["Xvfb", "-displayfd", str(w), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
+                pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(w)
+        # Xvfb writes its display number once it takes connections.
         num = b""
-        deadline = time.time() + 20
-        while not num.endswith(b"\n") and time.time() < deadline:
+        deadline = time.time() + 60
+        while not num.endswith(b"\n") and select.select([r], [], [], max(0, deadline - time.time()))[0]:
             chunk = os.read(r, 16)
             if not chunk:
                 break
             num += chunk
         os.close(r)
-        if not num.strip():
-            raise RuntimeError("Xvfb did not start")
+        if not num.endswith(b"\n"):
+            with open(xvfb_log, "rb") as f:
+                told = f.read().decode(errors="replace")[-2000:]
+            raise RuntimeError("Xvfb did not start (%s):\n%s" % (describe_status(self.xvfb.poll()), told))
         self.display = ":" + num.decode().strip()
 
     # -- the program -------------------------------------------------------
     def start(self, extra_args=()):
         if self.display is None:
             self.start_display()
-        self.log = open(self.log_path, "ab")
-        self.proc = subprocess.Popen([self.orrery] + self.args + list(extra_args), env=self.env(),
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.note_exit()
+        if self.log is None:
+            self.log = open(self.log_path, "ab")
+        self.starts += 1
+        command = [self.orrery] + self.args + list(extra_args)
+        self.log.write(("== start %d: %s\n" % (self.starts, " ".join(command))).encode())
+        self.log.flush()
+        # In HOME, with core files allowed: a crash leaves its core there.
+        self.proc = subprocess.Popen(command, env=self.env(), cwd=self.home, stdout=self.log,
+                                     stderr=subprocess.STDOUT, preexec_fn=_allow_core_files)
         return self
 
+    def note_exit(self):
+        """Remembers how the previous run ended, for the report."""
+        if self.proc is not None and self.proc.poll() is not None:
+            self.finished.append((self.proc.args, self.proc.returncode))
+            self.proc = None
+
     def xdotool(self, *args, check=True):
+        # A bound on every helper run: a stuck X server fails the test with
+        # its report instead of hanging until ctest kills it.
         r = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env(),
-                           capture_output=True, text=True)
+                           capture_output=True, text=True, timeout=TOOL_TIMEOUT)
         if check and r.returncode != 0:
             raise RuntimeError("xdotool %s failed: %s" % (args, r.stderr))
         return r.stdout.strip()
 
     def wait_window(self, name="Orrery", timeout=30):
         """Waits for a visible window whose title matches and returns its id."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                raise RuntimeError("orrery exited early with %s:\n%s" % (self.proc.returncode, self.output()))
-            out = self.xdotool("search", "--onlyvisible", "--name", name, check=False)
-            if out:
-                return out.split()[0]
-            time.sleep(0.2)
-        raise RuntimeError("no window named %r appeared:\n%s" % (name, self.output()))
+        return self.wait_until(lambda: self.xdotool("search", "--onlyvisible", "--name", name,
+                                                    check=False).split()[:1], timeout,
+                               "a window named %r" % name)[0]
 
-    def main_window(self, timeout=30):
-        """The largest visible window of the program, as (id, (x, y, w, h))."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                raise RuntimeError("orrery exited early with %s:\n%s" % (self.proc.returncode, self.output()))
+    def main_window(self, timeout=30, min_width=600):
+        """The largest visible window of the program, as (id, (x, y, w, h)),
+        once it is at least min_width wide."""
+        def largest():
             best = None
-            for wid in self.xdotool("search", "--onlyvisible", "--pid", self.proc.pid, check=False).split():
-                try:
-                    geo = self.geometry(wid)
-                except RuntimeError:
-                    continue
-                if best is None or geo[2] * geo[3] > best[1][2] * best[1][3]:
+            for wid in self.windows():
+                geo = self.geometry_or_none(wid)
+                if geo and (best is None or geo[2] * geo[3] > best[1][2] * best[1][3]):
                     best = (wid, geo)
-            if best and best[1][2] >= 600:
-                return best
-            time.sleep(0.2)
-        raise RuntimeError("no main window:\n" + self.output())
+            return best if best and best[1][2] >= min_width else None
 
-    def wait_until(self, condition, timeout=20, what="the condition"):
+        return self.wait_until(largest, timeout, "a main window at least %d wide" % min_width)
+
+    def wait_until(self, condition, timeout=20, what="the condition", interval=0.05, ends=False):
         """Polls condition() until it gives a true value, which it returns;
-        fails the test when the time is up."""
+        fails the test, naming `what`, when the time is up or the program
+        has ended (unless ends=True: its end is what is waited for). A
+        RuntimeError from the harness (a window gone between two xdotool
+        calls) counts as false."""
         deadline = time.time() + timeout
+        error = None
         while True:
-            if self.proc is not None and self.proc.poll() is not None:
-                raise RuntimeError("orrery exited early with %s:\n%s" % (self.proc.returncode, self.output()))
-            value = condition()
-            if value or time.time() > deadline:
-                break
-            time.sleep(0.05)
-        check(value, "timed out waiting for %s:\n%s" % (what, self.output()))
-        return value
+            try:
+                value = condition()
+            except RuntimeError as e:
+                value, error = None, e
+            # Looked at after the condition: once the program has gone, "no
+            # such window" would pass for many conditions.
+            ended = self.proc is not None and self.proc.poll() is not None
+            if value and (ends or not ended):
+                return value
+            if ended and not ends:
+                check(False, "orrery ended while waiting for %s" % what)
+            if time.time() > deadline:
+                check(False, "timed out after %g s waiting for %s%s" % (
+                    timeout, what, " (last error: %s)" % error if error else ""))
+            time.sleep(interval)
 
     def wait_picture(self, name, condition, timeout=20, what="the picture"):
         """Takes screenshots (as `name` in HOME) until condition(path) holds;
@@ -152,7 +187,7 @@ class Session:
             turn[0] ^= 1
             self.screenshot(paths[turn[0]])
             r = subprocess.run(["compare", "-metric", "AE", paths[0], paths[1], "null:"],
-                               capture_output=True, text=True)
+                               capture_output=True, text=True, timeout=TOOL_TIMEOUT)
             return r.stderr.split()[:1] == ["0"] and paths[turn[0]]
 
         return self.wait_until(same, timeout, "the picture to settle")
@@ -166,13 +201,32 @@ class Session:
         vals = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
         return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
+    def geometry_or_none(self, wid):
+        """A window's frame, or None once it has gone."""
+        try:
+            return self.geometry(wid)
+        except (RuntimeError, KeyError, ValueError):
+            return None
+
+    def focused(self):
+        """The window that holds the keyboard, or "" for none."""
+        return self.xdotool("getwindowfocus", check=False)
+
+    def wait_keyboard_away(self, wid, what):
+        """Waits until a window other than `wid` holds the keyboard (a sheet
+        that just showed) and returns it, so that keys typed next reach it
+        and not the window behind."""
+        return self.wait_until(lambda: (lambda f: f not in ("", wid) and f)(self.focused()),
+                               what=what + " to hold the keyboard")
+
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True)
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True, timeout=TOOL_TIMEOUT)
+        self.last_shot = path
         return path
 
     def pixel(self, path, x, y):
         out = subprocess.run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
-                             capture_output=True, text=True, check=True).stdout
+                             capture_output=True, text=True, check=True, timeout=TOOL_TIMEOUT).stdout
         return out.strip()
 
     def rgb(self, path, x, y):
@@ -221,20 +275,51 @@ class Session:
         self.xdotool("mouseup", 1)
 
     def wait_exit(self, timeout=20):
+        """The exit status; a negative one is the signal that ended it."""
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise RuntimeError("orrery did not exit:\n%s" % self.output())
+            check(False, "orrery did not exit within %g s" % timeout)
 
-    def output(self):
+    def output(self, limit=4000):
         try:
-            self.log.flush()
+            if self.log:
+                self.log.flush()
             with open(self.log_path, "rb") as f:
-                return f.read().decode(errors="replace")[-4000:]
+                return f.read().decode(errors="replace")[-limit:]
         except OSError:
             return ""
+
+    # -- what a failing test prints --------------------------------------
+    def report(self):
+        lines = ["---- orrery session in %s (kept), display %s" % (self.home, self.display)]
+        runs = list(self.finished)
+        if self.proc is not None:
+            runs.append((self.proc.args, self.proc.poll()))
+        for args, code in runs:
+            lines.append("run %s: %s" % (" ".join(args), describe_status(code)))
+        for name in sorted(os.listdir(self.home)):
+            if name == "core" or name.startswith("core."):
+                lines.append(backtrace(self.orrery, os.path.join(self.home, name)))
+        if self.display and self.xvfb and self.xvfb.poll() is None:
+            if self.last_shot:
+                lines.append("last screenshot taken by the test: " + self.last_shot)
+            try:
+                if self.proc is not None and self.proc.poll() is None:
+                    focus = self.focused()
+                    for wid in self.windows():
+                        name = self.xdotool("getwindowname", wid, check=False)
+                        lines.append("window %s %r at %r%s" % (wid, name, self.geometry_or_none(wid),
+                                                            " (has the keyboard)" if wid == focus else ""))
+                lines.append("screen now: " + self.screenshot(os.path.join(self.home, "at-failure.png")))
+            except (OSError, RuntimeError, subprocess.SubprocessError) as e:
+                lines.append("the X server did not answer: %s" % e)
+        else:
+            lines.append("the X server is gone" + (" (last screenshot: %s)" % self.last_shot if self.last_shot else ""))
+        lines.append("---- orrery's output (stdout and stderr):")
+        lines.append(self.output(limit=12000).rstrip() or "(none)")
+        lines.append("---- end of orrery's output")
+        return "\n".join(lines)
 
     def sqlite(self, name, sql):
         con = sqlite3.connect(os.path.join(self.app_folder(), name))
@@ -250,10 +335,14 @@ class Session:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
+                self.proc.wait()
         self.proc = None
 
     def close(self, keep=False):
         self.stop()
+        if self.log:
+            self.log.close()
+            self.log = None
         if self.xvfb:
             self.xvfb.terminate()
             try:
@@ -267,11 +356,51 @@ class Session:
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, kind, value, tb):
+        failed = kind is not None and not (kind is SystemExit and value.code in (0, None))
+        if failed:
+            if kind is not SystemExit:
+                # The traceback comes first, as it would without us.
+                import traceback
+                traceback.print_exception(kind, value, tb)
+            print(self.report(), flush=True)
+        self.close(keep=failed)
+        # An exception's traceback has been printed: end as a failure.
+        if failed and kind is not SystemExit:
+            sys.exit(1)
+
+
+def _allow_core_files():
+    resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+
+def describe_status(code):
+    if code is None:
+        return "still running"
+    if code < 0:
+        try:
+            name = signal.Signals(-code).name
+        except ValueError:
+            name = "?"
+        return "ended by signal %d (%s)" % (-code, name)
+    return "exited with status %d" % code
+
+
+def backtrace(program, core):
+    """Every thread's stack from a core file, through gdb when there is one."""
+    if not shutil.which("gdb"):
+        return "core file at %s (no gdb for a backtrace)" % core
+    # The thread that took the signal first, then all of them.
+    try:
+        r = subprocess.run(["gdb", "-batch", "-nx", "-ex", "bt", "-ex", "thread apply all bt", program, core],
+                           capture_output=True, text=True, timeout=120)
+    except subprocess.SubprocessError as e:
+        return "core file at %s (gdb failed: %s)" % (core, e)
+    text = "".join(line for line in r.stdout.splitlines(True) if not line.startswith("[New LWP"))
+    return "backtrace from %s:\n%s" % (core, text[:16000])
 
 
 def check(cond, message):
     if not cond:
-        print("FAIL:", message)
+        print("FAIL:", message, flush=True)
         sys.exit(1)

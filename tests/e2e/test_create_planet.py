@@ -37,6 +37,7 @@ def main():
         alone = len(s.windows())
         s.key(wid, "ctrl+shift+n")
         s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
+        s.wait_keyboard_away(wid, "the creation sheet")
         # Blanks only: Return must not create anything.
         s.xdotool("type", "--delay", "30", "  ")
         s.xdotool("key", "Return")

@@ -5,7 +5,6 @@ pixel size, opaque where the planet is and transparent around it."""
 import os
 import sqlite3
 import struct
-import time
 import zlib
 
 import harness
@@ -58,13 +57,6 @@ def read_png(path):
     return width, height, rows
 
 
-def focus_left(s, wid, what):
-    """Waits until the keyboard has gone from the main window to the sheet
-    that just showed, so that no key is typed into the wrong window."""
-    s.wait_until(lambda: s.xdotool("getwindowfocus", check=False) not in ("", wid),
-                 what=what + " to hold the keyboard")
-
-
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
@@ -88,7 +80,7 @@ def main():
         # A planet, through the creation sheet.
         s.key(wid, "ctrl+shift+n")
         s.wait_until(lambda: len(s.windows()) == 2, what="the creation sheet")
-        focus_left(s, wid, "the creation sheet")
+        s.wait_keyboard_away(wid, "the creation sheet")
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
         s.wait_until(lambda: len(s.windows()) == 1, what="the creation sheet to close")
@@ -96,7 +88,7 @@ def main():
         # Ctrl+E, Return (Next), Return (Save) on the proposed name.
         s.key(wid, "ctrl+e")
         s.wait_until(lambda: len(s.windows()) == 2, what="the format sheet")
-        focus_left(s, wid, "the format sheet")
+        s.wait_keyboard_away(wid, "the format sheet")
         s.xdotool("key", "Return")
         panel = s.wait_window("Export Picture")
         s.xdotool("windowfocus", "--sync", panel, check=False)

@@ -3,7 +3,6 @@ its drawn title bar and the tour; Ctrl+W, Ctrl+Q or the title bar's close
 button ends the program with status 0 and stores the frame, and a start with
 paths handed over runs just as well."""
 import os
-import time
 
 import harness
 from packages import write_package
@@ -19,36 +18,32 @@ def windows(s):
     return sorted(found, key=lambda t: -t[1] * t[2])
 
 
+def main_and_tour(s):
+    shown = windows(s)
+    return shown if len(shown) == 2 else None
+
+
 def red(s, shot, x, y):
     r, g, b = s.rgb(shot, x, y)
     return r > 150 and g < 120 and b < 120
 
 
-def title_bar_drawn(s, x, y, name, timeout=10):
-    """Waits until the close button shows red; the first frames may come late
-    on a busy machine."""
-    deadline = time.time() + timeout
-    while True:
-        shot = s.screenshot(os.path.join(s.home, name))
-        if red(s, shot, x + 15, y + 12) or time.time() > deadline:
-            return red(s, shot, x + 15, y + 12)
-        time.sleep(0.3)
-
-
 def run_once(s, closing, extra_args=()):
     s.start(extra_args)
-    s.wait_window("Orrery")
-    deadline = time.time() + 10
-    while len(windows(s)) != 2 and time.time() < deadline:
-        time.sleep(0.2)
-    shown = windows(s)
-    harness.check(len(shown) == 2, "expected the main window and the tour, saw %r" % (shown,))
-    main_id, w, h = shown[0]
+    main_id = s.wait_until(lambda: main_and_tour(s), timeout=30, what="the main window and the tour")[0][0]
+    shot = os.path.join(s.home, "launch-%s.png" % closing.replace("+", "-").replace(" ", "-"))
+
+    def drawn():
+        # A package handed over resizes and moves the window once it is
+        # read: look where the window is now, and only once it stays there.
+        frame = s.geometry(main_id)
+        s.screenshot(shot)
+        return frame == s.geometry(main_id) and red(s, shot, frame[0] + 15, frame[1] + 12) and frame
+
+    # The drawn title bar: its red close button 8 points in, 4 down. The
+    # first frames may come late on a busy machine.
+    x, y, w, h = s.wait_until(drawn, timeout=30, what="the red close button at the window's top left")
     harness.check(w >= 600 and h >= 400, "main window too small: %dx%d" % (w, h))
-    x, y, _, _ = s.geometry(main_id)
-    # The drawn title bar: its red close button 8 points in, 4 down.
-    harness.check(title_bar_drawn(s, x, y, "launch-%s.png" % closing.replace("+", "-").replace(" ", "-")),
-                  "no close button drawn at the window's top left")
     if closing == "close button":
         # The tour stands over the middle, not over the title bar.
         s.click(x + 15, y + 12)

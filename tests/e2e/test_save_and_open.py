@@ -4,7 +4,6 @@ structure; a package written here in the public layout opens with its
 values; a damaged one shows an alert and changes nothing."""
 import os
 import plistlib
-import time
 
 import harness
 from packages import planet, unarchive, write_package
@@ -12,30 +11,14 @@ from packages import planet, unarchive, write_package
 SAVE_TITLE = "Save Orrery Project"
 
 
-def press_until(s, wid, key, cond, what, tries=5, timeout=4):
-    """Presses a key on the main window until `cond` holds: a key that comes
-    before the window is active again (a sheet just closed) goes nowhere."""
-    for _ in range(tries):
-        s.key(wid, key)
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = cond()
-            if value:
-                return value
-            time.sleep(0.1)
-    harness.check(False, "timed out waiting for %s:\n%s" % (what, s.output()))
+def press(s, wid, key, cond, what, ends=False):
+    """Presses a key on the main window and waits until `cond` holds."""
+    s.key(wid, key)
+    return s.wait_until(cond, what=what, ends=ends)
 
 
 def saved_again(path, before):
     return lambda: os.path.exists(path) and os.stat(path).st_ino != before
-
-
-def size_of(s, wid):
-    """A window's size, or None once it has gone."""
-    try:
-        return s.geometry(wid)[2:]
-    except RuntimeError:
-        return None
 
 
 def check_package_structure(package):
@@ -67,7 +50,7 @@ def main():
         package = os.path.join(documents, "orbit.qdx")
 
         # Save As through the real panel: a name and Return.
-        panel = press_until(s, wid, "ctrl+shift+s", lambda: s.xdotool(
+        panel = press(s, wid, "ctrl+shift+s", lambda: s.xdotool(
             "search", "--onlyvisible", "--name", SAVE_TITLE, check=False).split()[:1], "the panel")[0]
         s.key(panel, "ctrl+a")
         s.type(panel, "orbit")
@@ -79,10 +62,11 @@ def main():
 
         # Save writes there again with no panel.
         data2 = os.path.join(package, "data2.xml")
-        press_until(s, wid, "ctrl+s", saved_again(data2, os.stat(data2).st_ino), "the second save")
+        press(s, wid, "ctrl+s", saved_again(data2, os.stat(data2).st_ino), "the second save")
         harness.check(not s.xdotool("search", "--onlyvisible", "--name", SAVE_TITLE, check=False),
                       "Save showed a panel")
-        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
+        s.wait_until(lambda: len(s.windows()) == 1, what="the save's sheet to close")
+        press(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit", ends=True)
         harness.check(s.wait_exit() == 0, "exit after saving:\n" + s.output())
 
         # A package written here opens from the command line; the second is ignored.
@@ -111,7 +95,7 @@ def main():
         # Save writes the opened package back: the planets as read.
         s.wait_until(lambda: len(s.windows()) == 1, what="the open's sheet to close")
         data1 = os.path.join(mars, "data1.xml")
-        press_until(s, wid, "ctrl+s", saved_again(data1, os.stat(data1).st_ino), "the save of the opened package")
+        press(s, wid, "ctrl+s", saved_again(data1, os.stat(data1).st_ino), "the save of the opened package")
         s.wait_until(lambda: len(s.windows()) == 1, what="the sheet to close")
         planets = unarchive(os.path.join(mars, "data1.xml"))
         harness.check([p["name"] for p in planets] == ["Mars", "Hidden"], "names %r" % planets)
@@ -121,7 +105,7 @@ def main():
                 "color", "value1", "value2", "value3", "value4", "value5"]
         harness.check(all(sorted(p) == sorted(keys) for p in planets), "record keys %r" % [list(p) for p in planets])
         harness.check(all(p["color"][0] == "color" and p["color"][1] == 1 for p in planets), "planet colours")
-        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
+        press(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit", ends=True)
         harness.check(s.wait_exit() == 0, "exit after opening:\n" + s.output())
 
         # A damaged package: an alert, and nothing changes.
@@ -130,12 +114,12 @@ def main():
         s.start([broken])
         wid, frame = s.main_window()
         # Not the progress sheet (400 x 114), which shows first.
-        alert = s.wait_until(lambda: [v for v in s.windows() if v != wid and size_of(s, v) not in (None, (400, 114))],
+        alert = s.wait_until(lambda: [v for v in s.windows() if v != wid and s.geometry(v)[2:] != (400, 114)],
                            what="the alert")[0]
         s.key(alert, "Return")
         s.wait_until(lambda: len(s.windows()) == 1, what="the alert to close")
         harness.check(s.geometry(wid) == frame, "the damaged package resized the window")
-        panel = press_until(s, wid, "ctrl+shift+s", lambda: s.xdotool(
+        panel = press(s, wid, "ctrl+shift+s", lambda: s.xdotool(
             "search", "--onlyvisible", "--name", SAVE_TITLE, check=False).split()[:1], "the panel")[0]
         s.key(panel, "ctrl+a")
         s.type(panel, "after")
@@ -145,7 +129,7 @@ def main():
         s.wait_until(lambda: len(s.windows()) == 1, what="the sheet to close")
         settings, planets = check_package_structure(after)
         harness.check(planets == [], "the damaged package changed the planets: %r" % planets)
-        press_until(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit")
+        press(s, wid, "ctrl+q", lambda: s.proc.poll() is not None, "the program to quit", ends=True)
         harness.check(s.wait_exit() == 0, "exit after the alert:\n" + s.output())
     print("passed")
 

@@ -8,8 +8,8 @@ def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:
         s.start()
-        wid = s.wait_window("Orrery")
-        x, y, w, h = s.geometry(wid)
+        # The tour has the same title: the main window is the larger.
+        wid, (x, y, w, h) = s.main_window()
         harness.check(w >= 600 and h >= 400, "window too small: %dx%d" % (w, h))
         shot = s.settle("start")
         harness.check(os.path.getsize(shot) > 0, "empty screenshot")

@@ -8,12 +8,11 @@ import ctypes.util
 import os
 import re
 import subprocess
-import time
 
 import harness
 
 
-def read_clipboard(display, timeout=5.0):
+def read_clipboard(s):
     """The CLIPBOARD selection's text, asked of its owner through Xlib."""
     x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
     vp, ul = ctypes.c_void_p, ctypes.c_ulong
@@ -29,9 +28,9 @@ def read_clipboard(display, timeout=5.0):
                                      ctypes.POINTER(ul), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ul),
                                      ctypes.POINTER(ul), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
     x.XFree.argtypes, x.XDestroyWindow.argtypes, x.XCloseDisplay.argtypes = [vp], [vp, ul], [vp]
-    d = x.XOpenDisplay(display.encode())
+    d = x.XOpenDisplay(s.display.encode())
     if not d:
-        raise RuntimeError("cannot open display " + display)
+        raise RuntimeError("cannot open display " + s.display)
     try:
         w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0)
         clip = x.XInternAtom(d, b"CLIPBOARD", 0)
@@ -40,16 +39,15 @@ def read_clipboard(display, timeout=5.0):
         x.XConvertSelection(d, clip, utf8, prop, w, 0)
         x.XFlush(d)
         event = ctypes.create_string_buffer(256)
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if x.XPending(d):
+
+        def answered():
+            while x.XPending(d):
                 x.XNextEvent(d, event)
                 if int.from_bytes(event.raw[0:4], "little") == 31:  # SelectionNotify
-                    break
-            else:
-                time.sleep(0.02)
-        else:
-            raise RuntimeError("the clipboard's owner did not answer")
+                    return True
+            return False
+
+        s.wait_until(answered, timeout=5, what="the clipboard's owner to answer", interval=0.02)
         kind, fmt, n, after = ul(), ctypes.c_int(), ul(), ul()
         data = ctypes.POINTER(ctypes.c_ubyte)()
         x.XGetWindowProperty(d, w, prop, 0, 65536, 0, 0, ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n),
@@ -93,6 +91,7 @@ def main():
         alone = len(s.windows())
         s.key(wid, "ctrl+shift+n")
         s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
+        s.wait_keyboard_away(wid, "the creation sheet")
         s.xdotool("type", "--delay", "30", "Mars")
         s.xdotool("key", "Return")
         white = s.wait_picture("created.png", lambda shot: min(s.rgb(shot, cx, cy)) > 240,
@@ -134,7 +133,7 @@ def main():
             s.xdotool("key", "ctrl+a")
             s.xdotool("key", "ctrl+c")
             texts[name] = last = s.wait_until(
-                lambda: (lambda t: number.match(t) and t != last and t)(read_clipboard(s.display)),
+                lambda: (lambda t: number.match(t) and t != last and t)(read_clipboard(s)),
                 what="the %s field's text on the clipboard" % name)
         harness.check(all(number.match(t) for t in texts.values()), "not number texts: %r" % (texts,))
         xv, yv = float(texts["x"]), float(texts["y"])

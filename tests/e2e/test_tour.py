@@ -5,7 +5,6 @@ import filecmp
 import os
 import subprocess
 import tempfile
-import time
 
 import harness
 
@@ -16,34 +15,29 @@ PAGES = ["01_intro", "02_plottingPlanet", "03_3axes", "04_docsize", "05_moveplan
 W, H = 560, 315
 
 
-def tour_window(s, timeout=30):
+def tour_window(s):
     """The smaller of the two visible windows named after the program."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    def smaller():
         out = s.xdotool("search", "--onlyvisible", "--name", "Orrery", check=False)
         found = sorted((s.geometry(w)[2] * s.geometry(w)[3], w) for w in out.split())
-        if len(found) >= 2:
-            return found[0][1]
-        time.sleep(0.2)
-    raise AssertionError("the tour did not show")
+        return found[0][1] if len(found) >= 2 else None
+
+    return s.wait_until(smaller, timeout=30, what="the tour next to the main window")
 
 
-def shows(s, wid, page, timeout=10):
+def wait_shows(s, wid, page, what):
     """Waits until the picture area shows the page's picture exactly."""
     x, y, w, _ = s.geometry(wid)
     left, top = x + (w - W) // 2, y + 8 + 20
     want = os.path.join(PICTURES, page + ".png")
-    deadline = time.time() + timeout
-    while True:
-        shot = s.screenshot(os.path.join(s.home, "tour.png"))
-        crop = os.path.join(s.home, "crop.png")
+    crop = os.path.join(s.home, "crop.png")
+
+    def same(shot):
         subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (W, H, left, top), "+repage", crop], check=True)
         r = subprocess.run(["compare", "-metric", "AE", crop, want, "null:"], capture_output=True, text=True)
-        if r.stderr.strip().split(" ")[0] == "0":
-            return True
-        if time.time() > deadline:
-            return False
-        time.sleep(0.3)
+        return r.stderr.strip().split(" ")[0] == "0"
+
+    s.wait_picture("tour.png", same, what=what)
 
 
 def main():
@@ -63,16 +57,18 @@ def main():
     with harness.Session(args.orrery) as s:
         s.start()
         wid = tour_window(s)
-        harness.check(shows(s, wid, PAGES[0]), "page 1 does not show its picture")
+        wait_shows(s, wid, PAGES[0], "page 1's picture")
         x, y, w, h = s.geometry(wid)
         # On Forward, a pixel apart each time: the pointer must move for each click.
         def forward(n):
             return (x + w - 40 - n % 2, y + h - 25)
         for n, page in enumerate(PAGES[1:]):
             s.click(*forward(n))
-            harness.check(shows(s, wid, page), "Forward did not bring %s" % page)
+            wait_shows(s, wid, page, "Forward to bring " + page)
         s.click(*forward(len(PAGES) - 1))
-        harness.check(shows(s, wid, PAGES[-1]), "Forward moved on from page 12")
+        # Forward on the last page moves nowhere: the picture settles on it.
+        s.settle("last")
+        wait_shows(s, wid, PAGES[-1], "page 12 to stay after Forward on it")
     print("ok")
 
 

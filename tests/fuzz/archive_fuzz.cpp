@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const auto object = keyedarchive::unarchive(bytes)) {
-        const auto again = keyedarchive::unarchive(keyedarchive::archive(*object));
+    if (const auto object = plist::keyed::unarchive(bytes)) {
+        const auto again = plist::keyed::unarchive(plist::keyed::archive(*object));
         if (!again || !(*again == *object))
             std::abort();
     }

@@ -38,7 +38,7 @@ TEST(GradientBackgroundView, RebuildingLeavesExactlyTheViewsStops)
     const char *expected[3][4] = {
         {"0", "0", "255", "0.083336"}, {"0", "0", "168", "0.228819"}, {"0", "181", "255", "0.980001"}};
     for (int i = 0; i < 3; ++i) {
-        const gradientStop &s = view.colorArray()[i];
+        const gradients::gradientStop &s = view.colorArray()[i];
         EXPECT_EQ(s.value("red"), expected[i][0]);
         EXPECT_EQ(s.value("green"), expected[i][1]);
         EXPECT_EQ(s.value("blue"), expected[i][2]);

@@ -6,7 +6,7 @@
 
 namespace {
 
-const int kStopCounts[gradientLibrary::kGradientCount] = {
+const int kStopCounts[gradients::gradientLibrary::kGradientCount] = {
     7, 9,  10, 5, 7, 4, 7, 5, 4, 7, 7, 7, 3, 4, 5, 3, 9, 5, 4, 5, 5, 3, 4, 5, 7, 7, 3, 5,  4,
     3, 3,  3,  4, 3, 5, 5, 4, 4, 4, 5, 6, 5, 3, 4, 7, 3, 6, 4, 3, 5, 4, 4, 6, 5, 4, 7, 10, 10,
     7, 12, 6,  4, 7, 4, 7, 4, 7, 3, 3, 5, 7, 5, 5, 7, 7, 4, 3, 3, 5, 3, 3, 3, 3, 6, 6};
@@ -47,9 +47,9 @@ void expectRows(int index, const std::vector<Row> &rows)
 TEST(GradientTable, HoldsEightyFiveGradientsOfTheGivenLengths)
 {
     int total = 0;
-    for (int index = 0; index < gradientLibrary::kSlotCount; ++index) {
+    for (int index = 0; index < gradients::gradientLibrary::kSlotCount; ++index) {
         const gradients::TableGradient *g = gradients::builtInGradient(index);
-        if (index >= gradientLibrary::kGradientCount) {
+        if (index >= gradients::gradientLibrary::kGradientCount) {
             EXPECT_EQ(g, nullptr) << index;
             continue;
         }
@@ -67,7 +67,7 @@ TEST(GradientTable, TextsKeepTheirForms)
     int sixDecimals = 0, short_ = 0;
     QStringList seven, zeroF, plainZero, plainOne;
     QSet<int> red, green, blue;
-    for (int index = 0; index < gradientLibrary::kGradientCount; ++index) {
+    for (int index = 0; index < gradients::gradientLibrary::kGradientCount; ++index) {
         const gradients::TableGradient *g = gradients::builtInGradient(index);
         for (int i = 0; i < g->count; ++i) {
             const gradients::TableStop &s = g->stops[i];
@@ -112,7 +112,7 @@ TEST(GradientTable, TextsKeepTheirForms)
 
 TEST(GradientTable, PositionsEndAtOneStartAtZeroAndAscendButInElevenGradients)
 {
-    for (int index = 0; index < gradientLibrary::kGradientCount; ++index) {
+    for (int index = 0; index < gradients::gradientLibrary::kGradientCount; ++index) {
         const gradients::TableGradient *g = gradients::builtInGradient(index);
         QSet<double> seen;
         bool ascending = true;
@@ -200,13 +200,13 @@ TEST(GradientTable, KeepsTheGivenGradients)
 
 TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
 {
-    gradientLibrary library;
+    gradients::gradientLibrary library;
     EXPECT_TRUE(library.colorArray().isEmpty());
     EXPECT_TRUE(library.dict().isEmpty());
     EXPECT_TRUE(library.key1a().isEmpty());
     EXPECT_TRUE(library.key1e().isEmpty());
 
-    const Gradient g0 = library.getGradient(0);
+    const image::Gradient g0 = library.getGradient(0);
     ASSERT_EQ(g0.stopCount(), 7);
     EXPECT_EQ(g0.stops()[0].red, double(158.f / 255.f));
     EXPECT_NE(g0.stops()[0].red, 158.0 / 255.0); // single-precision quotient
@@ -221,7 +221,7 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
     EXPECT_EQ(library.key1e(), "position");
 
     library.getGradient(9);
-    const Gradient g84 = library.getGradient(84);
+    const image::Gradient g84 = library.getGradient(84);
     EXPECT_EQ(g84.stopCount(), 6);
     ASSERT_EQ(library.colorArray().size(), 6);
     EXPECT_EQ(library.colorArray().front().value("red"), "1");
@@ -229,7 +229,7 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
     EXPECT_EQ(library.dict().value("position"), "1.000000");
 
     // An index without stops empties the list but keeps the last stop built.
-    const gradientStop last = library.dict();
+    const gradients::gradientStop last = library.dict();
     for (qint64 index : {qint64(85), qint64(139), qint64(140), qint64(-1), qint64(1) << 40}) {
         EXPECT_TRUE(library.getGradient(index).isEmpty()) << index;
         EXPECT_TRUE(library.colorArray().isEmpty()) << index;
@@ -237,14 +237,15 @@ TEST(GradientLibrary, StartsEmptyAndHoldsTheStopsAskedForLast)
     }
     for (qint64 index : {83, 84})
         EXPECT_FALSE(library.getGradient(index).isEmpty());
-    for (int index = gradientLibrary::kFirstMenuStyle; index <= gradientLibrary::kLastMenuStyle; ++index)
+    for (int index = gradients::gradientLibrary::kFirstMenuStyle; index <= gradients::gradientLibrary::kLastMenuStyle;
+         ++index)
         EXPECT_EQ(library.getGradient(index).stopCount(), kStopCounts[index]) << index;
 }
 
 TEST(GradientLibrary, LocationsReachTheGradientInListOrderInSinglePrecision)
 {
-    gradientLibrary library;
-    const Gradient g9 = library.getGradient(9);
+    gradients::gradientLibrary library;
+    const image::Gradient g9 = library.getGradient(9);
     const double listed[] = {0, 0.1, 0.9, 0.317652, 0.5, 0.713574, 1};
     ASSERT_EQ(g9.stopCount(), 7);
     for (int i = 0; i < 7; ++i)
@@ -257,7 +258,7 @@ TEST(GradientLibrary, LocationsReachTheGradientInListOrderInSinglePrecision)
     EXPECT_EQ(library.getGradient(62).stops()[6].location, 1.0);
     EXPECT_EQ(library.getGradient(2).stops()[0].location, double(float(0.012365)));
     // 255 is exactly 1, alpha 100 exactly 1.
-    const Gradient g1 = library.getGradient(1);
+    const image::Gradient g1 = library.getGradient(1);
     EXPECT_EQ(g1.stops()[1].red, 1.0);
     EXPECT_EQ(g1.stops()[1].blue, 0.0);
     EXPECT_EQ(g1.stops()[1].alpha, 1.0);
@@ -280,17 +281,17 @@ TEST(GradientFromStops, ReadsTextsByTheNumberRules)
         {"-17", "100", "  .75", double(-17.f / 255.f), 1.0, 0.75},
     };
     for (const Case &c : cases) {
-        gradientStop stop;
+        gradients::gradientStop stop;
         stop.insert("red", c.red);
         stop.insert("alpha", c.alpha);
         stop.insert("position", c.position);
         // "green" and "blue" missing: they read 0.
-        const Gradient g = gradientFromStops({stop});
+        const image::Gradient g = gradients::gradientFromStops({stop});
         ASSERT_EQ(g.stopCount(), 1);
         EXPECT_EQ(g.stops()[0].red, c.r) << c.red;
         EXPECT_EQ(g.stops()[0].green, 0.0);
         EXPECT_EQ(g.stops()[0].alpha, c.a) << c.alpha;
         EXPECT_EQ(g.stops()[0].location, double(float(c.loc))) << c.position;
     }
-    EXPECT_TRUE(gradientFromStops({}).isEmpty());
+    EXPECT_TRUE(gradients::gradientFromStops({}).isEmpty());
 }

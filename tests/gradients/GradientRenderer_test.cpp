@@ -47,15 +47,16 @@ QColor reference(std::vector<RefStop> stops, int w, int h, double angle, int x, 
     return QColor(qRound(c.r), qRound(c.g), qRound(c.b), qRound(c.a * 255));
 }
 
-colorArray toStops(const std::vector<RefStop> &ref)
+gradients::colorArray toStops(const std::vector<RefStop> &ref)
 {
-    colorArray stops;
+    gradients::colorArray stops;
     for (const RefStop &s : ref)
-        stops.append(makeStop(StopKeys::standard(), int(s.r), int(s.g), int(s.b), qRound(s.a * 100), s.loc));
+        stops.append(gradients::makeStop(gradients::StopKeys::standard(), int(s.r), int(s.g), int(s.b),
+                                         qRound(s.a * 100), s.loc));
     return stops;
 }
 
-QColor pixel(const PointImage &img, int x, int row)
+QColor pixel(const image::PointImage &img, int x, int row)
 {
     return QColor::fromRgba(qUnpremultiply(img.bitmap().pixel(x, row)));
 }
@@ -86,7 +87,7 @@ TEST(GradientRenderer, ImageHasThePointSizeAndOnePixelPerPointTruncated)
         QSize pixels;
     } cases[] = {{{64, 64}, {64, 64}}, {{64.9, 50.5}, {64, 50}}, {{1, 300}, {1, 300}}, {{128, 128}, {128, 128}}};
     for (const Case &c : cases) {
-        const PointImage img = makeGradientImage(toStops(kBlackWhite), c.size, 270);
+        const image::PointImage img = gradients::makeGradientImage(toStops(kBlackWhite), c.size, 270);
         EXPECT_EQ(img.size(), c.size);
         EXPECT_EQ(img.bitmap().size(), c.pixels);
         EXPECT_TRUE(img.bitmap().hasAlphaChannel());
@@ -106,7 +107,7 @@ TEST(GradientRenderer, AxisAnglesPutTheEndColoursOnTheEdges)
         {180, {w - 1, 0}, {0, 0}, false}, {-90, {0, 0}, {0, h - 1}, true}, {630, {0, 0}, {0, h - 1}, true},
     };
     for (const Case &c : cases) {
-        const PointImage img = makeGradientImage(toStops(kBlackWhite), QSizeF(w, h), c.angle);
+        const image::PointImage img = gradients::makeGradientImage(toStops(kBlackWhite), QSizeF(w, h), c.angle);
         const int n = c.rows ? w : h;
         for (int i = 0; i < n; ++i) {
             const QPoint b = c.rows ? QPoint(i, c.black.y()) : QPoint(c.black.x(), i);
@@ -135,7 +136,7 @@ TEST(GradientRenderer, MatchesTheReferenceAtManyAnglesAndSizes)
     for (size_t g = 0; g < gradients.size(); ++g)
         for (double angle : angles)
             for (QSize size : sizes) {
-                const PointImage img = makeGradientImage(toStops(gradients[g]), QSizeF(size), angle);
+                const image::PointImage img = gradients::makeGradientImage(toStops(gradients[g]), QSizeF(size), angle);
                 int worst = 0;
                 for (int y = 0; y < size.height(); ++y)
                     for (int x = 0; x < size.width(); ++x)
@@ -152,7 +153,7 @@ TEST(GradientRenderer, ColoursBeyondTheFirstAndLastStopAreHeldExactly)
     const std::vector<RefStop> stops = {{0, 0, 255, 1, 0.083336}, {0, 0, 168, 1, 0.228819}, {0, 181, 255, 1, 0.980001}};
     for (double angle : {270.0, 0.0, 60.0, 233.0}) {
         const int w = 150, h = 120;
-        const PointImage img = makeGradientImage(toStops(stops), QSizeF(w, h), angle);
+        const image::PointImage img = gradients::makeGradientImage(toStops(stops), QSizeF(w, h), angle);
         const double rad = angle * M_PI / 180.0;
         const double ux = std::cos(rad), uy = std::sin(rad);
         double lo = 1e300, hi = -1e300;
@@ -182,19 +183,19 @@ TEST(GradientRenderer, ColoursBeyondTheFirstAndLastStopAreHeldExactly)
 TEST(GradientRenderer, AlphaGivesPartialOpacity)
 {
     // alpha 50 % everywhere: half-opaque pixels of the stop's colour.
-    colorArray stops;
-    stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 50, 0));
-    stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 50, 1));
-    const PointImage img = makeGradientImage(stops, QSizeF(16, 16), 45);
+    gradients::colorArray stops;
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 255, 0, 0, 50, 0));
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 255, 0, 0, 50, 1));
+    const image::PointImage img = gradients::makeGradientImage(stops, QSizeF(16, 16), 45);
     const QColor c = pixel(img, 7, 9);
     EXPECT_NEAR(c.alpha(), 128, 1);
     EXPECT_EQ(c.red(), 255);
     EXPECT_EQ(c.green(), 0);
     // Alpha runs per component too: transparent to opaque.
-    colorArray fade;
-    fade.append(makeStop(StopKeys::standard(), 0, 0, 0, 0, 0));
-    fade.append(makeStop(StopKeys::standard(), 0, 0, 0, 100, 1));
-    const PointImage f = makeGradientImage(fade, QSizeF(1, 101), 270);
+    gradients::colorArray fade;
+    fade.append(gradients::makeStop(gradients::StopKeys::standard(), 0, 0, 0, 0, 0));
+    fade.append(gradients::makeStop(gradients::StopKeys::standard(), 0, 0, 0, 100, 1));
+    const image::PointImage f = gradients::makeGradientImage(fade, QSizeF(1, 101), 270);
     EXPECT_EQ(qAlpha(f.bitmap().pixel(0, 0)), 0);
     EXPECT_NEAR(qAlpha(f.bitmap().pixel(0, 50)), 128, 1);
     EXPECT_EQ(qAlpha(f.bitmap().pixel(0, 100)), 255);
@@ -202,12 +203,12 @@ TEST(GradientRenderer, AlphaGivesPartialOpacity)
 
 TEST(GradientRenderer, EqualLocationsMakeAHardEdgeInListOrder)
 {
-    colorArray stops;
-    stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 100, 0));
-    stops.append(makeStop(StopKeys::standard(), 255, 0, 0, 100, 0.5));
-    stops.append(makeStop(StopKeys::standard(), 0, 0, 255, 100, 0.5));
-    stops.append(makeStop(StopKeys::standard(), 0, 0, 255, 100, 1));
-    const PointImage img = makeGradientImage(stops, QSizeF(11, 1), 0); // t = x / 10
+    gradients::colorArray stops;
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 255, 0, 0, 100, 0));
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 255, 0, 0, 100, 0.5));
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 0, 0, 255, 100, 0.5));
+    stops.append(gradients::makeStop(gradients::StopKeys::standard(), 0, 0, 255, 100, 1));
+    const image::PointImage img = gradients::makeGradientImage(stops, QSizeF(11, 1), 0); // t = x / 10
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(img.bitmap().pixel(x, 0), qRgb(255, 0, 0)) << x;
     for (int x = 5; x < 11; ++x)
@@ -216,19 +217,20 @@ TEST(GradientRenderer, EqualLocationsMakeAHardEdgeInListOrder)
 
 TEST(GradientRenderer, NoStopsOrNoGradientPaintNothing)
 {
-    const PointImage none = makeGradientImage(static_cast<const Gradient *>(nullptr), QSizeF(20.5, 10), 270);
+    const image::PointImage none =
+        gradients::makeGradientImage(static_cast<const image::Gradient *>(nullptr), QSizeF(20.5, 10), 270);
     EXPECT_EQ(none.size(), QSizeF(20.5, 10));
     ASSERT_EQ(none.bitmap().size(), QSize(20, 10));
     EXPECT_TRUE(allTransparent(none.bitmap()));
 
-    EXPECT_TRUE(allTransparent(makeGradientImage(colorArray(), QSizeF(8, 8), 60).bitmap()));
+    EXPECT_TRUE(allTransparent(gradients::makeGradientImage(gradients::colorArray(), QSizeF(8, 8), 60).bitmap()));
     for (qint64 index : {85, 139, 140, -1})
-        EXPECT_TRUE(allTransparent(makeStyleImage(index, QSizeF(8, 8), 270).bitmap())) << index;
+        EXPECT_TRUE(allTransparent(gradients::makeStyleImage(index, QSizeF(8, 8), 270).bitmap())) << index;
 
     // One stop: its colour everywhere.
-    colorArray one;
-    one.append(makeStop(StopKeys::standard(), 10, 20, 30, 100, 0.4));
-    const QImage solid = makeGradientImage(one, QSizeF(5, 5), 33).bitmap();
+    gradients::colorArray one;
+    one.append(gradients::makeStop(gradients::StopKeys::standard(), 10, 20, 30, 100, 0.4));
+    const QImage solid = gradients::makeGradientImage(one, QSizeF(5, 5), 33).bitmap();
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(solid.pixel(x, y), qRgb(10, 20, 30));
@@ -241,29 +243,30 @@ TEST(GradientRenderer, UnusableSizesGiveAnImageWithoutABitmap)
     const QSizeF sizes[] = {{0.5, 10}, {10, 0},    {-5, 10},       {nan, 10},
                             {10, inf}, {1e9, 1e9}, {40000, 40000}, {32768, 4096}};
     for (QSizeF s : sizes) {
-        const PointImage img = makeStyleImage(4, s, 270);
+        const image::PointImage img = gradients::makeStyleImage(4, s, 270);
         EXPECT_TRUE(img.isNull()) << s.width() << "x" << s.height();
     }
     // A non-finite angle paints as 0 degrees.
-    const QImage a = makeGradientImage(toStops(kBlackWhite), QSizeF(8, 2), nan).bitmap();
-    const QImage b = makeGradientImage(toStops(kBlackWhite), QSizeF(8, 2), 0).bitmap();
+    const QImage a = gradients::makeGradientImage(toStops(kBlackWhite), QSizeF(8, 2), nan).bitmap();
+    const QImage b = gradients::makeGradientImage(toStops(kBlackWhite), QSizeF(8, 2), 0).bitmap();
     EXPECT_EQ(a, b);
 }
 
 TEST(GradientRenderer, StopListFormReadsTheStopsUnderTheReceiversNames)
 {
     // The library's gradient and its stop list give the same picture.
-    for (qint64 index = 0; index < gradientLibrary::kGradientCount; ++index) {
-        gradientLibrary library;
-        const Gradient g = library.getGradient(index);
-        const QImage viaGradient = makeGradientImage(&g, QSizeF(24, 24), 270).bitmap();
+    for (qint64 index = 0; index < gradients::gradientLibrary::kGradientCount; ++index) {
+        gradients::gradientLibrary library;
+        const image::Gradient g = library.getGradient(index);
+        const QImage viaGradient = gradients::makeGradientImage(&g, QSizeF(24, 24), 270).bitmap();
         const QImage viaStops =
-            createGradientImage(library.colorArray(), StopKeys::standard(), QSizeF(24, 24), 270).bitmap();
+            gradients::createGradientImage(library.colorArray(), gradients::StopKeys::standard(), QSizeF(24, 24), 270)
+                .bitmap();
         ASSERT_EQ(viaGradient, viaStops) << index;
     }
 
     // Other names: the values are looked up under them.
-    GradientStopFields fields;
+    gradients::GradientStopFields fields;
     fields.key1a = "r";
     fields.key1b = "g";
     fields.key1c = "b";
@@ -275,14 +278,17 @@ TEST(GradientRenderer, StopListFormReadsTheStopsUnderTheReceiversNames)
     EXPECT_EQ(fields.createGradientImage(QSizeF(2, 2), 0).bitmap().pixel(0, 0), qRgb(0, 255, 0));
     // Under the standard names those stops have no values: all read 0,
     // a transparent black.
-    EXPECT_EQ(createGradientImage(fields.colorArray, StopKeys::standard(), QSizeF(2, 2), 0).bitmap().pixel(0, 0), 0u);
+    EXPECT_EQ(gradients::createGradientImage(fields.colorArray, gradients::StopKeys::standard(), QSizeF(2, 2), 0)
+                  .bitmap()
+                  .pixel(0, 0),
+              0u);
 }
 
 TEST(GradientPainter, PaintsOnlyItsRectangle)
 {
     QImage target(30, 20, QImage::Format_ARGB32_Premultiplied);
     target.fill(qRgb(1, 2, 3));
-    Gradient g({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
+    image::Gradient g({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
     const QRect area(5, 4, 10, 8);
     g.paint(target, area, 0);
     for (int y = 0; y < 20; ++y) {
@@ -308,9 +314,9 @@ TEST(GradientRenderer, LargeImagesFillWholeRowsAlike)
 {
     // Over a million pixels the rows are filled by another path; every pixel
     // of a row, to the odd last one, has the colour of that row.
-    const colorArray stops = gradients::styleStops(1);
-    const QImage narrow = makeGradientImage(stops, QSizeF(3, 1000), 270).bitmap();
-    const QImage wide = makeGradientImage(stops, QSizeF(1203, 1000), 270).bitmap();
+    const gradients::colorArray stops = gradients::styleStops(1);
+    const QImage narrow = gradients::makeGradientImage(stops, QSizeF(3, 1000), 270).bitmap();
+    const QImage wide = gradients::makeGradientImage(stops, QSizeF(1203, 1000), 270).bitmap();
     for (int y = 0; y < 1000; ++y) {
         const QRgb expected = narrow.pixel(0, y);
         const QRgb *row = reinterpret_cast<const QRgb *>(wide.constScanLine(y));

@@ -14,7 +14,7 @@ struct TextCase {
     bool accepted;
 };
 
-void send(CellEditHandlers &h, int column, const QString &text)
+void send(planets::CellEditHandlers &h, int column, const QString &text)
 {
     switch (column) {
     case Col::NameColumn:
@@ -56,19 +56,19 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
         SCOPED_TRACE(QStringLiteral("column %1, text \"%2\"").arg(c.column).arg(c.text).toStdString());
         TableRig t(2);
         t.planets.replace(1, t.planets[1]
-                                 .with(planetRecord::StyleIndex, QStringLiteral("7"))
-                                 .with(planetRecord::SurfaceIndex, QStringLiteral("3")));
+                                 .with(planets::planetRecord::StyleIndex, QStringLiteral("7"))
+                                 .with(planets::planetRecord::SurfaceIndex, QStringLiteral("3")));
         t.table->reloadData();
         t.table->selectRowIndexes(1);
         ASSERT_TRUE(t.deletePlanetButton1.isEnabled());
-        const PlanetRecords before = t.planets.records();
+        const planets::PlanetRecords before = t.planets.records();
         send(t.handlers, c.column, c.text);
         if (c.accepted) {
-            const planetRecord::Key key = Col::columns()[c.column].key;
+            const planets::planetRecord::Key key = Col::columns()[c.column].key;
             EXPECT_EQ(t.planets[1], before[1].with(key, c.text)); // stored exactly as typed
             EXPECT_EQ(t.planets[0], before[0]);
             EXPECT_FALSE(t.statusLabel1.isVisibleTo(&t.window));
-            const planetRecord &r = t.planets[1];
+            const planets::planetRecord &r = t.planets[1];
             EXPECT_EQ(t.scene.log, QStringList{QStringLiteral("update 1001 #0000ff 7 3 %1 %2 %3 %4")
                                                    .arg(r.xvalue(), r.yvalue(), r.zvalue(), r.radius())});
             // The row stays selected, and so deletion stays offered.
@@ -87,7 +87,7 @@ TEST(CellEdit, TextColumnsAcceptAndRefuse)
 TEST(CellEdit, WithoutASelectedRow)
 {
     TableRig t(2);
-    const PlanetRecords before = t.planets.records();
+    const planets::PlanetRecords before = t.planets.records();
     t.handlers.textChange1_05(QStringLiteral("5"));
     t.handlers.stateChange1_02(0);
     t.handlers.styleChange1_03(4);
@@ -149,7 +149,7 @@ TEST(CellEdit, StyleSurfaceAndColour)
     EXPECT_EQ(t.planets[0].styleindex(), QStringLiteral("0"));
     EXPECT_EQ(t.planets[0].surfaceindex(), QStringLiteral("0"));
     t.handlers.colorChange1_09(QColor::fromHsvF(0, 1, 1)); // any colour model arrives as RGB
-    EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(t.planets[0].color(), (image::RGBColor{1, 0, 0, 1}));
     const QStringList expected{
         "update 1000 #0000ff 82 0 0 0 0 24", "update 1000 #0000ff 82 48 0 0 0 24", "update 1000 #0000ff 0 48 0 0 0 24",
         "update 1000 #0000ff 0 0 0 0 0 24",  "update 1000 #ff0000 0 0 0 0 0 24",
@@ -157,7 +157,7 @@ TEST(CellEdit, StyleSurfaceAndColour)
     EXPECT_EQ(t.scene.log, expected);
     // A colour with no RGB form changes nothing.
     t.handlers.colorChange1_09(QColor());
-    EXPECT_EQ(t.planets[0].color(), (RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(t.planets[0].color(), (image::RGBColor{1, 0, 0, 1}));
     EXPECT_EQ(t.scene.log.size(), expected.size());
 }
 
@@ -208,21 +208,21 @@ TEST(CellEdit, ControlsInTheTableReachTheHandlers)
 TEST(SceneCallbacks, DragRewritesThePositionAndSelectsTheRow)
 {
     TableRig t(3);
-    t.planets.replace(2, t.planets[2].with(planetRecord::ZValue, QStringLiteral("-4")));
+    t.planets.replace(2, t.planets[2].with(planets::planetRecord::ZValue, QStringLiteral("-4")));
     t.table->reloadData();
     t.handlers.updateTextPostion(QStringLiteral("1002"), QStringLiteral("12.34567"), QStringLiteral("-0.5"),
                                  QStringLiteral("-4"));
     EXPECT_EQ(t.planets[2], rig::planet(QStringLiteral("1002"))
-                                .with(planetRecord::XValue, QStringLiteral("12.34567"))
-                                .with(planetRecord::YValue, QStringLiteral("-0.5"))
-                                .with(planetRecord::ZValue, QStringLiteral("-4")));
+                                .with(planets::planetRecord::XValue, QStringLiteral("12.34567"))
+                                .with(planets::planetRecord::YValue, QStringLiteral("-0.5"))
+                                .with(planets::planetRecord::ZValue, QStringLiteral("-4")));
     EXPECT_EQ(t.table->selectedRow(), 2);
     EXPECT_TRUE(t.deletePlanetButton1.isEnabled()); // the selection changed
     EXPECT_TRUE(t.scene.log.isEmpty());             // the sphere moved already
     EXPECT_EQ(t.table->model()->index(2, Col::XColumn).data().toString(), QStringLiteral("12.34567"));
 
     // A planet that is not in the list changes nothing.
-    const PlanetRecords before = t.planets.records();
+    const planets::PlanetRecords before = t.planets.records();
     t.handlers.updateTextPostion(QStringLiteral("999"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"));
     EXPECT_EQ(t.planets.records(), before);
     EXPECT_EQ(t.table->selectedRow(), 2);

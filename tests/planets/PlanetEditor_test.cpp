@@ -58,7 +58,7 @@ TEST(CreationSheet, CreateAppendsANewPlanetAndItsSphere)
     const std::uint64_t after = core::Totalsecs();
 
     ASSERT_EQ(rig.editor->planetArray().size(), 1);
-    const planetRecord &p = rig.editor->planetArray().first();
+    const planets::planetRecord &p = rig.editor->planetArray().first();
     const std::uint64_t id = p.tsecs().toULongLong();
     EXPECT_GE(id, before);
     EXPECT_LE(id, after);
@@ -66,9 +66,9 @@ TEST(CreationSheet, CreateAppendsANewPlanetAndItsSphere)
     const QStringList texts = {p.state(),  p.styleindex(), p.surfaceindex(), p.xvalue(),
                                p.yvalue(), p.zvalue(),     p.radius()};
     EXPECT_EQ(texts, (QStringList{"1", "0", "0", "0", "0", "0", "24"}));
-    EXPECT_EQ(p.color(), (RGBColor{0, 0, 1, 1}));
-    for (auto k :
-         {planetRecord::Value1, planetRecord::Value2, planetRecord::Value3, planetRecord::Value4, planetRecord::Value5})
+    EXPECT_EQ(p.color(), (image::RGBColor{0, 0, 1, 1}));
+    for (auto k : {planets::planetRecord::Value1, planets::planetRecord::Value2, planets::planetRecord::Value3,
+                   planets::planetRecord::Value4, planets::planetRecord::Value5})
         EXPECT_EQ(p.text(k), "0");
 
     EXPECT_FALSE(rig.editor->planetAddSheet()->isVisible());
@@ -129,7 +129,7 @@ TEST(CreationSheet, PlanetsCreatedInOneSecondGetDistinctIdentifiers)
     EXPECT_NE(list[0].tsecs(), list[2].tsecs());
 
     // The rule itself: the present second unless taken, else past the largest.
-    auto planet = [](const char *id) { return planetRecord::newPlanet(id, "p"); };
+    auto planet = [](const char *id) { return planets::planetRecord::newPlanet(id, "p"); };
     EXPECT_EQ(PlanetEditor::newIdentifier({}, 1700000000), "1700000000");
     EXPECT_EQ(PlanetEditor::newIdentifier({planet("1699999999")}, 1700000000), "1700000000");
     EXPECT_EQ(PlanetEditor::newIdentifier({planet("1700000000"), planet("1700000005")}, 1700000000), "1700000006");
@@ -214,7 +214,7 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     pop.xField4()->setText("7");
     pop.xfovField5()->setText("60");
     pop.orthoButton5()->setChecked(false);
-    pop.setLightColor(RGBColor{1, 0, 0, 1});
+    pop.setLightColor(image::RGBColor{1, 0, 0, 1});
     rig.deleteButton->setEnabled(true);
     rig.allButton->setEnabled(true);
     rig.allButton->setChecked(false);
@@ -239,8 +239,8 @@ TEST(NewSystem, ConfirmedNewEmptiesTheSystemAndResetsCameraAndLight)
     EXPECT_EQ(pop.xfovField5()->text(), "45.0");
     EXPECT_EQ(pop.zField5()->text(), "500.000000");
     EXPECT_TRUE(pop.orthoButton5()->isChecked());
-    EXPECT_EQ(pop.lightColor(), RGBColor::white());
-    EXPECT_EQ(rig.scene.lightColor, RGBColor::white());
+    EXPECT_EQ(pop.lightColor(), image::RGBColor::white());
+    EXPECT_EQ(rig.scene.lightColor, image::RGBColor::white());
     EXPECT_EQ(rig.scene.lastCamera.z, 500);
 }
 
@@ -280,17 +280,17 @@ TEST(ShowOrHideAll, EveryRecordTakesTheButtonsNewState)
 
     QTest::mouseClick(rig.allButton.get(), Qt::LeftButton); // now off: hide all
     rig.editor->all1Clicked();
-    for (const planetRecord &p : rig.editor->planetArray())
+    for (const planets::planetRecord &p : rig.editor->planetArray())
         EXPECT_EQ(p.state(), "0");
     QStringList expected;
-    for (const planetRecord &p : rig.editor->planetArray())
+    for (const planets::planetRecord &p : rig.editor->planetArray())
         expected << "status " + p.tsecs() + " 0";
     EXPECT_EQ(rig.scene.log, expected);
     EXPECT_FALSE(rig.fileExport.isEnabled()); // checked again once all are hidden
 
     rig.allButton->setChecked(true);
     rig.editor->all1Clicked();
-    for (const planetRecord &p : rig.editor->planetArray())
+    for (const planets::planetRecord &p : rig.editor->planetArray())
         EXPECT_EQ(p.state(), "1");
 
     // An empty list only re-checks the export controls.

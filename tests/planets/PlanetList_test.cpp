@@ -6,9 +6,10 @@
 
 namespace {
 
-planetRecord planet(const QString &tsecs, const QString &state = QStringLiteral("1"))
+planets::planetRecord planet(const QString &tsecs, const QString &state = QStringLiteral("1"))
 {
-    return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs).with(planetRecord::State, state);
+    return planets::planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
+        .with(planets::planetRecord::State, state);
 }
 
 // Every announcement of a list, in order, as "signal row" lines; each line
@@ -55,7 +56,7 @@ TEST(PlanetList, EachWriterAnnouncesItsRowAndKeepsTheShownCount)
 
     list.reset({planet("7", "0"), planet("8", "yes")});
     EXPECT_FALSE(list.anyShown()); // only "1" is shown
-    EXPECT_EQ(list.records(), (PlanetRecords{planet("7", "0"), planet("8", "yes")}));
+    EXPECT_EQ(list.records(), (planets::PlanetRecords{planet("7", "0"), planet("8", "yes")}));
     list.clear();
     EXPECT_TRUE(list.isEmpty());
 
@@ -84,6 +85,6 @@ TEST(PlanetList, RowsOutsideTheListChangeAndAnnounceNothing)
         list.removeAt(row);
     }
     EXPECT_TRUE(seen.lines.isEmpty());
-    EXPECT_EQ(list.records(), PlanetRecords{planet("1")});
+    EXPECT_EQ(list.records(), planets::PlanetRecords{planet("1")});
     EXPECT_TRUE(list.anyShown());
 }

@@ -201,7 +201,7 @@ TEST(LightPopover, ButtonRefreshesFromTheSceneOnEveryPress)
     typeTo(rig.pop.xField4(), "+.5");
     typeTo(rig.pop.yField4(), "oops");
     EXPECT_TRUE(isRed(rig.pop.yField4()));
-    rig.pop.setLightColor(RGBColor{1, 0.5f, 0, 1});
+    rig.pop.setLightColor(image::RGBColor{1, 0.5f, 0, 1});
 
     rig.pop.show1Clicked(&rig.lightButton);
     EXPECT_TRUE(rig.pop.popover4shown());
@@ -210,7 +210,7 @@ TEST(LightPopover, ButtonRefreshesFromTheSceneOnEveryPress)
     EXPECT_EQ(rig.pop.yField4()->text(), "0.000000");
     EXPECT_EQ(rig.pop.zField4()->text(), "100.000000");
     EXPECT_FALSE(isRed(rig.pop.yField4()));
-    EXPECT_EQ(rig.pop.colorWell4()->color(), (RGBColor{1, 0.5f, 0, 1}));
+    EXPECT_EQ(rig.pop.colorWell4()->color(), (image::RGBColor{1, 0.5f, 0, 1}));
 
     // Pressed while shown: refreshed first, then closed.
     rig.scene.light = {1, 2, 3};
@@ -223,7 +223,7 @@ TEST(LightPopover, ButtonRefreshesFromTheSceneOnEveryPress)
 TEST(LightPopover, ColourWellAndDefaultButton)
 {
     PopoverRig rig;
-    const RGBColor red{1, 0, 0, 1};
+    const image::RGBColor red{1, 0, 0, 1};
     rig.pop.colorWell4()->chooseColor(red);
     EXPECT_EQ(rig.pop.lightColor(), red);
     EXPECT_EQ(rig.scene.lightColor, red);
@@ -232,9 +232,9 @@ TEST(LightPopover, ColourWellAndDefaultButton)
     typeTo(rig.pop.zField4(), "-40");
     QTest::mouseClick(rig.pop.defaultButton4(), Qt::LeftButton);
     EXPECT_EQ(rig.scene.log.mid(rig.scene.log.size() - 2), (QStringList{"light 0.0 0.0 100.0", "lightColor"}));
-    EXPECT_EQ(rig.scene.lightColor, RGBColor::white());
-    EXPECT_EQ(rig.pop.lightColor(), RGBColor::white());
-    EXPECT_EQ(rig.pop.colorWell4()->color(), RGBColor::white());
+    EXPECT_EQ(rig.scene.lightColor, image::RGBColor::white());
+    EXPECT_EQ(rig.pop.lightColor(), image::RGBColor::white());
+    EXPECT_EQ(rig.pop.colorWell4()->color(), image::RGBColor::white());
     EXPECT_EQ(rig.pop.zField4()->text(), "100.000000");
 
     // A keystroke right after the reset changes only that coordinate.

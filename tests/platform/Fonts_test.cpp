@@ -35,15 +35,15 @@ TEST(Fonts, NamesFindInstalledFacesOnly)
         {"Times New Roman", "Liberation Serif / Regular"},
     };
     for (const auto &c : cases) {
-        const auto f = fonts::fontWithName(c.name, 20);
+        const auto f = text::fontWithName(c.name, 20);
         ASSERT_TRUE(f) << c.name;
         EXPECT_EQ(faceOf(*f), c.face) << c.name;
-        EXPECT_TRUE(fonts::fontExists(c.name)) << c.name;
+        EXPECT_TRUE(text::fontExists(c.name)) << c.name;
     }
     // Qt would quietly substitute these; they name nothing here.
     for (const char *name : {"NoSuchFont", "", "Helvetica Neue", "Liberation Sans Ultra", "Liberation"}) {
-        EXPECT_FALSE(fonts::fontWithName(name, 20)) << name;
-        EXPECT_FALSE(fonts::fontExists(name)) << name;
+        EXPECT_FALSE(text::fontWithName(name, 20)) << name;
+        EXPECT_FALSE(text::fontExists(name)) << name;
     }
 }
 
@@ -55,17 +55,17 @@ TEST(Fonts, PointSizesArePixels)
         int pixels;
     } cases[] = {{12, 12}, {13.5, 14}, {40, 40}, {0.2, 1}, {0, 12}, {-3, 12}, {std::nan(""), 12}, {1e12, 4096}};
     for (const auto &c : cases) {
-        const QFont f = *fonts::fontWithName("Liberation Sans", c.size);
+        const QFont f = *text::fontWithName("Liberation Sans", c.size);
         EXPECT_EQ(f.pixelSize(), c.pixels) << c.size;
     }
     // Liberation Sans: ascent 0.905 em, descent 0.212 em, whatever the screen's resolution.
-    const QFontMetricsF fm(*fonts::fontWithName("Helvetica", 40));
+    const QFontMetricsF fm(*text::fontWithName("Helvetica", 40));
     EXPECT_NEAR(fm.ascent() + fm.descent(), 40 * 1.117, 1);
 }
 
 TEST(Fonts, TraitsComeFromRealFaces)
 {
-    const QFont regular = *fonts::fontWithName("Liberation Sans", 20);
+    const QFont regular = *text::fontWithName("Liberation Sans", 20);
     struct Case {
         const char *from;
         bool bold, italic;
@@ -80,13 +80,13 @@ TEST(Fonts, TraitsComeFromRealFaces)
         {"DejaVu Sans Condensed", true, false, "DejaVu Sans Condensed / Condensed Bold"}, // keeps the width
     };
     for (const auto &c : cases) {
-        const QFont from = *fonts::fontWithName(c.from, 20);
-        const auto to = fonts::convertFont(from, c.bold, c.italic);
+        const QFont from = *text::fontWithName(c.from, 20);
+        const auto to = text::convertFont(from, c.bold, c.italic);
         ASSERT_TRUE(to) << c.from;
         EXPECT_EQ(faceOf(*to), c.face) << c.from << " " << c.bold << c.italic;
         EXPECT_EQ(to->pixelSize(), 20);
     }
-    EXPECT_EQ(faceOf(*fonts::convertFont(regular, false, false)), "Liberation Sans / Regular");
+    EXPECT_EQ(faceOf(*text::convertFont(regular, false, false)), "Liberation Sans / Regular");
 }
 
 TEST(Fonts, AFamilyWithoutTheFaceConvertsToNothing)
@@ -96,12 +96,12 @@ TEST(Fonts, AFamilyWithoutTheFaceConvertsToNothing)
     const QString family = bundled.family();
     ASSERT_FALSE(family.isEmpty());
     ASSERT_FALSE(QFontDatabase::styles(family).isEmpty());
-    const QFont f = *fonts::fontWithName(family, 20);
-    EXPECT_FALSE(fonts::convertFont(f, false, true));
-    EXPECT_FALSE(fonts::convertFont(f, true, true));
+    const QFont f = *text::fontWithName(family, 20);
+    EXPECT_FALSE(text::convertFont(f, false, true));
+    EXPECT_FALSE(text::convertFont(f, true, true));
     // Bold it already is.
-    EXPECT_TRUE(fonts::convertFont(f, true, false));
+    EXPECT_TRUE(text::convertFont(f, true, false));
     // A family that is not installed has no faces at all.
     QFont missing("NoSuchFont");
-    EXPECT_FALSE(fonts::convertFont(missing, true, false));
+    EXPECT_FALSE(text::convertFont(missing, true, false));
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 using image::Canvas;
 using image::Composite;
@@ -251,10 +252,10 @@ TEST(Canvas, TextSitsOnItsLowerLeftCorner)
 
 TEST(Fonts, NamesAreFoundOrNot)
 {
-    EXPECT_TRUE(fonts::fontWithName(QStringLiteral("DejaVu Sans"), 12));
-    EXPECT_FALSE(fonts::fontWithName(QStringLiteral("No Such Font Anywhere"), 12));
-    EXPECT_FALSE(fonts::fontWithName(QString(), 12));
-    EXPECT_EQ(fonts::fontWithName(QStringLiteral("DejaVu Sans"), 14)->pixelSize(), 14);
+    EXPECT_TRUE(text::fontWithName(QStringLiteral("DejaVu Sans"), 12));
+    EXPECT_FALSE(text::fontWithName(QStringLiteral("No Such Font Anywhere"), 12));
+    EXPECT_FALSE(text::fontWithName(QString(), 12));
+    EXPECT_EQ(text::fontWithName(QStringLiteral("DejaVu Sans"), 14)->pixelSize(), 14);
     // No such font: the default font, and black whatever colour was asked for.
     const image::TextStyle style = image::TextStyle::named(QStringLiteral("No Such Font Anywhere"), 30, Qt::red);
     EXPECT_EQ(style.color, QColor(Qt::black));
@@ -291,6 +292,87 @@ TEST(Blur, SpreadsAndKeepsTheTotal)
     image::gaussianBlur(untouched, 0);
     image::gaussianBlur(untouched, std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(untouched.pixelColor(0, 0), QColor(Qt::red));
+}
+
+namespace {
+
+// A sampled Gaussian of standard deviation sigma over rows then columns, zero
+// beyond the edges, on one channel (`offset` bytes into each pixel of `ch`).
+std::vector<double> referenceBlur(const QImage &in, int ch, int offset, double sigma)
+{
+    const int w = in.width(), h = in.height(), r = int(std::ceil(sigma * 4));
+    std::vector<double> k(std::size_t(2 * r + 1)), plane(std::size_t(w) * h), tmp(plane.size(), 0.0);
+    double *const kc = k.data() + r; // kc[i] for i in -r..r
+    double total = 0;
+    for (int i = -r; i <= r; ++i)
+        total += kc[i] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double &v : k)
+        v /= total;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            plane[std::size_t(y) * w + x] = in.constScanLine(y)[x * ch + offset];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int i = std::max(0, x - r); i <= std::min(w - 1, x + r); ++i)
+                tmp[std::size_t(y) * w + x] += kc[i - x] * plane[std::size_t(y) * w + i];
+    std::fill(plane.begin(), plane.end(), 0.0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int j = std::max(0, y - r); j <= std::min(h - 1, y + r); ++j)
+                plane[std::size_t(y) * w + x] += kc[j - y] * tmp[std::size_t(j) * w + x];
+    return plane;
+}
+
+} // namespace
+
+TEST(Blur, FollowsTheGaussianAcrossEveryEdgeOfItsWork)
+{
+    // Sizes that leave part-filled blocks of rows and strips of columns for
+    // both formats, and boxes wider than the picture.
+    struct Case {
+        int w, h;
+        QImage::Format format;
+        double sigma;
+    };
+    const Case cases[] = {
+        {1, 1, QImage::Format_Alpha8, 3.0},
+        {70, 33, QImage::Format_ARGB32_Premultiplied, 2.0},
+        {70, 33, QImage::Format_ARGB32_Premultiplied, 5.5},
+        {33, 70, QImage::Format_ARGB32_Premultiplied, 4.0},
+        {130, 67, QImage::Format_Alpha8, 3.0},
+        {67, 130, QImage::Format_Alpha8, 6.0},
+        {19, 7, QImage::Format_ARGB32_Premultiplied, 40.0},
+        {5, 300, QImage::Format_Alpha8, 1.2},
+        {300, 3, QImage::Format_Alpha8, 4500.0}, // boxes past the single-precision means
+    };
+    for (const Case &c : cases) {
+        QImage img(c.w, c.h, c.format);
+        const int ch = c.format == QImage::Format_Alpha8 ? 1 : 4;
+        // Soft blobs with a different picture in every channel, premultiplied.
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint8_t *p = img.scanLine(y) + std::ptrdiff_t(x) * ch;
+                const double a = 0.5 + 0.5 * std::sin(x * 0.13) * std::cos(y * 0.09);
+                p[ch - 1] = uint8_t(std::lround(255 * a));
+                for (int i = 0; i + 1 < ch; ++i)
+                    p[i] = uint8_t(std::lround(255 * a * (0.5 + 0.5 * std::sin(x * 0.07 * (i + 1) + y * 0.05))));
+            }
+        std::vector<std::vector<double>> want;
+        want.reserve(std::size_t(ch));
+        for (int i = 0; i < ch; ++i)
+            want.push_back(referenceBlur(img, ch, i, c.sigma));
+        image::gaussianBlur(img, c.sigma);
+        ASSERT_EQ(img.format(), c.format);
+        double worst = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                for (int i = 0; i < ch; ++i)
+                    worst = std::max(worst, std::abs(img.constScanLine(y)[x * ch + i] -
+                                                     want[std::size_t(i)][std::size_t(y) * c.w + x]));
+        // Three boxes stand in for the Gaussian: up to about 7 levels off at the
+        // sharp step of the picture's edge, and a level for the roundings.
+        EXPECT_LE(worst, 10.0) << c.w << "x" << c.h << " sigma " << c.sigma << " channels " << ch;
+    }
 }
 
 TEST(TiffPages, EveryBitmapBecomesAPage)

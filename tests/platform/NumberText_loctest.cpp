@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-using namespace numtext;
+using namespace text;
 
 TEST(NumberText, FloatValueReadsTheLeadingNumber)
 {

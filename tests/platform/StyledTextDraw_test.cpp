@@ -6,26 +6,26 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using namespace styledtext;
+using namespace text;
 
 namespace {
 
-template <typename T> void put(StyledText::Attributes &a, const QString &name, const T &value)
+template <typename T> void put(text::StyledText::Attributes &a, const QString &name, const T &value)
 {
     a.insert(name, QVariant::fromValue(value));
 }
 
-StyledText::Attributes plain(double size = 40, QColor color = Qt::black)
+text::StyledText::Attributes plain(double size = 40, QColor color = Qt::black)
 {
-    StyledText::Attributes a;
-    put(a, StyledText::FontAttribute, *fonts::fontWithName("Liberation Sans", size));
-    put(a, StyledText::ForegroundColorAttribute, color);
+    text::StyledText::Attributes a;
+    put(a, text::StyledText::FontAttribute, *text::fontWithName("Liberation Sans", size));
+    put(a, text::StyledText::ForegroundColorAttribute, color);
     return a;
 }
 
 constexpr QPointF kOrigin(20, 20);
 
-QImage render(const StyledText &text, double width = 0, qreal dpr = 1, QSize size = {900, 300})
+QImage render(const text::StyledText &text, double width = 0, qreal dpr = 1, QSize size = {900, 300})
 {
     QImage img(size * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
@@ -95,7 +95,7 @@ template <typename Pick> QRect boxOf(const QImage &img, Pick pick)
 
 TEST(StyledTextDraw, EmptyTextTakesNoRoomAndDrawsNothing)
 {
-    const StyledText empty;
+    const text::StyledText empty;
     EXPECT_EQ(size(empty), QSizeF(0, 0));
     const QImage img = render(empty);
     EXPECT_TRUE(boxOf(img, isInk).isEmpty());
@@ -103,31 +103,32 @@ TEST(StyledTextDraw, EmptyTextTakesNoRoomAndDrawsNothing)
 
 TEST(StyledTextDraw, SizeFollowsLinesKernAndSpacing)
 {
-    const QSizeF one = size(StyledText("abcdefghij", plain(20)));
+    const QSizeF one = size(text::StyledText("abcdefghij", plain(20)));
     EXPECT_GT(one.width(), 50);
     EXPECT_NEAR(one.height(), 20 * 1.149, 1.5); // Liberation Sans: ascent, descent and line gap
-    StyledText::Attributes kerned = plain(20);
-    put(kerned, StyledText::KernAttribute, 4);
-    EXPECT_NEAR(size(StyledText("abcdefghij", kerned)).width() - one.width(), 40, 1);
+    text::StyledText::Attributes kerned = plain(20);
+    put(kerned, text::StyledText::KernAttribute, 4);
+    EXPECT_NEAR(size(text::StyledText("abcdefghij", kerned)).width() - one.width(), 40, 1);
 
-    const QSizeF two = size(StyledText("abcdefghij\nabc", plain(20)));
+    const QSizeF two = size(text::StyledText("abcdefghij\nabc", plain(20)));
     EXPECT_DOUBLE_EQ(two.width(), one.width());
     EXPECT_NEAR(two.height(), 2 * one.height(), 0.01);
-    StyledText::Attributes spaced = plain(20);
-    put(spaced, StyledText::ParagraphStyleAttribute, ParagraphStyle{Alignment::Natural, 10});
-    EXPECT_NEAR(size(StyledText("abcdefghij\nabc\nx", spaced)).height(), 3 * one.height() + 20, 0.01);
+    text::StyledText::Attributes spaced = plain(20);
+    put(spaced, text::StyledText::ParagraphStyleAttribute, ParagraphStyle{Alignment::Natural, 10});
+    EXPECT_NEAR(size(text::StyledText("abcdefghij\nabc\nx", spaced)).height(), 3 * one.height() + 20, 0.01);
     // Every kind of line break.
     for (const char *text : {"a\rb", "a\r\nb", "a\u2029b", "a\u2028b"})
-        EXPECT_NEAR(size(StyledText(QString::fromUtf8(text), plain(20))).height(), 2 * one.height(), 0.01) << text;
+        EXPECT_NEAR(size(text::StyledText(QString::fromUtf8(text), plain(20))).height(), 2 * one.height(), 0.01)
+            << text;
 }
 
 TEST(StyledTextDraw, AlignmentPlacesLinesInTheWidth)
 {
     const double width = 600;
     const auto inkSpan = [&](Alignment align, const char *text) {
-        StyledText::Attributes a = plain(30);
-        put(a, StyledText::ParagraphStyleAttribute, ParagraphStyle{align, 0});
-        const QImage img = render(StyledText(text, a), width);
+        text::StyledText::Attributes a = plain(30);
+        put(a, text::StyledText::ParagraphStyleAttribute, ParagraphStyle{align, 0});
+        const QImage img = render(text::StyledText(text, a), width);
         const QRect box = boxOf(img, isInk);
         return std::pair(box.left() - kOrigin.x(), box.right() + 1 - kOrigin.x());
     };
@@ -139,9 +140,9 @@ TEST(StyledTextDraw, AlignmentPlacesLinesInTheWidth)
     EXPECT_NEAR(r1, width, 4);
     EXPECT_NEAR(r1 - r0, l1 - l0, 1);
     // Justified lines reach the right edge, but the last one.
-    StyledText::Attributes j = plain(30);
-    put(j, StyledText::ParagraphStyleAttribute, ParagraphStyle{Alignment::Justified, 0});
-    const StyledText para("one two three four five six seven eight nine ten eleven twelve", j);
+    text::StyledText::Attributes j = plain(30);
+    put(j, text::StyledText::ParagraphStyleAttribute, ParagraphStyle{Alignment::Justified, 0});
+    const text::StyledText para("one two three four five six seven eight nine ten eleven twelve", j);
     Layout layout(para, width);
     ASSERT_GE(layout.lineCount(), 2);
     QImage img(900, 300, QImage::Format_ARGB32_Premultiplied);
@@ -170,12 +171,12 @@ TEST(StyledTextDraw, UnderlinesAndStrikethroughsByRows)
     };
     for (qreal dpr : {1.0, 2.0}) {
         for (const auto &c : cases) {
-            StyledText::Attributes a = plain(40);
-            put(a, StyledText::UnderlineStyleAttribute, c.underline);
-            put(a, StyledText::UnderlineColorAttribute, red);
-            put(a, StyledText::StrikethroughStyleAttribute, c.strike);
-            put(a, StyledText::StrikethroughColorAttribute, blue);
-            const StyledText text("HHHHHHHH", a);
+            text::StyledText::Attributes a = plain(40);
+            put(a, text::StyledText::UnderlineStyleAttribute, c.underline);
+            put(a, text::StyledText::UnderlineColorAttribute, red);
+            put(a, text::StyledText::StrikethroughStyleAttribute, c.strike);
+            put(a, text::StyledText::StrikethroughColorAttribute, blue);
+            const text::StyledText text("HHHHHHHH", a);
             const Layout layout(text);
             const int width = int(layout.size().width() * dpr);
             const QImage img = render(text, 0, dpr);
@@ -196,9 +197,9 @@ TEST(StyledTextDraw, UnderlinesAndStrikethroughsByRows)
         }
     }
     // Without a colour of its own, a line takes the text's colour.
-    StyledText::Attributes a = plain(40, green);
-    put(a, StyledText::UnderlineStyleAttribute, LineStyle::Single);
-    const StyledText text("HHHHHHHH", a);
+    text::StyledText::Attributes a = plain(40, green);
+    put(a, text::StyledText::UnderlineStyleAttribute, LineStyle::Single);
+    const text::StyledText text("HHHHHHHH", a);
     EXPECT_EQ(bands(rowsOf(render(text), green, int(size(text).width() * 0.9))).size(), 1u);
 }
 
@@ -206,10 +207,10 @@ TEST(StyledTextDraw, StrokeOnlyTextIsHollow)
 {
     const QColor red(255, 0, 0);
     const auto middleRow = [&](double strokeWidth) {
-        StyledText::Attributes a = plain(160, red);
-        put(a, StyledText::StrokeWidthAttribute, strokeWidth);
-        put(a, StyledText::StrokeColorAttribute, QColor(Qt::black));
-        const QImage img = render(StyledText("I", a), 0, 1, {300, 300});
+        text::StyledText::Attributes a = plain(160, red);
+        put(a, text::StyledText::StrokeWidthAttribute, strokeWidth);
+        put(a, text::StyledText::StrokeColorAttribute, QColor(Qt::black));
+        const QImage img = render(text::StyledText("I", a), 0, 1, {300, 300});
         const QRect glyph = boxOf(img, isInk);
         const int y = glyph.center().y();
         int runs = 0, reds = 0;
@@ -237,9 +238,9 @@ TEST(StyledTextDraw, StrokeOnlyTextIsHollow)
 TEST(StyledTextDraw, ShadowIsOffsetAndBlurred)
 {
     const auto draw = [](double blur) {
-        StyledText::Attributes a = plain(80);
-        put(a, StyledText::ShadowAttribute, Shadow{RGBColor{1, 0, 0, 1}, QSizeF(12, -12), blur});
-        return render(StyledText("H", a), 0, 1, {300, 300});
+        text::StyledText::Attributes a = plain(80);
+        put(a, text::StyledText::ShadowAttribute, Shadow{image::RGBColor{1, 0, 0, 1}, QSizeF(12, -12), blur});
+        return render(text::StyledText("H", a), 0, 1, {300, 300});
     };
     const QImage sharp = draw(0);
     const QRect text = boxOf(sharp, [](QRgb px) { return qRed(px) < 60 && qGreen(px) < 60; });
@@ -264,17 +265,18 @@ TEST(StyledTextDraw, ShadowIsOffsetAndBlurred)
     };
     EXPECT_GT(partial(soft), 4 * partial(sharp)) << "soft edges";
     // A clear shadow draws nothing.
-    StyledText::Attributes a = plain(80);
-    put(a, StyledText::ShadowAttribute, Shadow{RGBColor{1, 0, 0, 0}, QSizeF(12, -12), 0});
-    EXPECT_TRUE(boxOf(render(StyledText("H", a), 0, 1, {300, 300}), [](QRgb px) { return redness(px) > 0; }).isEmpty());
+    text::StyledText::Attributes a = plain(80);
+    put(a, text::StyledText::ShadowAttribute, Shadow{image::RGBColor{1, 0, 0, 0}, QSizeF(12, -12), 0});
+    EXPECT_TRUE(
+        boxOf(render(text::StyledText("H", a), 0, 1, {300, 300}), [](QRgb px) { return redness(px) > 0; }).isEmpty());
 }
 
 TEST(StyledTextDraw, BaselineOffsetLiftsTheGlyphs)
 {
     const auto top = [](double offset) {
-        StyledText::Attributes a = plain(40);
-        put(a, StyledText::BaselineOffsetAttribute, offset);
-        return boxOf(render(StyledText("H", a)), isInk).top();
+        text::StyledText::Attributes a = plain(40);
+        put(a, text::StyledText::BaselineOffsetAttribute, offset);
+        return boxOf(render(text::StyledText("H", a)), isInk).top();
     };
     EXPECT_EQ(top(0) - top(6), 6);
     EXPECT_EQ(top(-4) - top(0), 4);
@@ -282,9 +284,9 @@ TEST(StyledTextDraw, BaselineOffsetLiftsTheGlyphs)
 
 TEST(StyledTextDraw, RunsKeepTheirOwnFontsAndColours)
 {
-    StyledText t("small BIG", plain(16, QColor(0, 0, 255)));
-    t.addAttribute(StyledText::FontAttribute, *fonts::fontWithName("Liberation Sans", 48), 6, 3);
-    t.addAttribute(StyledText::ForegroundColorAttribute, QColor(255, 0, 0), 6, 3);
+    text::StyledText t("small BIG", plain(16, QColor(0, 0, 255)));
+    t.addAttribute(text::StyledText::FontAttribute, *text::fontWithName("Liberation Sans", 48), 6, 3);
+    t.addAttribute(text::StyledText::ForegroundColorAttribute, QColor(255, 0, 0), 6, 3);
     const Layout layout(t);
     EXPECT_GT(layout.size().height(), 48);
     const QImage img = render(t);

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString kColor = StyledText::ForegroundColorAttribute;
-const QString kFont = StyledText::FontAttribute;
+const QString kColor = text::StyledText::ForegroundColorAttribute;
+const QString kFont = text::StyledText::FontAttribute;
 QVariant red()
 {
-    return QVariant::fromValue(RGBColor{1, 0, 0, 1});
+    return QVariant::fromValue(image::RGBColor{1, 0, 0, 1});
 }
 // The runs as (length, number of attributes) pairs, for a compact check.
-std::vector<std::pair<qsizetype, qsizetype>> shape(const StyledText &t)
+std::vector<std::pair<qsizetype, qsizetype>> shape(const text::StyledText &t)
 {
     std::vector<std::pair<qsizetype, qsizetype>> out;
     for (const auto &r : t.runs())
@@ -23,7 +23,7 @@ using Shape = std::vector<std::pair<qsizetype, qsizetype>>;
 
 TEST(StyledText, RangesSplitAndJoinRuns)
 {
-    StyledText t(QStringLiteral("concatenate"));
+    text::StyledText t(QStringLiteral("concatenate"));
     t.addAttribute(kColor, red(), 3, 3);
     EXPECT_EQ(shape(t), (Shape{{3, 0}, {3, 1}, {5, 0}}));
     t.addAttribute(kColor, red(), 5, 2); // overlaps and extends the run
@@ -48,7 +48,7 @@ TEST(StyledText, RangesSplitAndJoinRuns)
 
 TEST(StyledText, ReplacedCharactersTakeTheAttributesBeforeThem)
 {
-    StyledText t(QStringLiteral("abcd"));
+    text::StyledText t(QStringLiteral("abcd"));
     t.addAttribute(kColor, red(), 0, 2);
     t.replaceCharacters(2, 0, QStringLiteral("XY"));
     EXPECT_EQ(t.string(), "abXYcd");
@@ -60,12 +60,12 @@ TEST(StyledText, ReplacedCharactersTakeTheAttributesBeforeThem)
     EXPECT_EQ(t.length(), 0);
     EXPECT_TRUE(t.runs().empty());
 
-    StyledText a(QStringLiteral("ab"), {{kColor, red()}});
-    a.append(StyledText(QStringLiteral("cd"), {{kColor, red()}}));
-    a.append(StyledText(QStringLiteral("\n")));
+    text::StyledText a(QStringLiteral("ab"), {{kColor, red()}});
+    a.append(text::StyledText(QStringLiteral("cd"), {{kColor, red()}}));
+    a.append(text::StyledText(QStringLiteral("\n")));
     EXPECT_EQ(shape(a), (Shape{{4, 1}, {1, 0}}));
-    StyledText same(QStringLiteral("abcd"), {{kColor, red()}});
-    same.append(StyledText(QStringLiteral("\n")));
+    text::StyledText same(QStringLiteral("abcd"), {{kColor, red()}});
+    same.append(text::StyledText(QStringLiteral("\n")));
     EXPECT_EQ(a, same);
-    EXPECT_FALSE(a == StyledText(QStringLiteral("abcd\n")));
+    EXPECT_FALSE(a == text::StyledText(QStringLiteral("abcd\n")));
 }

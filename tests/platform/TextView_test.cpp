@@ -47,16 +47,17 @@ TEST(TextView, TypingUpdatesTheStorage)
 {
     TextView view;
     view.setString(QString::fromUtf8("a\r\nb"));
-    StyledText styled = view.textStorage();
-    styled.addAttribute(StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor{1, 0, 0, 1}), 0, 1);
+    text::StyledText styled = view.textStorage();
+    styled.addAttribute(text::StyledText::ForegroundColorAttribute, QVariant::fromValue(image::RGBColor{1, 0, 0, 1}), 0,
+                        1);
     view.setTextStorage(styled);
     view.setSelectedRange({1, 0});
     QTest::keyClicks(&view, "xy");
     EXPECT_EQ(view.string(), QString::fromUtf8("axy\r\nb"));
     EXPECT_EQ(view.selectedRange(), (TextRange{3, 0}));
     // Typed characters take the attributes of the character before them.
-    EXPECT_EQ(view.textStorage().attribute(StyledText::ForegroundColorAttribute, 2),
-              QVariant::fromValue(RGBColor{1, 0, 0, 1}));
+    EXPECT_EQ(view.textStorage().attribute(text::StyledText::ForegroundColorAttribute, 2),
+              QVariant::fromValue(image::RGBColor{1, 0, 0, 1}));
     view.setSelectedRange({view.string().size(), 0});
     QTest::keyClick(&view, Qt::Key_Return);
     QTest::keyClick(&view, Qt::Key_Z);
@@ -69,11 +70,12 @@ TEST(TextView, TypingUpdatesTheStorage)
 TEST(TextView, ShowsTheStoragesAttributes)
 {
     TextView view;
-    StyledText text(QStringLiteral("plain red"));
+    text::StyledText text(QStringLiteral("plain red"));
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(14);
-    text.addAttribute(StyledText::FontAttribute, font, 0, text.length());
-    text.addAttribute(StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor{1, 0, 0, 1}), 6, 3);
+    text.addAttribute(text::StyledText::FontAttribute, font, 0, text.length());
+    text.addAttribute(text::StyledText::ForegroundColorAttribute, QVariant::fromValue(image::RGBColor{1, 0, 0, 1}), 6,
+                      3);
     view.setTextStorage(text);
     EXPECT_EQ(view.textStorage(), text);
     QTextCursor c(view.document());

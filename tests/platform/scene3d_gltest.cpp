@@ -8,10 +8,10 @@ using namespace scene3d;
 
 namespace {
 
-std::shared_ptr<Material> flat(const RGBColor &emission)
+std::shared_ptr<Material> flat(const image::RGBColor &emission)
 {
     auto m = std::make_shared<Material>();
-    m->diffuse = Contents::color(RGBColor::black());
+    m->diffuse = Contents::color(image::RGBColor::black());
     m->emission = Contents::color(emission);
     return m;
 }
@@ -53,7 +53,7 @@ TEST_F(Scene3dGL, ImagesWrapTheSphereRightWayUpAndUnmirrored)
     p.end();
     // A light at the eye lights the diffuse image from the front.
     Node::Ptr light = Node::make();
-    light->setLight(OmniLight{"light", RGBColor::white()});
+    light->setLight(OmniLight{"light", image::RGBColor::white()});
     light->setPosition({0, 0, 500});
     view.scene().rootNode()->addChild(light);
     Node::Ptr s = sphere({0, 0, 0}, 100, nullptr);
@@ -62,7 +62,7 @@ TEST_F(Scene3dGL, ImagesWrapTheSphereRightWayUpAndUnmirrored)
         SCOPED_TRACE(asEmission ? "emission" : "diffuse");
         auto m = std::make_shared<Material>();
         if (asEmission) {
-            m->diffuse = Contents::color(RGBColor::black());
+            m->diffuse = Contents::color(image::RGBColor::black());
             m->emission = Contents::image(img);
         } else {
             m->diffuse = Contents::image(img);
@@ -94,7 +94,7 @@ TEST_F(Scene3dGL, SmoothImagesStaySmooth)
             img.setPixelColor(x, y, QColor(int(40 + 180 * u), int(40 + 180 * y / 255.0), 120));
         }
     auto m = std::make_shared<Material>();
-    m->diffuse = Contents::color(RGBColor::black());
+    m->diffuse = Contents::color(image::RGBColor::black());
     m->emission = Contents::image(img);
     // Straight ahead (the middle of the image faces the eye) and far aside.
     for (Vec3 at : {Vec3{0, 0, 0}, Vec3{330, 0, -600}}) {
@@ -119,7 +119,7 @@ TEST_F(Scene3dGL, SmoothImagesStaySmooth)
 // there; pixels where two spheres meet may mix. Inside the union of the
 // discs no pixel is see-through (the smoothed outlines blend over what lies
 // behind them).
-void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Node::Ptr, RGBColor>> &spheres)
+void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Node::Ptr, image::RGBColor>> &spheres)
 {
     const QImage pic = view.grabScene();
     int checked = 0;
@@ -159,10 +159,11 @@ void expectPictureMatchesHits(SceneWidget &view, const std::vector<std::pair<Nod
 
 TEST_F(Scene3dGL, SpheresThatCutIntoEachOtherShowTheirCrossing)
 {
-    const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
-    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {{sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
-                                                           {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
-                                                           {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
+    const image::RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {
+        {sphere({0, 0, 0}, 50, flat(colours[0])), colours[0]},
+        {sphere({40, 10, 20}, 40, flat(colours[1])), colours[1]},
+        {sphere({-30, -35, 45}, 30, flat(colours[2])), colours[2]}};
     Node::Ptr hidden = sphere({0, 0, 100}, 20, flat({1, 1, 1, 1}));
     hidden->setHidden(true);
     expectPictureMatchesHits(view, spheres);
@@ -173,12 +174,13 @@ TEST_F(Scene3dGL, SeparateSpheresHideEachOtherInTheRightOrder)
     // A small sphere before the rim of a big one and further out than the
     // big one's nearest point, and others of mixed sizes and depths; none
     // touch.
-    const RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
-    std::vector<std::pair<Node::Ptr, RGBColor>> spheres = {{sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
-                                                           {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
-                                                           {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
-                                                           {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
-                                                           {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
+    const image::RGBColor colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres = {
+        {sphere({0, 0, -100}, 100, flat(colours[0])), colours[0]},
+        {sphere({88, 20, -30}, 12, flat(colours[1])), colours[1]},
+        {sphere({-60, -50, 60}, 25, flat(colours[2])), colours[2]},
+        {sphere({-40, 40, 150}, 10, flat(colours[3])), colours[3]},
+        {sphere({20, -70, 20}, 15, flat(colours[4])), colours[4]}};
     expectPictureMatchesHits(view, spheres);
 }
 
@@ -187,19 +189,19 @@ TEST_F(Scene3dGL, SpheresOfDifferentImagesHideEachOtherInTheRightOrderAndKeepThe
     // Spheres are drawn nearest first in runs of one image: here every
     // sphere has an image of its own, and the images' order is not the
     // spheres' depth order.
-    const RGBColor colours[] = {{0.8f, 0.25f, 0.1f, 1},
-                                {0.1f, 0.7f, 0.3f, 1},
-                                {0.2f, 0.3f, 0.9f, 1},
-                                {0.95f, 0.9f, 0.05f, 1},
-                                {0.5f, 0.5f, 0.5f, 1}};
+    const image::RGBColor colours[] = {{0.8f, 0.25f, 0.1f, 1},
+                                       {0.1f, 0.7f, 0.3f, 1},
+                                       {0.2f, 0.3f, 0.9f, 1},
+                                       {0.95f, 0.9f, 0.05f, 1},
+                                       {0.5f, 0.5f, 0.5f, 1}};
     const Vec3 places[] = {{0, 0, -100}, {88, 20, -30}, {-60, -50, 60}, {-40, 40, 150}, {20, -70, 20}};
     const double radii[] = {100, 12, 25, 10, 15};
-    std::vector<std::pair<Node::Ptr, RGBColor>> spheres;
+    std::vector<std::pair<Node::Ptr, image::RGBColor>> spheres;
     for (int i = 4; i >= 0; --i) {
         QImage img(64, 32, QImage::Format_RGB32);
         img.fill(colours[i].toQColor());
         auto m = std::make_shared<Material>();
-        m->diffuse = Contents::color(RGBColor::black());
+        m->diffuse = Contents::color(image::RGBColor::black());
         m->emission = Contents::image(img);
         spheres.push_back({sphere(places[i], radii[i], m), colours[i]});
     }

@@ -42,9 +42,9 @@ protected:
         view->setGeometry(0, 0, 400, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        view->createPlanet2(QStringLiteral("1"), RGBColor{1.f, 0.f, 0.f, 1.f}, 0, 1, QStringLiteral("0"),
+        view->createPlanet2(QStringLiteral("1"), image::RGBColor{1.f, 0.f, 0.f, 1.f}, 0, 1, QStringLiteral("0"),
                             QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("60"));
-        view->updateLightColor(RGBColor{1.f, 0.f, 0.f, 1.f});
+        view->updateLightColor(image::RGBColor{1.f, 0.f, 0.f, 1.f});
         dir = testenv::scratch();
     }
 

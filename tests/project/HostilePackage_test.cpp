@@ -168,7 +168,7 @@ TEST(HostilePackage, TextsReferredToMoreThanOnceAreReadOnceAndShared)
     EXPECT_EQ(*v->array()->front().string(), QString(100, 'B'));
     EXPECT_EQ(v->array()->front().string()->constData(), v->array()->back().string()->constData());
 
-    const auto archive = keyedarchive::unarchive(sharedTextArchive(40, 300), &error);
+    const auto archive = plist::keyed::unarchive(sharedTextArchive(40, 300), &error);
     ASSERT_TRUE(archive) << error.toStdString();
     EXPECT_EQ(*archive->string(), QString(40, 'A'));
 }

@@ -91,11 +91,11 @@ project::PackageFiles packageOf(const QString &width, int planets, bool lastHidd
     v.backdropIndex = 3;
     v.cameraSettings = QStringList{"50.0", "40.0", "1.000000", "2.000000", "400.000000", "1", "0"};
     v.lightX = 5;
-    v.lightColor = RGBColor{1, 0.5, 0.25};
+    v.lightColor = image::RGBColor{1, 0.5, 0.25};
     for (int i = 0; i < planets; ++i) {
         const bool hidden = lastHidden && i == planets - 1;
-        v.planets.append(planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1", "0", "1",
-                                      "10", "20", "0", "24", RGBColor{0, 0, 1}));
+        v.planets.append(planets::planetRecord(QString::number(1000 + i), "p" + QString::number(i), hidden ? "0" : "1",
+                                               "0", "1", "10", "20", "0", "24", image::RGBColor{0, 0, 1}));
     }
     return project::encodePackage(v);
 }
@@ -148,7 +148,7 @@ TEST(ProjectCommands, SaveWithoutAPackageIsSaveAsAndThenSavesInPlace)
     // The light popover was never opened: its well's white is stored.
     QByteArray data3;
     ASSERT_TRUE(files::readRegularFile(package + "/data3.xml", 1 << 20, &data3));
-    EXPECT_EQ(project::decodeLightColorList(data3), RGBColor::white());
+    EXPECT_EQ(project::decodeLightColorList(data3), image::RGBColor::white());
 
     rig.d.mainWindowView()->widthField1->setText("8o0");
     rig.d.menus().fileSave->trigger();
@@ -286,7 +286,7 @@ TEST(ProjectCommands, OpenAppliesThePackageAndEnablesSave)
     ASSERT_TRUE(planets);
     ASSERT_EQ(planets->size(), 3);
     EXPECT_EQ(planets->at(2).state(), "0");
-    EXPECT_EQ(project::decodeLightColorList(data3), (RGBColor{1, 0.5, 0.25}));
+    EXPECT_EQ(project::decodeLightColorList(data3), (image::RGBColor{1, 0.5, 0.25}));
 }
 
 // Planets stored hidden stay hidden: the table's box, the record and the

@@ -15,13 +15,13 @@
 
 namespace {
 
-planetRecord planet(const QString &tsecs, const QString &state)
+planets::planetRecord planet(const QString &tsecs, const QString &state)
 {
-    return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
-        .with(planetRecord::State, state)
-        .with(planetRecord::XValue, QStringLiteral("+.5"))
-        .with(planetRecord::SurfaceIndex, QStringLiteral("3"))
-        .withColor(RGBColor{1, 0.5f, 0, 1});
+    return planets::planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
+        .with(planets::planetRecord::State, state)
+        .with(planets::planetRecord::XValue, QStringLiteral("+.5"))
+        .with(planets::planetRecord::SurfaceIndex, QStringLiteral("3"))
+        .withColor(image::RGBColor{1, 0.5f, 0, 1});
 }
 
 bool isRed(const QLineEdit *field)
@@ -49,7 +49,7 @@ TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
     a.screenview()->setColor(3);
     a.sceneview()->updateCamera(60, 50, 10, -20, 800, false, true);
     a.sceneview()->updateLight(QStringLiteral("1.5"), QStringLiteral("-2"), QStringLiteral("300"));
-    editorA.popovers().setLightColor(RGBColor{0.25f, 0.5f, 0.75f, 1});
+    editorA.popovers().setLightColor(image::RGBColor{0.25f, 0.5f, 0.75f, 1});
 
     const project::CompositionValues values = a.document().gather();
     EXPECT_EQ(values.planets, editorA.planetArray().records());
@@ -60,7 +60,7 @@ TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
     EXPECT_EQ(values.lightX, 1.5);
     EXPECT_EQ(values.lightY, -2);
     EXPECT_EQ(values.lightZ, 300);
-    EXPECT_EQ(values.lightColor, (RGBColor{0.25f, 0.5f, 0.75f, 1}));
+    EXPECT_EQ(values.lightColor, (image::RGBColor{0.25f, 0.5f, 0.75f, 1}));
 
     // Written, read back and applied to another run that already has a planet.
     const auto decoded = project::decodePackage(project::encodePackage(values));

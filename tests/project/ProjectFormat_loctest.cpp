@@ -14,10 +14,11 @@ project::CompositionValues composition()
 {
     project::CompositionValues v;
     v.planets = {
-        planetRecord::newPlanet("1700000000", "Earth"),
-        planetRecord("1700000001", QString::fromUtf8("Mœbius ☉ 𝔐 \"<&>\""), "0", "82", "48", "-12.5", "+.5", "1e3",
-                     "0.1", RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
-        planetRecord("1700000002", "  ", "1", "0", "0", "", "x", "0", "24", RGBColor{1.f, 0.f, 0.f, 1.f}),
+        planets::planetRecord::newPlanet("1700000000", "Earth"),
+        planets::planetRecord("1700000001", QString::fromUtf8("Mœbius ☉ 𝔐 \"<&>\""), "0", "82", "48", "-12.5", "+.5",
+                              "1e3", "0.1", image::RGBColor{0.25f, 0.5f, 0.75f, 0.5f}),
+        planets::planetRecord("1700000002", "  ", "1", "0", "0", "", "x", "0", "24",
+                              image::RGBColor{1.f, 0.f, 0.f, 1.f}),
     };
     v.documentWidth = "800";
     v.documentHeight = "60a"; // a half-typed field is stored as it stands
@@ -26,7 +27,7 @@ project::CompositionValues composition()
     v.lightX = 0.25;
     v.lightY = -1234.5;
     v.lightZ = 100;
-    v.lightColor = RGBColor{0.9f, 0.8f, 0.1f, 1.f};
+    v.lightColor = image::RGBColor{0.9f, 0.8f, 0.1f, 1.f};
     return v;
 }
 
@@ -59,11 +60,12 @@ TEST(ProjectFormat, PlistlibReadsThePlanetListAndTheLightColoursInTheirLayout)
     const QJsonDocument planets = plisttool::decode(files.data1, &why);
     ASSERT_FALSE(planets.isNull()) << why.toStdString();
     QJsonArray records;
-    for (const planetRecord &p : composition().planets) {
+    for (const planets::planetRecord &p : composition().planets) {
         QJsonArray entries;
-        for (int k = 0; k < planetRecord::KeyCount; ++k) {
-            const QString key = planetRecord::keys()[size_t(k)];
-            entries.append(QJsonArray{key, k == planetRecord::Color ? QJsonValue() : p.text(planetRecord::Key(k))});
+        for (int k = 0; k < planets::planetRecord::KeyCount; ++k) {
+            const QString key = planets::planetRecord::keys()[size_t(k)];
+            entries.append(QJsonArray{key, k == planets::planetRecord::Color ? QJsonValue()
+                                                                             : p.text(planets::planetRecord::Key(k))});
         }
         records.append(QJsonObject{{"class", "NSDictionary"}, {"entries", entries}});
     }
@@ -72,7 +74,7 @@ TEST(ProjectFormat, PlistlibReadsThePlanetListAndTheLightColoursInTheirLayout)
     for (int i = 0; i < 3; ++i) {
         QJsonObject record = records[i].toObject();
         QJsonArray entries = record["entries"].toArray();
-        entries[planetRecord::Color] = QJsonArray{"color", colorJson(colours[i])};
+        entries[planets::planetRecord::Color] = QJsonArray{"color", colorJson(colours[i])};
         record["entries"] = entries;
         records[i] = record;
     }
@@ -109,5 +111,5 @@ TEST(ProjectFormat, EveryValueComesBack)
     const auto none = project::decodePackage(project::encodePackage(empty), &error);
     ASSERT_TRUE(none) << error.message().toStdString();
     EXPECT_TRUE(none->planets.isEmpty());
-    EXPECT_EQ(none->lightColor, RGBColor::white());
+    EXPECT_EQ(none->lightColor, image::RGBColor::white());
 }

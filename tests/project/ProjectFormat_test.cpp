@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using keyedarchive::Object;
+using plist::keyed::Object;
 
 namespace {
 
@@ -51,7 +51,7 @@ void writeFile(const QString &path, const QByteArray &data)
 project::CompositionValues oneEarth()
 {
     project::CompositionValues v;
-    v.planets = {planetRecord::newPlanet("1700000000", "Earth")};
+    v.planets = {planets::planetRecord::newPlanet("1700000000", "Earth")};
     v.documentWidth = "800";
     v.documentHeight = "600";
     v.cameraSettings = {"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
@@ -204,10 +204,10 @@ TEST(ProjectFormat, ReadsPackagesWrittenInThePublicLayout)
     const auto d = project::decodePackage({data1, data2, data3}, &error);
     ASSERT_TRUE(d) << error.message().toStdString();
     ASSERT_EQ(d->planets.size(), 1);
-    EXPECT_EQ(d->planets[0], planetRecord("1699999999", QString::fromUtf8("Vénus"), "1", "7", "7", "-3.5", "2", "0.5",
-                                          "30", RGBColor{0.5f, 0.5f, 0.5f, 1.f}));
-    EXPECT_EQ(d->planets[0].text(planetRecord::Value1), "0");
-    EXPECT_EQ(d->lightColor, (RGBColor{1.f, 0.5f, 0.25f, 1.f}));
+    EXPECT_EQ(d->planets[0], planets::planetRecord("1699999999", QString::fromUtf8("Vénus"), "1", "7", "7", "-3.5", "2",
+                                                   "0.5", "30", image::RGBColor{0.5f, 0.5f, 0.5f, 1.f}));
+    EXPECT_EQ(d->planets[0].text(planets::planetRecord::Value1), "0");
+    EXPECT_EQ(d->lightColor, (image::RGBColor{1.f, 0.5f, 0.25f, 1.f}));
     EXPECT_TRUE(d->documentSizeValid());
     EXPECT_EQ(d->backdropIndex, 5);
     ASSERT_TRUE(d->camera);
@@ -226,15 +226,16 @@ TEST(ProjectFormat, RefusesADamagedFileByName)
     };
     // Records of the ten keys, each missing or mistyped in one place.
     Object::Dictionary record;
-    for (int k = 0; k <= planetRecord::Color; ++k)
-        record.emplace_back(planetRecord::keys()[size_t(k)],
-                            k == planetRecord::Color ? Object(RGBColor{}) : Object(QStringLiteral("1")));
+    for (int k = 0; k <= planets::planetRecord::Color; ++k)
+        record.emplace_back(planets::planetRecord::keys()[size_t(k)], k == planets::planetRecord::Color
+                                                                          ? Object(image::RGBColor{})
+                                                                          : Object(QStringLiteral("1")));
     Object::Dictionary withoutRadius = record, colourAsText = record, nameAsColour = record;
-    withoutRadius.erase(withoutRadius.begin() + planetRecord::Radius);
-    colourAsText[planetRecord::Color].second = Object(QStringLiteral("blue"));
-    nameAsColour[planetRecord::Name].second = Object(RGBColor{});
+    withoutRadius.erase(withoutRadius.begin() + planets::planetRecord::Radius);
+    colourAsText[planets::planetRecord::Color].second = Object(QStringLiteral("blue"));
+    nameAsColour[planets::planetRecord::Name].second = Object(image::RGBColor{});
     auto planetList = [&](const Object::Dictionary &r) {
-        return keyedarchive::archive(Object(Object::Array{Object(r)}));
+        return plist::keyed::archive(Object(Object::Array{Object(r)}));
     };
     struct Case {
         const char *what;
@@ -253,7 +254,7 @@ TEST(ProjectFormat, RefusesADamagedFileByName)
         {"a colour list of texts", 3, archiveFixture(R"({"$class": {"$uid": 2}, "NS.objects": [{"$uid": 3}]},
                            {"$classname": "NSArray", "$classes": ["NSArray", "NSObject"]}, "red")"),
          "no light colour"},
-        {"a planet list that is a colour", 1, keyedarchive::archive(Object(RGBColor{})), "no planet list"},
+        {"a planet list that is a colour", 1, plist::keyed::archive(Object(image::RGBColor{})), "no planet list"},
         {"a record that is a text", 1, withPlanet(R"("Earth")"), "planet 1 is not a planet record"},
         {"a record without a radius", 1, planetList(withoutRadius), "planet 1 has no \u201cradius\u201d"},
         {"a record whose colour is a text", 1, planetList(colourAsText),
@@ -274,7 +275,7 @@ TEST(ProjectFormat, RefusesADamagedFileByName)
         EXPECT_TRUE(error.reason.contains(QString::fromUtf8(c.reason))) << c.what << ": " << error.reason.toStdString();
         EXPECT_TRUE(error.message().contains(error.fileName));
     }
-    EXPECT_TRUE(project::decodePlanetList(keyedarchive::archive(Object(Object::Array{Object(record)}))));
+    EXPECT_TRUE(project::decodePlanetList(plist::keyed::archive(Object(Object::Array{Object(record)}))));
 }
 
 TEST(ProjectFormat, ReadsOnlyRegularFilesOfBoundedSize)
@@ -345,11 +346,13 @@ TEST(ProjectFormat, TheFuzzSeedsDecode)
     ASSERT_TRUE(two);
     ASSERT_EQ(two->size(), 2);
     EXPECT_EQ((*two)[1].name(), QString::fromUtf8("Vénus ☉"));
-    EXPECT_EQ((*two)[1].color(), (RGBColor{0.5f, 0.5f, 0.5f, 0.25f}));
+    EXPECT_EQ((*two)[1].color(), (image::RGBColor{0.5f, 0.5f, 0.5f, 0.25f}));
     EXPECT_TRUE(project::decodePlanetList(bytes("archive/data1-mutable")));
-    EXPECT_EQ(project::decodePlanetList(bytes("archive/data1-empty")), PlanetRecords());
-    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-five-colours")), (RGBColor{1.f, 0.5f, 0.25f, 1.f}));
-    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-cmyk-named")), (RGBColor{0.5f, 0.f, 0.25f, 1.f}));
+    EXPECT_EQ(project::decodePlanetList(bytes("archive/data1-empty")), planets::PlanetRecords());
+    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-five-colours")),
+              (image::RGBColor{1.f, 0.5f, 0.25f, 1.f}));
+    EXPECT_EQ(project::decodeLightColorList(bytes("archive/data3-cmyk-named")),
+              (image::RGBColor{0.5f, 0.f, 0.25f, 1.f}));
     for (const char *name : {"scenesettings/data2.xml", "scenesettings/data2-binary"}) {
         const auto s = project::decodeSceneSettings(bytes(name));
         ASSERT_TRUE(s) << name;

@@ -16,8 +16,8 @@ using scene3d::Vec3;
 
 namespace {
 
-const RGBColor kBlack = RGBColor::black();
-const RGBColor kBlue{0.f, 0.f, 1.f, 1.f};
+const image::RGBColor kBlack = image::RGBColor::black();
+const image::RGBColor kBlue{0.f, 0.f, 1.f, 1.f};
 
 struct Disc {
     int count = 0;  // pixels at least half covered
@@ -124,7 +124,7 @@ TEST_F(SceneViewGL, PlanetsStayRoundAtAnySize)
         view.deletePlanet("1");
         view.createPlanet("1", "0", "0", "0", radius);
         const Disc d = discOf(picture());
-        const double r = projectedRadius(numtext::floatValue(radius), 500);
+        const double r = projectedRadius(text::floatValue(radius), 500);
         EXPECT_NEAR(d.width(), 2 * r, 1.5);
         EXPECT_NEAR(d.height(), 2 * r, 1.5);
         EXPECT_NEAR(d.count, M_PI * r * r, 0.1 * M_PI * r * r + 4);
@@ -223,7 +223,7 @@ TEST_F(SceneViewGL, LightPositionAndColourChangeTheShading)
     EXPECT_EQ(img.pixelColor(left).alpha(), 255); // unlit, yet there
 
     view.updateLight("0", "0", "100");
-    view.updateLightColor(RGBColor{1.f, 0.f, 0.f, 1.f});
+    view.updateLightColor(image::RGBColor{1.f, 0.f, 0.f, 1.f});
     const QColor red = picture().pixelColor(centre);
     EXPECT_GE(red.red(), 250);
     EXPECT_LE(red.green(), 3);
@@ -271,7 +271,7 @@ TEST_F(SceneViewGL, DragMovesThePlanetUnderTheCursor)
     const auto last = drags.back();
     EXPECT_EQ(last[0].toString(), "7");
     EXPECT_EQ(last[3].toString(), "0");
-    const Vec3 pos{numtext::floatValue(last[1].toString()), numtext::floatValue(last[2].toString()), 0};
+    const Vec3 pos{text::floatValue(last[1].toString()), text::floatValue(last[2].toString()), 0};
     EXPECT_GT(pos.x, 0);
     EXPECT_LT(pos.y, 0);
 

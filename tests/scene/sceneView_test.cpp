@@ -13,7 +13,7 @@ using scene3d::Vec3;
 
 namespace {
 
-const RGBColor kRed{1.f, 0.f, 0.f, 1.f};
+const image::RGBColor kRed{1.f, 0.f, 0.f, 1.f};
 
 std::vector<Node::Ptr> planets(const sceneView &v)
 {
@@ -38,7 +38,7 @@ TEST(SceneView, StartsWithCameraAndLightAndReportsTheirSettings)
     EXPECT_TRUE(planets(v).empty());
     ASSERT_TRUE(v.lightNode()->light());
     EXPECT_EQ(v.lightNode()->light()->name, "light");
-    EXPECT_EQ(v.lightNode()->light()->color, RGBColor::white());
+    EXPECT_EQ(v.lightNode()->light()->color, image::RGBColor::white());
     EXPECT_TRUE(v.cameraNode()->name().isEmpty());
     EXPECT_EQ(v.pointOfView(), v.cameraNode());
 }
@@ -114,12 +114,12 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
             EXPECT_EQ(m.diffuse.imageValue().size(), QSize(c.gradientSide, c.gradientSide));
             if (c.gradientSide < 1000) {
                 // The style's gradient, top to bottom, on a square of side 2 pi r points.
-                const double side = 6.283185307179586 * numtext::floatValue(c.radius);
-                EXPECT_EQ(m.diffuse.imageValue(), makeStyleImage(c.style, QSizeF(side, side), 270).bitmap());
+                const double side = 6.283185307179586 * text::floatValue(c.radius);
+                EXPECT_EQ(m.diffuse.imageValue(), gradients::makeStyleImage(c.style, QSizeF(side, side), 270).bitmap());
             }
         } else {
             EXPECT_TRUE(m.diffuse.isColor());
-            EXPECT_EQ(m.diffuse.colorValue(), RGBColor::white());
+            EXPECT_EQ(m.diffuse.colorValue(), image::RGBColor::white());
         }
         EXPECT_EQ(m.emission.isImage(), c.hasEmission);
         if (c.hasEmission) {
@@ -206,7 +206,7 @@ TEST(SceneView, LightMovesAndANewColourKeepsItsPlace)
     v.updateLight("10.5", "-20", "x");
     EXPECT_EQ(v.getLightPosition(), (Vec3{10.5, -20, 0}));
     const Node::Ptr old = v.lightNode();
-    const RGBColor orange{1.f, 0.5f, 0.f, 1.f};
+    const image::RGBColor orange{1.f, 0.5f, 0.f, 1.f};
     v.updateLightColor(orange);
     EXPECT_NE(v.lightNode(), old);
     EXPECT_EQ(old->parent(), nullptr);
@@ -291,8 +291,8 @@ TEST_F(SceneViewMouse, DragKeepsTheGrabbedPointUnderTheCursorAndZAsItWas)
     const auto args = drags[0];
     EXPECT_EQ(args[0].toString(), "9");
     const Vec3 p = planet(view, "9")->position();
-    EXPECT_EQ(args[1].toString(), numtext::formatFloat(float(p.x)));
-    EXPECT_EQ(args[2].toString(), numtext::formatFloat(float(p.y)));
+    EXPECT_EQ(args[1].toString(), text::formatFloat(float(p.x)));
+    EXPECT_EQ(args[2].toString(), text::formatFloat(float(p.y)));
     EXPECT_EQ(args[3].toString(), "0.25");
     EXPECT_EQ(p.z, double(0.25f));
     // The grabbed point (moved with the planet) projects under the cursor.
@@ -319,8 +319,8 @@ TEST_F(SceneViewMouse, DragWithTheCameraFarAwayWritesOnlyTextsTheTableAccepts)
         for (const auto &args : drags)
             for (int i = 1; i <= 3; ++i) {
                 const QString text = args[i].toString();
-                EXPECT_TRUE(numtext::isNumberText(text)) << text.toStdString();
-                EXPECT_TRUE(std::isfinite(numtext::floatValue(text))) << text.toStdString();
+                EXPECT_TRUE(text::isNumberText(text)) << text.toStdString();
+                EXPECT_TRUE(std::isfinite(text::floatValue(text))) << text.toStdString();
             }
         const Vec3 p = planet(view, "5")->position();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));

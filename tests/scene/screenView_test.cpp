@@ -149,16 +149,17 @@ TEST_F(ScreenViewTest, AxesMeetAtTheCentreWithTheirLabelsWhateverTheSize)
 
 TEST(ScreenViewHelpers, CheckerboardAndTextHelpers)
 {
-    const PointImage board = screenView::getCheckboard(10, 35.5, 20, RGBColor{1, 0, 0, 1}, RGBColor{0, 0, 1, 1});
+    const image::PointImage board =
+        screenView::getCheckboard(10, 35.5, 20, image::RGBColor{1, 0, 0, 1}, image::RGBColor{0, 0, 1, 1});
     ASSERT_FALSE(board.isNull());
     EXPECT_EQ(board.bitmap().size(), QSize(35, 20));
     EXPECT_EQ(board.bitmap().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(board.bitmap().pixelColor(10, 0), QColor(Qt::blue));
     EXPECT_EQ(board.bitmap().pixelColor(34, 19), QColor(Qt::red));
     EXPECT_EQ(board.bitmap().pixelColor(34, 9), QColor(Qt::blue));
-    EXPECT_TRUE(screenView::getCheckboard(20, -5, 10, RGBColor::white(), RGBColor::black()).isNull());
+    EXPECT_TRUE(screenView::getCheckboard(20, -5, 10, image::RGBColor::white(), image::RGBColor::black()).isNull());
 
-    const auto text = screenView::makeAttributedText("X", "Helvetica", 16, RGBColor{0, 0, 1, 1});
+    const auto text = screenView::makeAttributedText("X", "Helvetica", 16, image::RGBColor{0, 0, 1, 1});
     EXPECT_EQ(text.text, "X");
     EXPECT_EQ(text.font.pixelSize(), 16);
     EXPECT_EQ(text.color, QColor(Qt::blue));

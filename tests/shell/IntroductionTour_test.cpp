@@ -191,7 +191,7 @@ TEST(SolidBackgroundViews, TheImageIsMadeOnceAndNeverBeforeTheWindowIsBuilt)
     shell::headerView view;
     EXPECT_EQ(view.image(), nullptr);
     view.setupBackgroundImage();
-    const PointImage *first = view.image();
+    const image::PointImage *first = view.image();
     ASSERT_NE(first, nullptr);
     const qint64 key = first->bitmap().cacheKey();
     view.setupBackgroundImage();

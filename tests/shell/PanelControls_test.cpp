@@ -29,9 +29,10 @@ struct Panel {
     }
 };
 
-planetRecord planet(const QString &state)
+planets::planetRecord planet(const QString &state)
 {
-    return planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p")).with(planetRecord::State, state);
+    return planets::planetRecord::newPlanet(QStringLiteral("1"), QStringLiteral("p"))
+        .with(planets::planetRecord::State, state);
 }
 
 } // namespace

@@ -58,9 +58,9 @@ TEST(MainView, RepeatedRenderingsKeepExactlySixStopsAndTheSamePicture)
 
 TEST(MainView, OverImageDrawsTheOverlayFromItsLowerLeftCorner)
 {
-    const PointImage base = mainView::createColorImage(QSizeF(10, 10), RGBColor::black());
-    const PointImage red = mainView::createColorImage(QSizeF(4, 2), RGBColor{1, 0, 0, 1});
-    const PointImage out = mainView::overImage2(base, red, QPointF(3, 1));
+    const image::PointImage base = mainView::createColorImage(QSizeF(10, 10), image::RGBColor::black());
+    const image::PointImage red = mainView::createColorImage(QSizeF(4, 2), image::RGBColor{1, 0, 0, 1});
+    const image::PointImage out = mainView::overImage2(base, red, QPointF(3, 1));
     // y upward: rows 1 and 2 from the bottom are rows 7 and 8 from the top.
     EXPECT_EQ(out.bitmap().pixelColor(3, 8), QColor(Qt::red));
     EXPECT_EQ(out.bitmap().pixelColor(6, 7), QColor(Qt::red));

@@ -15,7 +15,7 @@ struct FakeScene : planets::PlanetScene {
     QStringList log;
     QStringList camera{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
     std::array<double, 3> light{0, 0, 100};
-    RGBColor lightColor = RGBColor::white();
+    image::RGBColor lightColor = image::RGBColor::white();
     int cameraCalls = 0;
     int lightCalls = 0;
     struct Camera {
@@ -28,12 +28,12 @@ struct FakeScene : planets::PlanetScene {
     {
         log << QStringLiteral("create %1 %2 %3 %4 %5").arg(t, x, y, z, r);
     }
-    void createPlanet2(const QString &t, const RGBColor &c, qint64 style, qint64 surface, const QString &x,
+    void createPlanet2(const QString &t, const image::RGBColor &c, qint64 style, qint64 surface, const QString &x,
                        const QString &y, const QString &z, const QString &r) override
     {
         log << planetLine(QStringLiteral("create2"), t, c, style, surface, x, y, z, r);
     }
-    void updatePlanet(const QString &t, const RGBColor &c, qint64 style, qint64 surface, const QString &x,
+    void updatePlanet(const QString &t, const image::RGBColor &c, qint64 style, qint64 surface, const QString &x,
                       const QString &y, const QString &z, const QString &r) override
     {
         log << planetLine(QStringLiteral("update"), t, c, style, surface, x, y, z, r);
@@ -54,7 +54,7 @@ struct FakeScene : planets::PlanetScene {
         light = {x.toDouble(), y.toDouble(), z.toDouble()};
         log << QStringLiteral("light %1 %2 %3").arg(x, y, z);
     }
-    void updateLightColor(const RGBColor &c) override
+    void updateLightColor(const image::RGBColor &c) override
     {
         lightColor = c;
         log << "lightColor";
@@ -62,8 +62,8 @@ struct FakeScene : planets::PlanetScene {
     std::array<double, 3> getLightPosition() override { return light; }
 
 private:
-    static QString planetLine(const QString &verb, const QString &t, const RGBColor &c, qint64 style, qint64 surface,
-                              const QString &x, const QString &y, const QString &z, const QString &r)
+    static QString planetLine(const QString &verb, const QString &t, const image::RGBColor &c, qint64 style,
+                              qint64 surface, const QString &x, const QString &y, const QString &z, const QString &r)
     {
         return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(verb, t, c.toQColor().name())

@@ -107,9 +107,9 @@ TEST(PlanetTable, CellsShowTheRecords)
     };
     for (size_t i = 0; i < cases.size(); ++i)
         t.planets.append(rig::planet(QString::number(i + 1), cases[i].state)
-                             .with(planetRecord::StyleIndex, cases[i].style)
-                             .with(planetRecord::SurfaceIndex, cases[i].surface)
-                             .with(planetRecord::XValue, QStringLiteral("+.5")));
+                             .with(planets::planetRecord::StyleIndex, cases[i].style)
+                             .with(planets::planetRecord::SurfaceIndex, cases[i].surface)
+                             .with(planets::planetRecord::XValue, QStringLiteral("+.5")));
     t.table->reloadData();
     QAbstractItemModel *m = t.table->model();
     for (int r = 0; r < int(cases.size()); ++r) {
@@ -194,7 +194,7 @@ TEST(PlanetTable, ReloadRefillsTheControlsAndKeepsTheSelection)
     QLineEdit *x = t.control<QLineEdit>(1, Col::XColumn);
     ASSERT_TRUE(x);
     x->setText(QStringLiteral("typed, not sent"));
-    t.planets.replace(1, t.planets[1].with(planetRecord::XValue, QStringLiteral("7")));
+    t.planets.replace(1, t.planets[1].with(planets::planetRecord::XValue, QStringLiteral("7")));
     t.table->reloadData();
     EXPECT_EQ(t.control<QLineEdit>(1, Col::XColumn), x); // same count: same controls, refilled
     EXPECT_EQ(x->text(), QStringLiteral("7"));
@@ -237,7 +237,7 @@ TEST(PlanetTable, RowsFollowTheListsChanges)
     EXPECT_EQ(t.table->selectedRow(), 1);
 
     // A replaced record shows at once, in its cells and its live controls.
-    t.planets.replace(1, t.planets[1].with(planetRecord::Name, QStringLiteral("Renamed")));
+    t.planets.replace(1, t.planets[1].with(planets::planetRecord::Name, QStringLiteral("Renamed")));
     EXPECT_EQ(m->index(1, Col::NameColumn).data().toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(t.control<QLineEdit>(1, Col::NameColumn)->text(), QStringLiteral("Renamed"));
 
@@ -502,9 +502,9 @@ TEST(CellMenus, SwatchesAreTheLibrarysGradients)
 {
     styleMetalMenu1_03 menu({});
     menu.performActionForItemAtIndex(3); // no handlers: nothing happens
-    gradientLibrary library;
+    gradients::gradientLibrary library;
     for (int i : {1, 41, 82}) {
-        const Gradient g = library.getGradient(i);
+        const image::Gradient g = library.getGradient(i);
         EXPECT_EQ(menu.itemImage(i), styleMetalMenu1_03::makeGradientImage(&g, QSizeF(64, 64), 270)) << i;
     }
 }

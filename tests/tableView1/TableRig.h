@@ -19,9 +19,10 @@
 
 namespace rig {
 
-inline planetRecord planet(const QString &tsecs, const QString &state = QStringLiteral("1"))
+inline planets::planetRecord planet(const QString &tsecs, const QString &state = QStringLiteral("1"))
 {
-    return planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs).with(planetRecord::State, state);
+    return planets::planetRecord::newPlanet(tsecs, QStringLiteral("P") + tsecs)
+        .with(planets::planetRecord::State, state);
 }
 
 struct TableRig {
@@ -38,7 +39,7 @@ struct TableRig {
                                {&planetDelete, &deletePlanetButton1, &allButton1, &fileExport, &exportButton1}};
     planets::PlanetTable wiring{planets, &scene, &panel, &window};
     PlanetTableView *table = &wiring.view();
-    CellEditHandlers &handlers = wiring.handlers();
+    planets::CellEditHandlers &handlers = wiring.handlers();
 
     explicit TableRig(int count = 0)
     {

@@ -1,10 +1,12 @@
 #include "toolkit/Colors.h"
 
+#include "platform/image/Blur.h"
 #include "platform/image/Filters.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,23 +173,35 @@ TEST(Filters, HueRotationKeepsGreysAndTurnsBack)
     EXPECT_GT(std::abs(qRed(turned) - 200), 40);
 }
 
-TEST(Filters, BloomKeepsTheSizeAndNeverDarkens)
+TEST(Filters, BloomAddsHalfItsBlurAndNeverDarkens)
 {
-    const image::FilterImage in = image::FilterImage::fromImage(sampler());
-    const image::FilterImage out = image::bloom(in, 6);
-    ASSERT_EQ(out.pixels.size(), in.pixels.size());
-    EXPECT_EQ(out.extent, in.extent);
-    bool brighter = false;
-    for (int y = 0; y < in.pixels.height(); ++y)
-        for (int x = 0; x < in.pixels.width(); ++x) {
-            const QRgb p = in.pixels.pixel(x, y), q = out.pixels.pixel(x, y);
-            ASSERT_GE(qRed(q), qRed(p));
-            ASSERT_GE(qGreen(q), qGreen(p));
-            ASSERT_GE(qBlue(q), qBlue(p));
-            ASSERT_GE(qAlpha(q), qAlpha(p));
-            brighter = brighter || q != p;
-        }
-    EXPECT_TRUE(brighter);
+    // An odd width leaves pixels past the last group of four.
+    for (const QImage &picture : {sampler(), sampler().copy(0, 0, 63, 47)}) {
+        const image::FilterImage in = image::FilterImage::fromImage(picture);
+        const image::FilterImage out = image::bloom(in, 6);
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        EXPECT_EQ(out.extent, in.extent);
+        QImage blurred = in.pixels.copy();
+        image::gaussianBlur(blurred, 6);
+        bool brighter = false;
+        int worst = 0;
+        for (int y = 0; y < in.pixels.height(); ++y)
+            for (int x = 0; x < in.pixels.width(); ++x) {
+                const QRgb p = in.pixels.pixel(x, y), q = out.pixels.pixel(x, y), b = blurred.pixel(x, y);
+                ASSERT_GE(qRed(q), qRed(p));
+                ASSERT_GE(qGreen(q), qGreen(p));
+                ASSERT_GE(qBlue(q), qBlue(p));
+                ASSERT_GE(qAlpha(q), qAlpha(p));
+                brighter = brighter || q != p;
+                const auto want = [](int v, int extra) { return std::min(255.0, v + 0.5 * extra); };
+                worst = std::max({worst, int(std::abs(qRed(q) - want(qRed(p), qRed(b)))),
+                                  int(std::abs(qGreen(q) - want(qGreen(p), qGreen(b)))),
+                                  int(std::abs(qBlue(q) - want(qBlue(p), qBlue(b)))),
+                                  int(std::abs(qAlpha(q) - want(qAlpha(p), qAlpha(b))))});
+            }
+        EXPECT_TRUE(brighter);
+        EXPECT_LE(worst, 1) << picture.width();
+    }
 }
 
 TEST(Filters, HeightFieldRampsInwardFromTheMasksEdge)
@@ -258,7 +272,7 @@ TEST(Filters, FilterResultsAreImagesOfOnePixelPerPoint)
 
 TEST(Colors, GradientTextShowsTheGradientInsideTheGlyphsOnly)
 {
-    const Gradient redToBlue({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
+    const image::Gradient redToBlue({{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}});
     const image::Image img =
         toolkit::gradientText(QStringLiteral("HH"), QStringLiteral("DejaVu Sans"), 60, redToBlue, 0, true, false);
     ASSERT_TRUE(img.isValid());

@@ -12,8 +12,8 @@ using testpix::near;
 
 namespace {
 
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kNavy{0.08f, 0.12f, 0.31f, 1};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kNavy{0.08f, 0.12f, 0.31f, 1};
 
 // The box (y upward) of pixels that differ from `background`.
 QRect inkBox(const Image &img, const QColor &background)
@@ -101,7 +101,7 @@ TEST(DrawnImages, CirclesAndRectangles)
 
     // The same image as the shared solid-colour image.
     const Image rect = toolkit::fillRectanble(QSizeF(12.9, 7.2), kNavy);
-    const PointImage shared = core::createColorImage(QSizeF(12.9, 7.2), kNavy);
+    const image::PointImage shared = core::createColorImage(QSizeF(12.9, 7.2), kNavy);
     EXPECT_EQ(rect.size(), shared.size());
     EXPECT_EQ(rect.bestRepresentation(), shared.bitmap());
 
@@ -149,10 +149,10 @@ TEST(DrawnImages, StyledTextInARectangle)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(20);
-    const StyledText text(
-        QStringLiteral("Orrery"),
-        {{StyledText::FontAttribute, font}, {StyledText::ForegroundColorAttribute, QVariant::fromValue(kRed)}});
-    const QSizeF natural = styledtext::size(text);
+    const text::StyledText text(QStringLiteral("Orrery"),
+                                {{text::StyledText::FontAttribute, font},
+                                 {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(kRed)}});
+    const QSizeF natural = text::size(text);
     const Image whole = toolkit::makeAttributedImage(text, QRectF(QPointF(0, 0), natural));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole.size(), natural);
@@ -164,5 +164,5 @@ TEST(DrawnImages, StyledTextInARectangle)
     EXPECT_GE(inkBox(right, Qt::transparent).left(), int(natural.width() / 2) - 1);
     const Image outside = toolkit::makeAttributedImage(text, QRectF(natural.width(), 0, 50, natural.height()));
     EXPECT_TRUE(inkBox(outside, Qt::transparent).isEmpty());
-    EXPECT_FALSE(toolkit::makeAttributedImage(StyledText(), QRectF(0, 0, 10, 10)));
+    EXPECT_FALSE(toolkit::makeAttributedImage(text::StyledText(), QRectF(0, 0, 10, 10)));
 }

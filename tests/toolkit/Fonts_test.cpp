@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace toolkit;
-using styledtext::Alignment;
-using styledtext::LineStyle;
+using text::Alignment;
+using text::LineStyle;
 
 namespace {
 
@@ -18,43 +18,43 @@ QString styleOf(const QFont &f)
     return QFontInfo(f).styleName();
 }
 
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kGreen{0, 1, 0, 1};
-const RGBColor kBlue{0, 0, 1, 1};
-const RGBColor kGrey{0.5f, 0.5f, 0.5f, 0.5f};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kGreen{0, 1, 0, 1};
+const image::RGBColor kBlue{0, 0, 1, 1};
+const image::RGBColor kGrey{0.5f, 0.5f, 0.5f, 0.5f};
 
-template <typename T> std::optional<T> get(const StyledText::Attributes &a, const QString &name)
+template <typename T> std::optional<T> get(const text::StyledText::Attributes &a, const QString &name)
 {
-    return styledtext::attributeOf<T>(a, name);
+    return text::attributeOf<T>(a, name);
 }
 
 // A run's attributes by kind.
 struct Seen {
-    explicit Seen(const StyledText::Attributes &a)
-        : font(get<QFont>(a, StyledText::FontAttribute)),
-          foreground(get<RGBColor>(a, StyledText::ForegroundColorAttribute)),
-          shadow(get<styledtext::Shadow>(a, StyledText::ShadowAttribute)),
-          paragraph(get<styledtext::ParagraphStyle>(a, StyledText::ParagraphStyleAttribute)),
-          underline(get<LineStyle>(a, StyledText::UnderlineStyleAttribute)),
-          underlineColor(get<RGBColor>(a, StyledText::UnderlineColorAttribute)),
-          strikethrough(get<LineStyle>(a, StyledText::StrikethroughStyleAttribute)),
-          strikethroughColor(get<RGBColor>(a, StyledText::StrikethroughColorAttribute)),
-          kern(get<double>(a, StyledText::KernAttribute)),
-          strokeWidth(get<double>(a, StyledText::StrokeWidthAttribute)),
-          strokeColor(get<RGBColor>(a, StyledText::StrokeColorAttribute)),
-          baselineOffset(get<double>(a, StyledText::BaselineOffsetAttribute))
+    explicit Seen(const text::StyledText::Attributes &a)
+        : font(get<QFont>(a, text::StyledText::FontAttribute)),
+          foreground(get<image::RGBColor>(a, text::StyledText::ForegroundColorAttribute)),
+          shadow(get<text::Shadow>(a, text::StyledText::ShadowAttribute)),
+          paragraph(get<text::ParagraphStyle>(a, text::StyledText::ParagraphStyleAttribute)),
+          underline(get<LineStyle>(a, text::StyledText::UnderlineStyleAttribute)),
+          underlineColor(get<image::RGBColor>(a, text::StyledText::UnderlineColorAttribute)),
+          strikethrough(get<LineStyle>(a, text::StyledText::StrikethroughStyleAttribute)),
+          strikethroughColor(get<image::RGBColor>(a, text::StyledText::StrikethroughColorAttribute)),
+          kern(get<double>(a, text::StyledText::KernAttribute)),
+          strokeWidth(get<double>(a, text::StyledText::StrokeWidthAttribute)),
+          strokeColor(get<image::RGBColor>(a, text::StyledText::StrokeColorAttribute)),
+          baselineOffset(get<double>(a, text::StyledText::BaselineOffsetAttribute))
     {
     }
     std::optional<QFont> font;
-    std::optional<RGBColor> foreground;
-    std::optional<styledtext::Shadow> shadow;
-    std::optional<styledtext::ParagraphStyle> paragraph;
+    std::optional<image::RGBColor> foreground;
+    std::optional<text::Shadow> shadow;
+    std::optional<text::ParagraphStyle> paragraph;
     std::optional<LineStyle> underline;
-    std::optional<RGBColor> underlineColor;
+    std::optional<image::RGBColor> underlineColor;
     std::optional<LineStyle> strikethrough;
-    std::optional<RGBColor> strikethroughColor;
+    std::optional<image::RGBColor> strikethroughColor;
     std::optional<double> kern, strokeWidth;
-    std::optional<RGBColor> strokeColor;
+    std::optional<image::RGBColor> strokeColor;
     std::optional<double> baselineOffset;
 };
 
@@ -70,7 +70,7 @@ struct Settings {
     double strokeWidth = 0;
     bool bold = false, italic = false;
 
-    StyledText build() const
+    text::StyledText build() const
     {
         return setText(text, font, size, kBlue, alignment, kGrey, QSizeF(3, -4), 2.5, underline, kRed, strikethrough,
                        kGreen, kern, 6, strokeWidth, kRed, bold, italic);
@@ -82,14 +82,14 @@ struct Settings {
 
 TEST(ToolkitFonts, MakeBolItalicFont)
 {
-    const QFont regular = *fonts::fontWithName("Helvetica", 18);
+    const QFont regular = *text::fontWithName("Helvetica", 18);
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, false)), "Regular");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, false)), "Bold");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, false, true)), "Italic");
     EXPECT_EQ(styleOf(makeBolItalicFont(regular, true, true)), "Bold Italic");
     EXPECT_EQ(makeBolItalicFont(regular, true, true).pixelSize(), 18);
     // A family with no italic face gives the font back unchanged, never a slanted copy.
-    const QFont bundled = *fonts::fontWithName(bundle::font("Univercity", "otf", 18).family(), 18);
+    const QFont bundled = *text::fontWithName(bundle::font("Univercity", "otf", 18).family(), 18);
     const QFont same = makeBolItalicFont(bundled, false, true);
     EXPECT_EQ(same, bundled);
     EXPECT_FALSE(QFontInfo(same).italic());
@@ -97,7 +97,7 @@ TEST(ToolkitFonts, MakeBolItalicFont)
 
 TEST(ToolkitFonts, MakeAttributedText)
 {
-    const StyledText t = makeAttributedText("Axis", "Helvetica", 16, kRed);
+    const text::StyledText t = makeAttributedText("Axis", "Helvetica", 16, kRed);
     ASSERT_EQ(t.runs().size(), 1u);
     const Seen a(t.runs()[0].attributes);
     ASSERT_TRUE(a.font);
@@ -113,7 +113,7 @@ TEST(ToolkitFonts, SetTextSetsEveryAttributeOverTheWholeText)
     Settings s;
     s.kern = 0.1;
     s.strokeWidth = -2.2;
-    const StyledText t = s.build();
+    const text::StyledText t = s.build();
     ASSERT_EQ(t.runs().size(), 1u);
     EXPECT_EQ(t.runs()[0].length, t.length());
     const Seen a(t.runs()[0].attributes);
@@ -172,7 +172,7 @@ TEST(ToolkitFonts, SetTextWithAnUnknownFontOrNoText)
     EXPECT_TRUE(a.shadow);
     Settings empty;
     empty.text = "";
-    const StyledText t = empty.build();
+    const text::StyledText t = empty.build();
     EXPECT_EQ(t.length(), 0);
     EXPECT_TRUE(t.runs().empty());
 }
@@ -186,8 +186,8 @@ TEST(ToolkitFonts, SetTextDrawsWithEveryAttribute)
     s.strikethrough = 1;
     s.strokeWidth = -3;
     s.kern = 2;
-    const StyledText t = s.build();
-    const styledtext::Layout layout(t);
+    const text::StyledText t = s.build();
+    const text::Layout layout(t);
     QImage img(700, 200, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);

@@ -17,8 +17,8 @@ using testpix::near;
 
 namespace {
 
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kBlack{0, 0, 0, 1};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kBlack{0, 0, 0, 1};
 
 // A picture whose lower-left pixel is black, on white.
 Image marked(int w, int h)

@@ -11,16 +11,16 @@
 using namespace toolkit;
 
 namespace {
-const RGBColor kRed{1, 0, 0, 1};
-const RGBColor kBlue{0, 0, 1, 1};
+const image::RGBColor kRed{1, 0, 0, 1};
+const image::RGBColor kBlue{0, 0, 1, 1};
 
-QVariant colorAt(const StyledText &t, qsizetype i)
+QVariant colorAt(const text::StyledText &t, qsizetype i)
 {
-    return t.attribute(StyledText::ForegroundColorAttribute, i);
+    return t.attribute(text::StyledText::ForegroundColorAttribute, i);
 }
-int fontSizeAt(const StyledText &t, qsizetype i)
+int fontSizeAt(const text::StyledText &t, qsizetype i)
 {
-    const QVariant f = t.attribute(StyledText::FontAttribute, i);
+    const QVariant f = t.attribute(text::StyledText::FontAttribute, i);
     return f.isValid() ? f.value<QFont>().pixelSize() : 0;
 }
 void touch(const QString &path)
@@ -32,16 +32,16 @@ void touch(const QString &path)
 
 TEST(TextBuilders, TwoLineStyledText)
 {
-    const StyledText t = textAttributes("Title", kRed, "body text", kBlue);
+    const text::StyledText t = textAttributes("Title", kRed, "body text", kBlue);
     EXPECT_EQ(t.string(), "Title\nbody text");
     EXPECT_EQ(colorAt(t, 0), QVariant::fromValue(kRed));
     EXPECT_EQ(fontSizeAt(t, 4), 13);
-    EXPECT_EQ(t.attribute(StyledText::FontAttribute, 0).value<QFont>().family(), "Helvetica");
+    EXPECT_EQ(t.attribute(text::StyledText::FontAttribute, 0).value<QFont>().family(), "Helvetica");
     EXPECT_TRUE(t.attributesAt(5).isEmpty()); // the line feed
     EXPECT_EQ(colorAt(t, 6), QVariant::fromValue(kBlue));
     EXPECT_EQ(fontSizeAt(t, 14), 11);
 
-    const StyledText untitled = textAttributes("", kRed, "b", kBlue);
+    const text::StyledText untitled = textAttributes("", kRed, "b", kBlue);
     EXPECT_EQ(untitled.string(), "\nb");
     EXPECT_TRUE(untitled.attributesAt(0).isEmpty());
     EXPECT_EQ(colorAt(untitled, 1), QVariant::fromValue(kBlue));
@@ -76,7 +76,7 @@ TEST(TextBuilders, HighlightingColoursEveryMatch)
     view.setString("concatenate a cat\r\ncatcat");
     view.setSelectedRange({3, 0});
     syntaxHighlight1(view, {"cat", "", "at"}, kRed);
-    const StyledText &t = view.textStorage();
+    const text::StyledText &t = view.textStorage();
     EXPECT_EQ(t.string(), "concatenate a cat\r\ncatcat");
     for (qsizetype i = 0; i < t.length(); ++i) {
         const bool coloured = (i >= 3 && i <= 5) || (i >= 8 && i <= 9) || (i >= 14 && i <= 16) || (i >= 19 && i <= 24);

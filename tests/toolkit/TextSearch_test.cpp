@@ -180,6 +180,11 @@ TEST(TextSearch, HarvestingAddresses)
     EXPECT_EQ(harvestEmail("", "ann@example.com"), "");
     // The separator replaces line feeds, so it splits lines too.
     EXPECT_EQ(harvestEmail(";", "a@b.co;c@d.co\ne@f.co"), "a@b.co\nc@d.co\ne@f.co\n");
+    // Runs of separators and line feeds end no more than one piece each; a
+    // separator that is the mark itself leaves no piece holding it.
+    EXPECT_EQ(harvestEmail(" ", "  a@b.co  \n\n c@d.co"), "a@b.co\nc@d.co\n");
+    EXPECT_EQ(harvestEmail(" ", "a@b@c.co d@e.co"), "d@e.co\n");
+    EXPECT_EQ(harvestEmail("@", "a@b.co"), "");
 }
 
 TEST(TextSearch, HarvestingLinksKeepsPathsAndQueries)
@@ -188,6 +193,8 @@ TEST(TextSearch, HarvestingLinksKeepsPathsAndQueries)
                            "\"https://example.net/\" plus http:// alone http://x.y..");
     EXPECT_EQ(harvestURL(" ", text), u("https://example.com/news?id=7\nhttp://example.org/a/n\n"
                                        "https://example.net/\nhttp://\nhttp://x.y.\n"));
+    // A piece with two marks is one piece, taken once.
+    EXPECT_EQ(harvestURL(" ", "go http://a.b:8080/x now"), "http://a.b:8080/x\n");
 }
 
 TEST(TextSearch, EmailRule)

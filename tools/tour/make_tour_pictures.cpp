@@ -34,7 +34,7 @@ constexpr int kWidth = 560;
 constexpr int kHeight = 315;
 
 struct Planet {
-    RGBColor color;
+    image::RGBColor color;
     qint64 style = 0;
     qint64 surface = 0;
     double x = 0, y = 0, z = 0, radius = 24;
@@ -44,7 +44,7 @@ struct Shot {
     std::vector<Planet> planets;
     double cameraX = 0, cameraY = 0, cameraZ = 500;
     double lightX = 0, lightY = 0, lightZ = 100;
-    RGBColor light = RGBColor::white();
+    image::RGBColor light = image::RGBColor::white();
     QSize size{kWidth, kHeight};
 };
 
@@ -150,12 +150,12 @@ void arrow(QPainter &p, QPointF from, QPointF to, QColor color = QColor(255, 200
     p.drawPath(tip);
 }
 
-RGBColor rgb(int r, int g, int b)
+image::RGBColor rgb(int r, int g, int b)
 {
     return {r / 255.f, g / 255.f, b / 255.f, 1.f};
 }
 
-const RGBColor kBlue = RGBColor::blue_();
+const image::RGBColor kBlue = image::RGBColor::blue_();
 
 QImage page01(Painter &gl)
 {
@@ -266,7 +266,7 @@ QImage page06(Painter &gl)
         gl, 5,
         [](int i) {
             static const int surfaces[] = {1, 11, 21, 31, 41, 46};
-            return Planet{RGBColor::white(), 0, surfaces[i], 0, 0, 0, 28};
+            return Planet{image::RGBColor::white(), 0, surfaces[i], 0, 0, 0, 28};
         },
         6);
     QPainter p(&out);
@@ -280,14 +280,14 @@ QImage page07(Painter &gl)
         gl, 4,
         [](int i) {
             static const int styles[] = {2, 14, 27, 40, 55, 70};
-            return Planet{RGBColor::white(), styles[i], 16, 0, 0, 0, 28};
+            return Planet{image::RGBColor::white(), styles[i], 16, 0, 0, 0, 28};
         },
         6);
     QPainter p(&out);
     // The same styles as swatches, as the style menu shows them.
     static const int styles[] = {2, 14, 27, 40, 55, 70};
     for (int i = 0; i < 6; ++i) {
-        const PointImage swatch = makeStyleImage(styles[i], QSizeF(72, 18), 0);
+        const image::PointImage swatch = gradients::makeStyleImage(styles[i], QSizeF(72, 18), 0);
         if (!swatch.isNull())
             p.drawImage(QPointF(28 + i * 86, 270), swatch.bitmap());
     }
@@ -323,12 +323,12 @@ QImage page09(Painter &gl)
     QImage out = backdrop(2, false);
     QPainter p(&out);
     const double lights[3][3] = {{-400, 200, 200}, {0, 0, 400}, {400, -100, 100}};
-    const RGBColor colors[3] = {RGBColor::white(), rgb(255, 200, 120), rgb(140, 180, 255)};
+    const image::RGBColor colors[3] = {image::RGBColor::white(), rgb(255, 200, 120), rgb(140, 180, 255)};
     for (int i = 0; i < 3; ++i) {
         Shot s;
         s.size = QSize(180, 240);
         s.cameraZ = 300;
-        s.planets = {{RGBColor::white(), 0, 0, 0, 0, 0, 60}};
+        s.planets = {{image::RGBColor::white(), 0, 0, 0, 0, 0, 60}};
         s.lightX = lights[i][0], s.lightY = lights[i][1], s.lightZ = lights[i][2];
         s.light = colors[i];
         p.drawImage(QPointF(5 + i * 185, 20), gl.scene(s));

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
-namespace colorpanel {
+namespace controls {
 namespace {
 
 struct Panel {
@@ -99,4 +99,4 @@ void follow(QWidget *owner, const QColor &color)
     p.dialog->setCurrentColor(color);
 }
 
-} // namespace colorpanel
+} // namespace controls

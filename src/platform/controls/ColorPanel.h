@@ -10,7 +10,7 @@ class QWidget;
 // each change as it happens; Cancel sends the colour it started with once
 // more, so the owner is back where it was. Opening it for another owner
 // keeps what the first one got.
-namespace colorpanel {
+namespace controls {
 
 using Send = std::function<void(const QColor &)>;
 
@@ -25,4 +25,4 @@ QWidget *owner();
 // nothing. Does nothing when the dialog serves another owner.
 void follow(QWidget *owner, const QColor &color);
 
-} // namespace colorpanel
+} // namespace controls

@@ -6,22 +6,24 @@
 #include <QPointer>
 #include <QStyleOptionButton>
 
+namespace controls {
+
 ColorWell::ColorWell(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &ColorWell::openPicker);
 }
 
-void ColorWell::setColor(const RGBColor &color)
+void ColorWell::setColor(const image::RGBColor &color)
 {
     if (m_color == color)
         return;
     m_color = color;
-    colorpanel::follow(this, color.toQColor());
+    controls::follow(this, color.toQColor());
     update();
 }
 
-void ColorWell::chooseColor(const RGBColor &color)
+void ColorWell::chooseColor(const image::RGBColor &color)
 {
     setColor(color);
     emit colorChosen(m_color);
@@ -48,8 +50,10 @@ void ColorWell::paintEvent(QPaintEvent *)
 void ColorWell::openPicker()
 {
     QPointer<ColorWell> self(this);
-    colorpanel::open(this, m_color.toQColor(), [self](const QColor &c) {
+    controls::open(this, m_color.toQColor(), [self](const QColor &c) {
         if (self)
-            self->chooseColor(RGBColor::fromQColor(c));
+            self->chooseColor(image::RGBColor::fromQColor(c));
     });
 }
+
+} // namespace controls

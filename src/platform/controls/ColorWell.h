@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+namespace controls {
+
 // A colour well: a swatch button that shows one colour and, when pressed,
 // lets the user pick another. `colorChosen` fires for the user's choices
 // only, never for setColor.
@@ -12,16 +14,16 @@ class ColorWell : public QAbstractButton {
 public:
     explicit ColorWell(QWidget *parent = nullptr);
 
-    RGBColor color() const { return m_color; }
-    void setColor(const RGBColor &color);
+    image::RGBColor color() const { return m_color; }
+    void setColor(const image::RGBColor &color);
 
     // The user picked a colour: set it and report it, as the picker does.
-    void chooseColor(const RGBColor &color);
+    void chooseColor(const image::RGBColor &color);
 
     QSize sizeHint() const override;
 
 signals:
-    void colorChosen(const RGBColor &color);
+    void colorChosen(const image::RGBColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -29,5 +31,7 @@ protected:
 private:
     void openPicker();
 
-    RGBColor m_color = RGBColor::white();
+    image::RGBColor m_color = image::RGBColor::white();
 };
+
+} // namespace controls

@@ -13,4 +13,8 @@ namespace image {
 // not finite changes nothing.
 void gaussianBlur(QImage &image, double sigma);
 
+// The same blur as a new image, `image` left as it is; null if the memory
+// for it cannot be had.
+QImage gaussianBlurred(const QImage &image, double sigma);
+
 } // namespace image

@@ -11,20 +11,20 @@ namespace image {
 
 TextStyle TextStyle::named(const QString &fontName, double size, const QColor &color)
 {
-    if (const std::optional<QFont> font = fonts::fontWithName(fontName, size))
+    if (const std::optional<QFont> font = text::fontWithName(fontName, size))
         return {*font, color};
     // The platform's default for text without attributes: Helvetica 12, black.
-    return {styledtext::defaultFont(), QColor(Qt::black)};
+    return {text::defaultFont(), QColor(Qt::black)};
 }
 
 namespace {
 // Text goes through the one styled-text renderer, so that it measures and
 // draws like every other text of the program.
-StyledText styledIn(const TextStyle &style, const QString &text)
+text::StyledText styledIn(const TextStyle &style, const QString &text)
 {
-    return StyledText(text,
-                      {{StyledText::FontAttribute, style.font},
-                       {StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor::fromQColor(style.color))}});
+    return text::StyledText(
+        text, {{text::StyledText::FontAttribute, style.font},
+               {text::StyledText::ForegroundColorAttribute, QVariant::fromValue(RGBColor::fromQColor(style.color))}});
 }
 } // namespace
 
@@ -32,7 +32,7 @@ QSizeF TextStyle::measure(const QString &text) const
 {
     if (text.isEmpty())
         return {0, 0};
-    return styledtext::size(styledIn(*this, text));
+    return text::size(styledIn(*this, text));
 }
 
 namespace {
@@ -302,7 +302,7 @@ void Canvas::drawText(const QString &text, const TextStyle &style, QPointF at)
     if (text.isEmpty())
         return;
     const QRectF box(at, style.measure(text));
-    paintDownward(box, [&](QPainter &p) { styledtext::draw(p, styledIn(style, text), box.topLeft()); });
+    paintDownward(box, [&](QPainter &p) { text::draw(p, styledIn(style, text), box.topLeft()); });
 }
 
 } // namespace image

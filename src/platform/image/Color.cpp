@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace image {
+
 namespace {
 float clamp01(float v)
 {
@@ -22,3 +24,5 @@ QColor RGBColor::toQColor() const
 {
     return QColor::fromRgbF(clamp01(red), clamp01(green), clamp01(blue), clamp01(alpha));
 }
+
+} // namespace image

@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+namespace image {
+
 // A colour as the program stores it: calibrated RGB components in single
 // precision, 0 to 1, with alpha.
 struct RGBColor {
@@ -19,3 +21,5 @@ struct RGBColor {
 
     friend bool operator==(const RGBColor &, const RGBColor &) = default;
 };
+
+} // namespace image

@@ -10,6 +10,10 @@
 #include <limits>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace image {
 
 namespace {
@@ -27,9 +31,16 @@ inline float greyOf(QRgb p)
     return float(qRed(p) + qGreen(p) + qBlue(p)) * (1.f / (3.f * 255.f));
 }
 
+// Nearest integer of a value known to be finite and at least -0.5, without
+// the library call of std::lround (it dominates these per-pixel loops).
+inline int roundUp(float v)
+{
+    return int(v + 0.5f); // NOLINT(bugprone-incorrect-roundings): v is never below -0.5
+}
+
 inline uint8_t toByte(float v)
 {
-    return uint8_t(std::clamp(int(std::lround(v * 255.f)), 0, 255));
+    return uint8_t(std::clamp(roundUp(std::max(v, 0.f) * 255.f), 0, 255));
 }
 
 // Stands for "no outside pixel in reach" in the distance transform: far
@@ -150,11 +161,16 @@ FilterImage shadedMaterial(const FilterImage &heightField, const FilterImage &sh
     const int sw = sh.width(), shh = sh.height();
     const float s = std::isfinite(scale) ? float(scale) : 0.f;
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    const auto heightAt = [&](int x, int y) {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        return greyOf(reinterpret_cast<const QRgb *>(hf.constScanLine(y))[x]);
-    };
+    // The heights once, as floats, for the four neighbours each pixel reads.
+    std::vector<float> heights(std::size_t(w) * std::size_t(h));
+    parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const QRgb *row = reinterpret_cast<const QRgb *>(hf.constScanLine(y));
+            float *to = heights.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x)
+                to[x] = greyOf(row[x]);
+        }
+    });
     // Bilinear lookup at (u, v) in 0..1 with v upward, on premultiplied values.
     const auto sample = [&](float u, float vUp) {
         const float fx = std::clamp(u, 0.f, 1.f) * float(sw - 1);
@@ -173,17 +189,22 @@ FilterImage shadedMaterial(const FilterImage &heightField, const FilterImage &sh
             c[2] += wgt[i] * float(qBlue(p[i]));
             c[3] += wgt[i] * float(qAlpha(p[i]));
         }
-        const auto b = [](float v) { return std::clamp(int(std::lround(v)), 0, 255); };
+        const auto b = [](float v) { return std::min(roundUp(v), 255); };
         const int a = b(c[3]);
         return qRgba(std::min(b(c[0]), a), std::min(b(c[1]), a), std::min(b(c[2]), a), a);
     };
     parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+            // Beyond the edges the edge's own heights.
+            const auto rowOf = [&](int r) {
+                return heights.data() + std::size_t(std::clamp(r, 0, h - 1)) * std::size_t(w);
+            };
+            const float *above = rowOf(y - 1), *here = rowOf(y), *below = rowOf(y + 1);
             for (int x = 0; x < w; ++x) {
-                const float dx = (heightAt(x + 1, y) - heightAt(x - 1, y)) * 0.5f;
+                const float dx = (here[std::min(x + 1, w - 1)] - here[std::max(x - 1, 0)]) * 0.5f;
                 // Rows run downward; the normal's y runs upward.
-                const float dy = (heightAt(x, y - 1) - heightAt(x, y + 1)) * 0.5f;
+                const float dy = (above[x] - below[x]) * 0.5f;
                 float nx = -s * dx, ny = -s * dy;
                 const float len = std::sqrt(nx * nx + ny * ny + 1.f);
                 nx /= len;
@@ -200,18 +221,42 @@ FilterImage bloom(const FilterImage &image, double radius, double intensity)
     if (image.isNull())
         return {};
     // The blur is made in the result's own pixels, and the picture added to it.
-    QImage out = image.pixels.copy();
-    gaussianBlur(out, radius);
+    QImage out = gaussianBlurred(image.pixels, radius);
+    if (out.isNull())
+        return {};
+    out.detach(); // with no blur it still shares the input, which the workers must not write
     const int w = out.width(), h = out.height();
     const float k = std::isfinite(intensity) ? std::clamp(float(intensity), 0.f, 64.f) : 0.f;
     const int k256 = int(std::lround(k * 256.f));
+    const auto add = [k256](int v, int extra) { return std::min(255, v + ((extra * k256 + 128) >> 8)); };
     parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
             const QRgb *src = reinterpret_cast<const QRgb *>(image.pixels.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
+            int x = 0;
+#ifdef __SSE2__
+            // Four pixels at a time, the same sums: q * k256 stays within 16 bits
+            // while the intensity is at most 1.
+            if (k256 <= 256) {
+                const __m128i zero = _mm_setzero_si128(), kv = _mm_set1_epi16(short(k256)), half = _mm_set1_epi16(128);
+                const auto part = [&](__m128i p, __m128i q) {
+                    return _mm_add_epi16(p, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(q, kv), half), 8));
+                };
+                for (; x + 4 <= w; x += 4) {
+                    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+                    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i *>(o + x));
+                    const __m128i sum = _mm_packus_epi16(part(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero)),
+                                                         part(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero)));
+                    // Colour never above alpha: alpha copied into every byte of its pixel.
+                    __m128i alpha = _mm_srli_epi32(sum, 24);
+                    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 8));
+                    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(o + x), _mm_min_epu8(sum, alpha));
+                }
+            }
+#endif
+            for (; x < w; ++x) {
                 const QRgb p = src[x], q = o[x];
-                const auto add = [k256](int v, int extra) { return std::min(255, v + ((extra * k256 + 128) >> 8)); };
                 const int a = add(qAlpha(p), qAlpha(q));
                 o[x] = qRgba(std::min(a, add(qRed(p), qRed(q))), std::min(a, add(qGreen(p), qGreen(q))),
                              std::min(a, add(qBlue(p), qBlue(q))), a);
@@ -231,23 +276,30 @@ FilterImage hueAdjust(const FilterImage &image, double angle)
     const double a = c + (1 - c) / 3, b = (1 - c) / 3 - s / std::sqrt(3.0), d = (1 - c) / 3 + s / std::sqrt(3.0);
     const float m[3][3] = {
         {float(a), float(b), float(d)}, {float(d), float(a), float(b)}, {float(b), float(d), float(a)}};
-    QImage out = image.pixels.copy();
+    // Written row by row from the input by the workers, not copied first.
+    const QImage &in = image.pixels;
+    QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return {};
     const int w = out.width(), h = out.height();
     parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+            const QRgb *src = reinterpret_cast<const QRgb *>(in.constScanLine(y));
             for (int x = 0; x < w; ++x) {
-                const QRgb p = o[x];
+                const QRgb p = src[x];
                 const int al = qAlpha(p);
-                if (al == 0)
+                if (al == 0) {
+                    o[x] = p;
                     continue;
+                }
                 // Unpremultiplied, 0..255.
                 const float inv = al == 255 ? 1.f : 255.f / float(al);
                 const float r = float(qRed(p)) * inv, g = float(qGreen(p)) * inv, bl = float(qBlue(p)) * inv;
                 const float scaleOut = float(al) / 255.f;
                 const auto ch = [&](const float *row) {
                     const float v = std::clamp(row[0] * r + row[1] * g + row[2] * bl, 0.f, 255.f);
-                    return std::clamp(int(std::lround(v * scaleOut)), 0, al);
+                    return std::min(roundUp(v * scaleOut), al);
                 };
                 o[x] = qRgba(ch(m[0]), ch(m[1]), ch(m[2]), al);
             }
@@ -258,10 +310,14 @@ FilterImage hueAdjust(const FilterImage &image, double angle)
 
 PointImage checkerboard(double square, double width, double height, const RGBColor &color0, const RGBColor &color1)
 {
-    PointImage img(QSizeF(width, height));
-    if (img.isNull())
-        return img;
-    QImage &bits = img.bitmap();
+    const QSizeF size(width, height);
+    const QSize px = PointImage::pixelSizeFor(size);
+    if (px.isEmpty())
+        return PointImage(size);
+    // Rows are written by the workers straight into a bitmap left unfilled.
+    QImage bits(px, QImage::Format_ARGB32_Premultiplied);
+    if (bits.isNull())
+        return PointImage(QImage(), size);
     const QRgb c0 = qPremultiply(color0.toQColor().rgba());
     const QRgb c1 = qPremultiply(color1.toQColor().rgba());
     const double side = square > 0 && std::isfinite(square) ? square : 1.0;
@@ -273,11 +329,16 @@ PointImage checkerboard(double square, double width, double height, const RGBCol
         rowA[std::size_t(x)] = odd ? c1 : c0;
         rowB[std::size_t(x)] = odd ? c0 : c1;
     }
-    for (int y = 0; y < h; ++y) {
-        const bool odd = (qint64(std::floor((y + 0.5) / side)) & 1) != 0;
-        const auto &row = odd ? rowB : rowA;
-        std::copy(row.begin(), row.end(), reinterpret_cast<QRgb *>(bits.scanLine(y)));
-    }
+    uint8_t *data = bits.bits();
+    const std::ptrdiff_t stride = bits.bytesPerLine();
+    parallelFor(h, qint64(w) * h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const bool odd = (qint64(std::floor((y + 0.5) / side)) & 1) != 0;
+            const auto &row = odd ? rowB : rowA;
+            std::copy(row.begin(), row.end(), reinterpret_cast<QRgb *>(data + y * stride));
+        }
+    });
+    PointImage img(std::move(bits), size);
     return img;
 }
 

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace image {
+
 namespace {
 
 using Stop = Gradient::Stop;
@@ -256,3 +258,5 @@ PointImage gradientImage(const Gradient *gradient, QSizeF pointSize, double angl
         bitmap.fill(Qt::transparent);
     return PointImage(std::move(bitmap), pointSize);
 }
+
+} // namespace image

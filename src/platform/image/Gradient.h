@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <vector>
 
+namespace image {
+
 // A linear colour gradient in sRGB: colours at locations, kept in the order
 // they were given (the order is not sorted and may not ascend).
 //
@@ -75,3 +77,5 @@ PointImage gradientImage(const Gradient *gradient, QSizeF pointSize, double angl
 
 // The most pixels one gradient image may hold (256 MiB of bitmap).
 inline constexpr qint64 kMaxGradientPixels = qint64(1) << 26;
+
+} // namespace image

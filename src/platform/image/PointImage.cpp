@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace image {
+
 QSize PointImage::pixelSizeFor(QSizeF pointSize)
 {
     const double w = pointSize.width();
@@ -26,3 +28,5 @@ PointImage::PointImage(QSizeF pointSize) : m_size(pointSize)
 }
 
 PointImage::PointImage(QImage bitmap, QSizeF pointSize) : m_bitmap(std::move(bitmap)), m_size(pointSize) {}
+
+} // namespace image

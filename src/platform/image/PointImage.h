@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSizeF>
 
+namespace image {
+
 // An image of a size in points over a bitmap. Images drawn by the program
 // have one pixel per point, the pixel size being the point size truncated
 // toward zero; a fitted thumbnail may show a bitmap at another point size.
@@ -31,3 +33,5 @@ private:
     QImage m_bitmap;
     QSizeF m_size;
 };
+
+} // namespace image

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace keyedarchive {
+namespace plist::keyed {
 
 using plist::Uid;
 using plist::Value;
@@ -98,7 +98,7 @@ Uid Archiver::dictionary(const std::vector<Uid> &keys, const std::vector<Uid> &v
     return add(std::move(d));
 }
 
-Uid Archiver::color(const RGBColor &c)
+Uid Archiver::color(const image::RGBColor &c)
 {
     // "r g b", with alpha only when it is not 1, ending in a NUL as the
     // platform's archiver writes it.
@@ -391,7 +391,7 @@ private:
                 : QStringLiteral("it holds an object of class \"%1\", which Orrery does not read").arg(name.left(80)));
     }
 
-    std::optional<RGBColor> decodeColor(const Value &entry, int depth)
+    std::optional<image::RGBColor> decodeColor(const Value &entry, int depth)
     {
         if (const Value *custom = entry.find(QStringLiteral("NSCustomColorSpace"))) {
             const Uid *u = custom->uid();
@@ -425,24 +425,25 @@ private:
         case 1:
         case 2:
             if (c.size() == 3 || c.size() == 4)
-                return RGBColor{c[0], c[1], c[2], c.size() == 4 ? c[3] : 1.f};
+                return image::RGBColor{c[0], c[1], c[2], c.size() == 4 ? c[3] : 1.f};
             break;
         case 3:
         case 4:
             if (c.size() == 1 || c.size() == 2)
-                return RGBColor{c[0], c[0], c[0], c.size() == 2 ? c[1] : 1.f};
+                return image::RGBColor{c[0], c[0], c[0], c.size() == 2 ? c[1] : 1.f};
             break;
         default:
             if (c.size() == 4 || c.size() == 5) {
                 const float k = 1.f - c[3];
-                return RGBColor{(1.f - c[0]) * k, (1.f - c[1]) * k, (1.f - c[2]) * k, c.size() == 5 ? c[4] : 1.f};
+                return image::RGBColor{(1.f - c[0]) * k, (1.f - c[1]) * k, (1.f - c[2]) * k,
+                                       c.size() == 5 ? c[4] : 1.f};
             }
             break;
         }
         return failedColor(QStringLiteral("a colour has the wrong number of components"));
     }
 
-    std::optional<RGBColor> failedColor(const QString &text)
+    std::optional<image::RGBColor> failedColor(const QString &text)
     {
         error = text;
         return std::nullopt;
@@ -503,4 +504,4 @@ std::optional<Object> unarchive(const QByteArray &bytes, QString *error)
     return unarchive(*value, error);
 }
 
-} // namespace keyedarchive
+} // namespace plist::keyed

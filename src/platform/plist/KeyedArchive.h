@@ -15,7 +15,7 @@
 // ("$archiver", "$version", "$top" {"root"}, "$objects" with "$null" first),
 // for the object kinds Orrery stores: strings, arrays, dictionaries with
 // string keys, and colours.
-namespace keyedarchive {
+namespace plist::keyed {
 
 // One archived object as the unarchiver gives it back.
 class Object {
@@ -29,20 +29,20 @@ public:
     Object(QString s) : m_v(std::move(s)) {}
     Object(Array a) : m_v(std::move(a)) {}
     Object(Dictionary d) : m_v(std::move(d)) {}
-    Object(RGBColor c) : m_v(c) {}
+    Object(image::RGBColor c) : m_v(c) {}
 
     Kind kind() const { return Kind(m_v.index()); }
     const QString *string() const { return std::get_if<QString>(&m_v); }
     const Array *array() const { return std::get_if<Array>(&m_v); }
     const Dictionary *dictionary() const { return std::get_if<Dictionary>(&m_v); }
-    const RGBColor *color() const { return std::get_if<RGBColor>(&m_v); }
+    const image::RGBColor *color() const { return std::get_if<image::RGBColor>(&m_v); }
     // The value under a key of a dictionary; nullptr when absent.
     const Object *find(const QString &key) const;
 
     friend bool operator==(const Object &, const Object &) = default;
 
 private:
-    std::variant<QString, Array, Dictionary, RGBColor> m_v;
+    std::variant<QString, Array, Dictionary, image::RGBColor> m_v;
 };
 
 // Builds an archive object by object. Equal strings are stored once, and so
@@ -58,7 +58,7 @@ public:
     plist::Uid array(const std::vector<plist::Uid> &items);
     // An "NSDictionary"; `keys` and `values` are parallel.
     plist::Uid dictionary(const std::vector<plist::Uid> &keys, const std::vector<plist::Uid> &values);
-    plist::Uid color(const RGBColor &color);
+    plist::Uid color(const image::RGBColor &color);
     // Adds any decoded object (strings, arrays, dictionaries, colours).
     plist::Uid object(const Object &object);
 
@@ -91,4 +91,4 @@ std::optional<Object> unarchive(const QByteArray &bytes, QString *error = nullpt
 // The same on a property list already read.
 std::optional<Object> unarchive(const plist::Value &archive, QString *error = nullptr);
 
-} // namespace keyedarchive
+} // namespace plist::keyed

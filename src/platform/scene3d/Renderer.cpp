@@ -173,7 +173,7 @@ float toLinear(float c)
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-void linearColor(const RGBColor &c, float out[4])
+void linearColor(const image::RGBColor &c, float out[4])
 {
     out[0] = toLinear(c.red);
     out[1] = toLinear(c.green);

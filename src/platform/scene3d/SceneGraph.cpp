@@ -4,7 +4,7 @@
 
 namespace scene3d {
 
-Contents Contents::color(const RGBColor &c)
+Contents Contents::color(const image::RGBColor &c)
 {
     Contents k;
     k.m_color = c;

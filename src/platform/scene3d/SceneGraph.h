@@ -34,24 +34,24 @@ struct Vec3 {
 class Contents {
 public:
     Contents() = default;
-    static Contents color(const RGBColor &c);
+    static Contents color(const image::RGBColor &c);
     static Contents image(const QImage &img);
 
     bool isEmpty() const { return !m_color && m_image.isNull(); }
     bool isColor() const { return m_color.has_value(); }
     bool isImage() const { return !m_image.isNull(); }
-    RGBColor colorValue() const { return m_color.value_or(RGBColor::black()); }
+    image::RGBColor colorValue() const { return m_color.value_or(image::RGBColor::black()); }
     const QImage &imageValue() const { return m_image; }
 
 private:
-    std::optional<RGBColor> m_color;
+    std::optional<image::RGBColor> m_color;
     QImage m_image;
 };
 
 // Diffuse and emission. The shading is emission + diffuse x light colour
 // x max(N.L, 0): no ambient, no specular, no attenuation.
 struct Material {
-    Contents diffuse = Contents::color(RGBColor::white());
+    Contents diffuse = Contents::color(image::RGBColor::white());
     Contents emission;
 };
 
@@ -69,7 +69,7 @@ struct Camera {
 
 struct OmniLight {
     QString name;
-    RGBColor color = RGBColor::white();
+    image::RGBColor color = image::RGBColor::white();
 };
 
 class Scene;

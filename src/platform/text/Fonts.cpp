@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace fonts {
+namespace text {
 namespace {
 
 struct Face {
@@ -227,4 +227,4 @@ std::optional<QFont> convertFont(const QFont &font, bool addBold, bool addItalic
     return fontFor(*best, font);
 }
 
-} // namespace fonts
+} // namespace text

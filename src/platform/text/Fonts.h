@@ -8,7 +8,7 @@
 // when an installed face carries it (Qt on its own would quietly substitute
 // another family). Sizes are in points, one point a pixel; Qt draws text at
 // whole pixel sizes, so a size is rounded to one (13.5 draws at 14).
-namespace fonts {
+namespace text {
 
 // The font of a family name ("Liberation Sans"), a face name ("Liberation
 // Sans Bold") or a PostScript-style name ("LiberationSans-Bold"), case and
@@ -31,4 +31,4 @@ int pixelSizeFor(double pointSize);
 // family has no such face. With neither flag, the font itself.
 std::optional<QFont> convertFont(const QFont &font, bool addBold, bool addItalic);
 
-} // namespace fonts
+} // namespace text

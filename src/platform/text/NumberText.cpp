@@ -10,7 +10,7 @@
 #include <locale.h>
 #include <string_view>
 
-namespace numtext {
+namespace text {
 namespace {
 
 bool isAsciiDigit(QChar c)
@@ -291,4 +291,4 @@ QString formatFloatExact(float value)
     return cFormat("%.9g", double(value));
 }
 
-} // namespace numtext
+} // namespace text

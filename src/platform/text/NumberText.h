@@ -4,7 +4,7 @@
 #include <string>
 
 // Number texts read and written the same way whatever the user's locale.
-namespace numtext {
+namespace text {
 
 // Reads a text as the platform's floatValue does: leading blanks, then the
 // leading decimal number with an optional exponent, parsed straight to single
@@ -40,4 +40,4 @@ QString formatFloatPlain(float value);
 // "%.9g" of a float: enough digits to give back the same float.
 QString formatFloatExact(float value);
 
-} // namespace numtext
+} // namespace text

@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-namespace strings {
+namespace text {
 
 QString replaceIgnoringCase(const QString &text, const QString &find, const QString &replacement)
 {
@@ -37,4 +37,4 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
     return text;
 }
 
-} // namespace strings
+} // namespace text

@@ -7,7 +7,7 @@
 
 // Text rules that several areas share: whole-text pattern matches, the
 // case-blind replacement and a strict UTF-8 reader.
-namespace strings {
+namespace text {
 
 // Every occurrence of `find`, compared without regard to case, replaced by
 // `replacement`; the text itself when it or `find` is empty.
@@ -34,4 +34,4 @@ template <typename Trim> QString trimmedBy(const QString &text, Trim trim)
 // bytes are not valid UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray &bytes);
 
-} // namespace strings
+} // namespace text

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace text {
+
 namespace {
 // The part of [location, location + length) that lies inside a text of `size` units.
 std::pair<qsizetype, qsizetype> clipped(qsizetype location, qsizetype length, qsizetype size)
@@ -180,8 +182,6 @@ bool operator==(const StyledText &a, const StyledText &b)
     return true;
 }
 
-namespace styledtext {
-
 namespace {
 
 // A run's attributes as the renderer uses them.
@@ -202,7 +202,7 @@ struct Style {
 
 std::optional<QColor> colorOf(const StyledText::Attributes &a, const QString &name)
 {
-    if (const auto c = attributeOf<RGBColor>(a, name))
+    if (const auto c = attributeOf<image::RGBColor>(a, name))
         return c->toQColor();
     return attributeOf<QColor>(a, name);
 }
@@ -263,7 +263,7 @@ std::vector<PlacedRun> placedRuns(const StyledText &text)
 QFont defaultFont()
 {
     static const QFont font = [] {
-        if (auto f = fonts::fontWithName(QStringLiteral("Helvetica"), 12))
+        if (auto f = fontWithName(QStringLiteral("Helvetica"), 12))
             return *f;
         QFont fallback;
         fallback.setPixelSize(12);
@@ -741,4 +741,4 @@ void draw(QPainter &painter, const StyledText &text, QPointF topLeft, double wid
     Layout(text, width).draw(painter, topLeft);
 }
 
-} // namespace styledtext
+} // namespace text

@@ -14,20 +14,21 @@
 
 class QPainter;
 
+namespace text {
+
 // A mutable text with attributes over ranges of it (font, foreground colour,
 // ...), each attribute a named value. Ranges count UTF-16 code units and are
-// clipped to the text. styledtext::Layout below lays it out and draws it.
+// clipped to the text. Layout below lays it out and draws it.
 class StyledText {
 public:
     using Attributes = QVariantMap;
     // Attribute names and their value types.
-    static inline const QString FontAttribute = QStringLiteral("font");                       // QFont
-    static inline const QString ForegroundColorAttribute = QStringLiteral("foregroundColor"); // RGBColor
-    static inline const QString ShadowAttribute = QStringLiteral("shadow");                   // styledtext::Shadow
-    static inline const QString ParagraphStyleAttribute =
-        QStringLiteral("paragraphStyle"); // styledtext::ParagraphStyle
-    static inline const QString UnderlineStyleAttribute = QStringLiteral("underlineStyle"); // styledtext::LineStyle
-    static inline const QString UnderlineColorAttribute = QStringLiteral("underlineColor"); // RGBColor
+    static inline const QString FontAttribute = QStringLiteral("font");                             // QFont
+    static inline const QString ForegroundColorAttribute = QStringLiteral("foregroundColor");       // RGBColor
+    static inline const QString ShadowAttribute = QStringLiteral("shadow");                         // Shadow
+    static inline const QString ParagraphStyleAttribute = QStringLiteral("paragraphStyle");         // ParagraphStyle
+    static inline const QString UnderlineStyleAttribute = QStringLiteral("underlineStyle");         // LineStyle
+    static inline const QString UnderlineColorAttribute = QStringLiteral("underlineColor");         // RGBColor
     static inline const QString StrikethroughStyleAttribute = QStringLiteral("strikethroughStyle"); // LineStyle
     static inline const QString StrikethroughColorAttribute = QStringLiteral("strikethroughColor"); // RGBColor
     static inline const QString KernAttribute = QStringLiteral("kern");                             // double, points
@@ -81,7 +82,6 @@ private:
 // A missing attribute takes its default: defaultFont(), black, no shadow,
 // natural alignment; a line or a stroke without a colour of its own takes
 // the foreground colour.
-namespace styledtext {
 
 enum class LineStyle { None, Single, Double };
 
@@ -94,8 +94,8 @@ enum class Alignment {
 };
 
 struct Shadow {
-    RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
-    QSizeF offset;                    // y upward: a positive height lifts the shadow
+    image::RGBColor color{0, 0, 0, 1.f / 3}; // black at a third, as shadows come by default
+    QSizeF offset;                           // y upward: a positive height lifts the shadow
     double blurRadius = 0;
     friend bool operator==(const Shadow &, const Shadow &) = default;
 };
@@ -149,4 +149,4 @@ QSizeF size(const StyledText &text);
 // Lays the text out (in `width` when it is positive) and draws it from `topLeft`.
 void draw(QPainter &painter, const StyledText &text, QPointF topLeft, double width = 0);
 
-} // namespace styledtext
+} // namespace text

@@ -36,15 +36,15 @@ QString shownText(const QString &text)
     return out;
 }
 
-QTextCharFormat formatOf(const StyledText::Attributes &attributes)
+QTextCharFormat formatOf(const text::StyledText::Attributes &attributes)
 {
     QTextCharFormat format;
-    const auto font = attributes.constFind(StyledText::FontAttribute);
+    const auto font = attributes.constFind(text::StyledText::FontAttribute);
     if (font != attributes.constEnd() && font->canConvert<QFont>())
         format.setFont(font->value<QFont>());
-    const auto color = attributes.constFind(StyledText::ForegroundColorAttribute);
-    if (color != attributes.constEnd() && color->canConvert<RGBColor>())
-        format.setForeground(color->value<RGBColor>().toQColor());
+    const auto color = attributes.constFind(text::StyledText::ForegroundColorAttribute);
+    if (color != attributes.constEnd() && color->canConvert<image::RGBColor>())
+        format.setForeground(color->value<image::RGBColor>().toQColor());
     return format;
 }
 
@@ -67,7 +67,7 @@ TextView::TextView(QWidget *parent) : QTextEdit(parent)
 
 void TextView::setString(const QString &text)
 {
-    StyledText next = m_storage;
+    text::StyledText next = m_storage;
     next.replaceCharacters(0, next.length(), text);
     setTextStorage(next);
 }
@@ -92,7 +92,7 @@ void TextView::setSelectedRange(TextRange range)
     setTextCursor(c);
 }
 
-void TextView::setTextStorage(const StyledText &text)
+void TextView::setTextStorage(const text::StyledText &text)
 {
     const TextRange kept = selectedRange();
     m_storage = text;
@@ -109,7 +109,7 @@ void TextView::render()
     c.beginEditBlock();
     const QString shown = shownText(m_storage.string());
     qsizetype at = 0;
-    for (const StyledText::Run &run : m_storage.runs()) {
+    for (const text::StyledText::Run &run : m_storage.runs()) {
         const QTextCharFormat format = formatOf(run.attributes);
         if (at == 0) {
             c.setBlockCharFormat(format);

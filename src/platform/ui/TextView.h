@@ -27,15 +27,15 @@ public:
     // The selection (a caret has length 0), clipped to the text.
     TextRange selectedRange() const;
     void setSelectedRange(TextRange range);
-    const StyledText &textStorage() const { return m_storage; }
+    const text::StyledText &textStorage() const { return m_storage; }
     // Replaces the storage's content; the selection is kept as far as the new text reaches.
-    void setTextStorage(const StyledText &text);
+    void setTextStorage(const text::StyledText &text);
 
 private:
     void render();
     void takeEdit();
 
-    StyledText m_storage;
+    text::StyledText m_storage;
     bool m_rendering = false;
 };
 

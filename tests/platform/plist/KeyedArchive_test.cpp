@@ -4,7 +4,7 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
-using keyedarchive::Object;
+using plist::keyed::Object;
 
 namespace {
 
@@ -27,8 +27,8 @@ Object sample()
         Object(QStringLiteral("plain")),
         Object(QString::fromUtf8("Ünïcode ☄ 𝕏")),
         Object(QString()),
-        Object(Object::Dictionary{{"b", Object("second")}, {"a", Object(RGBColor{0.1f, 0.2f, 0.3f, 1.f})}}),
-        Object(RGBColor{1.f, 0.5f, 0.f, 0.25f}),
+        Object(Object::Dictionary{{"b", Object("second")}, {"a", Object(image::RGBColor{0.1f, 0.2f, 0.3f, 1.f})}}),
+        Object(image::RGBColor{1.f, 0.5f, 0.f, 0.25f}),
         Object(Object::Array{}),
     });
 }
@@ -38,18 +38,18 @@ Object sample()
 TEST(KeyedArchive, RoundTripsStringsArraysDictionariesAndColours)
 {
     QString error;
-    const auto back = keyedarchive::unarchive(keyedarchive::archive(sample()), &error);
+    const auto back = plist::keyed::unarchive(plist::keyed::archive(sample()), &error);
     ASSERT_TRUE(back) << error.toStdString();
     EXPECT_EQ(*back, sample());
     // Components survive bit for bit, whatever their digits.
-    const RGBColor odd{0.123456789f, 1e-7f, 0.999999940f, 0.333333343f};
-    EXPECT_EQ(keyedarchive::unarchive(keyedarchive::archive(Object(odd))), Object(odd));
+    const image::RGBColor odd{0.123456789f, 1e-7f, 0.999999940f, 0.333333343f};
+    EXPECT_EQ(plist::keyed::unarchive(plist::keyed::archive(Object(odd))), Object(odd));
 }
 
 TEST(KeyedArchive, WritesThePublicLayout)
 {
     QString why;
-    const QJsonDocument graph = plisttool::decode(keyedarchive::archive(sample()), &why);
+    const QJsonDocument graph = plisttool::decode(plist::keyed::archive(sample()), &why);
     ASSERT_FALSE(graph.isNull()) << why.toStdString();
     EXPECT_EQ(graph, plisttool::json(R"({"class": "NSArray", "items": [
         "plain", "Ünïcode ☄ 𝕏", "",
@@ -60,7 +60,7 @@ TEST(KeyedArchive, WritesThePublicLayout)
 
     // Equal strings and each class are stored once.
     const QJsonDocument raw =
-        plisttool::load(keyedarchive::archive(Object(Object::Array{Object("same"), Object("same"), Object("same")})));
+        plisttool::load(plist::keyed::archive(Object(Object::Array{Object("same"), Object("same"), Object("same")})));
     EXPECT_EQ(raw["$objects"].toArray().size(), 4); // $null, "same", the array, its class
 }
 
@@ -87,29 +87,29 @@ TEST(KeyedArchive, ReadsArchivesOfOtherWriters)
                     )" CLASS("NSColor") R"(,
                     {"$class": {"$uid": 4}, "NSID": 7},
                     )" CLASS("NSColorSpace")),
-         Object(RGBColor{0.f, 0.5f, 1.f, 1.f})},
+         Object(image::RGBColor{0.f, 0.5f, 1.f, 1.f})},
         {"calibrated white with alpha",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 3, "NSWhite": {"$data": "0.25 0.5\u0000"}},
                     )" CLASS("NSColor")),
-         Object(RGBColor{0.25f, 0.25f, 0.25f, 0.5f})},
+         Object(image::RGBColor{0.25f, 0.25f, 0.25f, 0.5f})},
         {"device white",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 4, "NSWhite": {"$data": "1\u0000"}}, )" CLASS("NSColor")),
-         Object(RGBColor::white())},
+         Object(image::RGBColor::white())},
         {"device CMYK",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 5, "NSCMYK": {"$data": "0 1 0.5 0.5 0.75\u0000"}},
                     )" CLASS("NSColor")),
-         Object(RGBColor{0.5f, 0.f, 0.25f, 0.75f})},
+         Object(image::RGBColor{0.5f, 0.f, 0.25f, 0.75f})},
         {"named colour with its fallback",
          fixture(R"({"$class": {"$uid": 2}, "NSColorSpace": 6, "NSCatalogName": {"$uid": 3},
                      "NSColorName": {"$uid": 4}, "NSColor": {"$uid": 5}},
                     )" CLASS("NSColor") R"(, "System", "controlColor",
                     {"$class": {"$uid": 2}, "NSColorSpace": 3, "NSWhite": {"$data": "0.5\u0000"}})"),
-         Object(RGBColor{0.5f, 0.5f, 0.5f, 1.f})},
+         Object(image::RGBColor{0.5f, 0.5f, 0.5f, 1.f})},
         {"a root that is a plain string", fixture(R"("only")"), Object("only")},
     };
     for (const Case &c : cases) {
         QString error;
-        const auto back = keyedarchive::unarchive(c.archive, &error);
+        const auto back = plist::keyed::unarchive(c.archive, &error);
         ASSERT_TRUE(back) << c.what << ": " << error.toStdString();
         EXPECT_EQ(*back, c.expected) << c.what;
     }
@@ -126,7 +126,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     };
     // 17 arrays, each holding the next.
     QByteArray deep;
-    for (int i = 0; i <= keyedarchive::maxArchiveNesting; ++i)
+    for (int i = 0; i <= plist::keyed::maxArchiveNesting; ++i)
         deep += R"({"$class": {"$uid": 100}, "NS.objects": [{"$uid": )" + QByteArray::number(i + 2) + "}]}, ";
     deep += R"("leaf")";
     for (int i = int(deep.count("$class")) + 2; i < 100; ++i)
@@ -144,7 +144,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     // A dictionary whose last key repeats its first: small ones are searched
     // in place, large ones hashed.
     auto repeatedKey = [](int size) {
-        keyedarchive::Archiver a;
+        plist::keyed::Archiver a;
         std::vector<plist::Uid> keys, values;
         for (int i = 0; i < size; ++i) {
             keys.push_back(a.string(QString::number(i + 1 == size ? 0 : i)));
@@ -203,7 +203,7 @@ TEST(KeyedArchive, RefusesWhatItDoesNotRead)
     };
     for (const Case &c : cases) {
         QString error;
-        EXPECT_FALSE(keyedarchive::unarchive(c.archive, &error)) << c.what;
+        EXPECT_FALSE(plist::keyed::unarchive(c.archive, &error)) << c.what;
         EXPECT_FALSE(error.isEmpty()) << c.what;
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
