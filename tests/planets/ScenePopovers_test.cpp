@@ -1,10 +1,14 @@
 #include "EditorFakes.h"
 
 #include "planets/ScenePopovers.h"
+#include "platform/controls/ColorPanel.h"
 #include "platform/controls/ColorWell.h"
 #include "platform/ui/Popover.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -252,31 +256,113 @@ TEST(TextDispatch, OnlyTheEditorsFieldsAreHandled)
     EXPECT_TRUE(rig.log.isEmpty());
 }
 
-TEST(Popovers, OneClickOpensAfterEscapeOrAClickElsewhere)
-{
-    PopoverRig rig;
-    QObject::connect(&rig.cameraButton, &QPushButton::clicked, [&] { rig.pop.show1bClicked(&rig.cameraButton); });
-    QObject::connect(&rig.lightButton, &QPushButton::clicked, [&] { rig.pop.show1Clicked(&rig.lightButton); });
-    rig.cameraButton.show();
-    rig.lightButton.show();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
-        QTest::mouseClick(&rig.cameraButton, Qt::LeftButton);
-        ASSERT_TRUE(rig.pop.popOver5()->isShown());
-        QTest::keyClick(rig.pop.popOver5(), Qt::Key_Escape);
-        EXPECT_FALSE(rig.pop.popOver5()->isShown());
-        EXPECT_FALSE(rig.pop.popover5shown());
-
-        QTest::mouseClick(&rig.lightButton, Qt::LeftButton);
-        ASSERT_TRUE(rig.pop.popOver4()->isShown());
-        rig.pop.popOver4()->close(); // a click elsewhere
-        EXPECT_FALSE(rig.pop.popover4shown());
+// Both buttons in the rig's window, wired as the main panel wires them,
+// with a field elsewhere in that window to click.
+struct ClickRig : PopoverRig {
+    QLineEdit elsewhere{&window};
+    ClickRig()
+    {
+        cameraButton.setParent(&window);
+        lightButton.setParent(&window);
+        cameraButton.setGeometry(20, 600, 80, 24);
+        lightButton.setGeometry(110, 600, 80, 24);
+        elsewhere.setGeometry(500, 100, 200, 24);
+        for (QWidget *w : {static_cast<QWidget *>(&cameraButton), static_cast<QWidget *>(&lightButton),
+                           static_cast<QWidget *>(&elsewhere)})
+            w->show();
+        QObject::connect(&cameraButton, &QPushButton::clicked, [this] { pop.show1bClicked(&cameraButton); });
+        QObject::connect(&lightButton, &QPushButton::clicked, [this] { pop.show1Clicked(&lightButton); });
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    // Its own button still closes an open popover.
-    QTest::mouseClick(&rig.cameraButton, Qt::LeftButton);
-    rig.pop.show1bClicked(&rig.cameraButton);
-    EXPECT_FALSE(rig.pop.popOver5()->isShown());
-    EXPECT_FALSE(rig.pop.popover5shown());
+};
+
+TEST(Popovers, CloseAsAPopoverDoesAndOpenAgainAtOneClick)
+{
+    enum Closer { Escape, ClickElsewhere, WindowMoved, ItsButton };
+    const struct {
+        Closer closer;
+        const char *what;
+    } closers[] = {
+        {Escape, "Escape"},
+        {ClickElsewhere, "a click elsewhere in the window"},
+        {WindowMoved, "the window moved"},
+        {ItsButton, "its button again"},
+    };
+    ClickRig rig;
+    for (bool light : {false, true}) {
+        QPushButton &button = light ? rig.lightButton : rig.cameraButton;
+        ui::Popover *pop = light ? rig.pop.popOver4() : rig.pop.popOver5();
+        auto flag = [&] { return light ? rig.pop.popover4shown() : rig.pop.popover5shown(); };
+        for (int round = 0; round < 2; ++round) {
+            for (const auto &c : closers) {
+                SCOPED_TRACE(std::string(light ? "light: " : "camera: ") + c.what);
+                QTest::mouseClick(&button, Qt::LeftButton);
+                ASSERT_TRUE(pop->isShown());
+                ASSERT_TRUE(flag());
+                // Shown, it takes the keyboard.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == pop; }, 2000));
+                switch (c.closer) {
+                case Escape:
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pop, Qt::Key_Escape);
+                    break;
+                case ClickElsewhere:
+                    QTest::mouseClick(&rig.elsewhere, Qt::LeftButton);
+                    // The click that closes it goes on to what it pressed.
+                    EXPECT_EQ(rig.window.focusWidget(), &rig.elsewhere);
+                    break;
+                case WindowMoved:
+                    rig.window.move(rig.window.pos() + QPoint(7, 5));
+                    break;
+                case ItsButton:
+                    QTest::mouseClick(&button, Qt::LeftButton);
+                    break;
+                }
+                EXPECT_FALSE(pop->isShown());
+                EXPECT_FALSE(flag());
+                rig.window.activateWindow();
+            }
+        }
+    }
+}
+
+TEST(LightPopover, StaysOpenWhileItsColourPanelIsUsed)
+{
+    ClickRig rig;
+    ui::Popover *pop = rig.pop.popOver4();
+    QTest::mouseClick(&rig.lightButton, Qt::LeftButton);
+    ASSERT_TRUE(pop->isShown());
+    QTest::mouseClick(rig.pop.colorWell4(), Qt::LeftButton);
+    QColorDialog *panel = controls::dialog();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+
+    // The panel's "#rrggbb" field: clicked, then typed into.
+    QLineEdit *html = nullptr;
+    for (QLineEdit *e : panel->findChildren<QLineEdit *>())
+        if (!qobject_cast<QAbstractSpinBox *>(e->parentWidget()))
+            html = e;
+    ASSERT_NE(html, nullptr);
+    QTest::mouseClick(html, Qt::LeftButton);
+    html->selectAll();
+    QTest::keyClicks(html, QStringLiteral("#ff8000"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pop->isShown());
+    EXPECT_TRUE(rig.pop.popover4shown());
+    const image::RGBColor orange = image::RGBColor::fromQColor(QColor(255, 128, 0));
+    EXPECT_EQ(rig.pop.colorWell4()->color(), orange);
+    EXPECT_EQ(rig.scene.lightColor, orange);
+
+    // Back in the popover, then a click elsewhere: it closes, the panel
+    // stays with the light.
+    QTest::mouseClick(rig.pop.xField4(), Qt::LeftButton);
+    EXPECT_TRUE(pop->isShown());
+    QTest::mouseClick(&rig.elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(pop->isShown());
+    EXPECT_FALSE(rig.pop.popover4shown());
+    EXPECT_EQ(controls::owner(), rig.pop.colorWell4());
+    panel->reject();
+    EXPECT_EQ(rig.scene.lightColor, image::RGBColor::white()) << "Cancel brings back the colour it started with";
 }
 
 } // namespace

@@ -42,3 +42,31 @@ TEST(FocusReturn, TheMainWindowGetsTheFocusBackWhenAnotherWindowCloses)
     popover.setContentView(nullptr);
     giveBackAfter(&popover, "popover");
 }
+
+// A dialog opened from a popover that is still up (its colour dialog)
+// leaves the focus with the popover, not the main window, so Escape and
+// typing reach it.
+TEST(FocusReturn, ADialogLeavesTheFocusWithThePopoverThatOpenedIt)
+{
+    QWidget main;
+    main.resize(400, 300);
+    ui::FocusReturn focusReturn(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    ui::Popover popover;
+    auto *field = new QLineEdit;
+    popover.setContentView(field);
+    popover.show();
+    popover.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popover));
+    QDialog dialog(&popover);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &popover; }, 2000));
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}

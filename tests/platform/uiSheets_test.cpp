@@ -4,12 +4,13 @@
 #include "platform/ui/Sheet.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -218,7 +219,7 @@ TEST_F(SheetFixture, PopoverStandsAtThePreferredEdgeOrFlipsWhenThereIsNoRoom)
     delete content.data();
 }
 
-TEST_F(SheetFixture, PressOnItsOwnButtonClosesThePopoverAndPressesTheButton)
+TEST_F(SheetFixture, APressClosesThePopoverOnlyOutsideItAndTheWindowsItOpened)
 {
     auto *anchor = new QPushButton(QStringLiteral("Camera"), window.get());
     anchor->setGeometry(20, 300, 80, 24);
@@ -226,29 +227,59 @@ TEST_F(SheetFixture, PressOnItsOwnButtonClosesThePopoverAndPressesTheButton)
     auto *other = new QPushButton(QStringLiteral("Other"), window.get());
     other->setGeometry(300, 500, 80, 24);
     other->show();
-    int anchorClicks = 0, otherClicks = 0;
-    QObject::connect(anchor, &QPushButton::clicked, [&] { ++anchorClicks; });
-    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
     ui::Popover pop;
-    pop.setContentView(new QLabel(QStringLiteral("fields")));
+    auto *inside = new QPushButton(QStringLiteral("inside"));
+    pop.setContentView(inside);
+    // The anchor opens and closes it, as the main panel's buttons do.
+    int anchorClicks = 0, otherClicks = 0;
+    QObject::connect(anchor, &QPushButton::clicked, [&] {
+        ++anchorClicks;
+        if (pop.isShown())
+            pop.close();
+        else
+            pop.showRelativeTo(anchor, Qt::RightEdge);
+    });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
 
-    // Presses arrive at the popup, which holds the mouse while it shows.
-    auto pressAt = [&](QPushButton *b) {
-        const QPoint global = b->mapToGlobal(b->rect().center());
-        QMouseEvent press(QEvent::MouseButtonPress, pop.mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(&pop, &press);
-    };
-    pop.showRelativeTo(anchor, Qt::RightEdge);
-    pressAt(anchor);
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    ASSERT_TRUE(pop.isShown());
+    EXPECT_EQ(pop.windowHandle()->transientParent(), window->windowHandle());
+    QTest::mouseClick(inside, Qt::LeftButton);
+    EXPECT_TRUE(pop.isShown());
+
+    // A dialog it opened takes clicks and it stays; a window it did not
+    // open closes it.
+    QDialog own(&pop);
+    QWidget stranger(nullptr, Qt::Tool);
+    QPushButton ownButton(QStringLiteral("in the dialog"), &own),
+        strangerButton(QStringLiteral("elsewhere"), &stranger);
+    for (QPushButton *b : {&ownButton, &strangerButton}) {
+        SCOPED_TRACE(b->text().toStdString());
+        b->window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(b->window()));
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(pop.isShown(), b == &ownButton);
+        b->window()->close();
+    }
+
+    // Its anchor closes it with one click and does not open it again.
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    ASSERT_TRUE(pop.isShown());
+    QTest::mouseClick(anchor, Qt::LeftButton);
     EXPECT_FALSE(pop.isShown());
-    EXPECT_EQ(anchorClicks, 1);
+    EXPECT_EQ(anchorClicks, 3);
 
-    pop.showRelativeTo(anchor, Qt::RightEdge);
-    pressAt(other);
-    EXPECT_FALSE(pop.isShown()) << "a press elsewhere closes it";
-    EXPECT_EQ(otherClicks, 0) << "and goes no further, as with any popup";
-    EXPECT_EQ(anchorClicks, 1);
+    // A press elsewhere closes it and still reaches what it pressed.
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(pop.isShown());
+    EXPECT_EQ(otherClicks, 1);
+
+    // Escape in its content closes it.
+    QTest::mouseClick(anchor, Qt::LeftButton);
+    ASSERT_TRUE(pop.isShown());
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_FALSE(pop.isShown());
 }
 
 TEST(FileDialogService, ScriptedServiceStandsInAndRestoresTheDefault)

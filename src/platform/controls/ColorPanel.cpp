@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace controls {
 namespace {
@@ -21,15 +24,17 @@ Panel &panel()
     return p;
 }
 
-// The window the dialog stands over: the active one, unless that is a
-// popup that closes as soon as the dialog takes a click.
+// The window the dialog belongs to: the well's own, so that a popover
+// holding the well knows the dialog as its own and stays open while it is
+// used. A popup would close at the dialog's first click: the active window
+// then.
 QWidget *parentFor(QWidget *owner)
 {
-    QWidget *active = QApplication::activeWindow();
-    if (active && !(active->windowFlags() & Qt::Popup) && active->windowType() != Qt::Popup)
-        return active;
     QWidget *w = owner ? owner->window() : nullptr;
-    return (w && w->windowType() != Qt::Popup) ? w : nullptr;
+    if (w && w->windowType() != Qt::Popup)
+        return w;
+    QWidget *active = QApplication::activeWindow();
+    return (active && active->windowType() != Qt::Popup) ? active : nullptr;
 }
 
 void sendToOwner(const QColor &c)
@@ -37,6 +42,32 @@ void sendToOwner(const QColor &c)
     Panel &p = panel();
     if (p.owner && p.send && c.isValid())
         p.send(c);
+}
+
+// Beside the well's window, right or left, where the screen has room: over
+// it, the dialog would hide the popover that holds the well. Without room
+// the dialog stands where Qt puts it.
+void placeBeside(QDialog *d, const QWidget *win)
+{
+    if (!win || !win->isVisible())
+        return;
+    const QScreen *screen = win->screen() ? win->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int kGap = 8;
+    d->adjustSize();
+    const QSize s = d->size();
+    const QRect avail = screen->availableGeometry();
+    const QRect w = win->frameGeometry();
+    int x = 0;
+    if (w.right() + kGap + s.width() <= avail.right())
+        x = w.right() + kGap;
+    else if (w.left() - kGap - s.width() >= avail.left())
+        x = w.left() - kGap - s.width();
+    else
+        return;
+    const int y = std::clamp(w.top(), avail.top(), std::max(avail.top(), avail.bottom() - s.height() + 1));
+    d->move(x, y);
 }
 
 } // namespace
@@ -74,6 +105,8 @@ void open(QWidget *owner, const QColor &start, Send send)
         const QSignalBlocker block(p.dialog.data());
         p.dialog->setCurrentColor(start);
     }
+    if (!p.dialog->isVisible())
+        placeBeside(p.dialog, parent);
     p.dialog->show();
     p.dialog->raise();
     p.dialog->activateWindow();

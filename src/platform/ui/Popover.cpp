@@ -1,12 +1,13 @@
 #include "platform/ui/Popover.h"
 
-#include <QAbstractButton>
-#include <QGuiApplication>
-#include <QMouseEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -55,16 +56,28 @@ bool fitsAlong(const QRect &r, const QRect &screen, Qt::Edge e)
 
 } // namespace
 
-Popover::Popover(QWidget *parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+Popover::Popover(QWidget *parent) : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_WindowPropagation);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     applyEdge(Qt::RightEdge);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive || !isVisible())
+            return;
+        // Focus passing between two of our windows may leave none for a
+        // moment: only a lasting loss means another application took it.
+        QTimer::singleShot(0, this, [this] {
+            if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+                close();
+        });
+    });
 }
 
 Popover::~Popover()
 {
+    if (m_watching)
+        qApp->removeEventFilter(this);
     // The content view belongs to its owner.
     setContentView(nullptr);
 }
@@ -145,8 +158,18 @@ void Popover::showRelativeToRect(const QRect &rectInAnchor, QWidget *anchor, Qt:
     p.setY(std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() - r.height() + 1)));
     const QPoint anchorCentre = a.center() - p;
     m_arrowAt = (edge == Qt::LeftEdge || edge == Qt::RightEdge) ? anchorCentre.y() : anchorCentre.x();
+    // The window manager keeps the popover over the anchor's window.
+    QWidget *host = anchor->window();
+    if (host != this && host->windowHandle()) {
+        create();
+        if (QWindow *own = windowHandle())
+            own->setTransientParent(host->windowHandle());
+    }
     move(p);
     show();
+    raise();
+    // Typing and Escape go to the popover at once, as they did to a popup.
+    activateWindow();
     resizeEvent(nullptr);
     update();
     emit didShow();
@@ -226,21 +249,72 @@ void Popover::paintEvent(QPaintEvent *)
     p.drawPath(path);
 }
 
-void Popover::mousePressEvent(QMouseEvent *e)
+bool Popover::owns(const QWidget *w) const
 {
-    auto *button = qobject_cast<QAbstractButton *>(m_anchor.data());
-    const QPoint global = e->globalPosition().toPoint();
-    if (!rect().contains(e->position().toPoint()) && button && button->isEnabled() &&
-        QRect(button->mapToGlobal(QPoint(0, 0)), button->size()).contains(global)) {
+    // A window it opened has it (or one of its windows) as parent.
+    for (const QWidget *win = w ? w->window() : nullptr; win;
+         win = win->parentWidget() ? win->parentWidget()->window() : nullptr) {
+        if (win == this)
+            return true;
+    }
+    return false;
+}
+
+bool Popover::isOnAnchor(const QWidget *w) const
+{
+    return m_anchor && m_anchor->isEnabled() && (w == m_anchor || m_anchor->isAncestorOf(w));
+}
+
+bool Popover::eventFilter(QObject *watched, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::TouchBegin:
+        if (watched->isWidgetType()) {
+            const auto *w = static_cast<const QWidget *>(watched);
+            if (!owns(w) && !isOnAnchor(w))
+                close();
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // The arrow would point at nothing.
+        if (m_anchor && watched != this && (watched == m_anchor || watched == m_anchor->window()))
+            close();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void Popover::keyPressEvent(QKeyEvent *e)
+{
+    if (e->matches(QKeySequence::Cancel)) {
         close();
-        button->click();
         return;
     }
-    QFrame::mousePressEvent(e);
+    QFrame::keyPressEvent(e);
+}
+
+void Popover::showEvent(QShowEvent *e)
+{
+    QFrame::showEvent(e);
+    if (!m_watching) {
+        qApp->installEventFilter(this);
+        m_watching = true;
+    }
 }
 
 void Popover::hideEvent(QHideEvent *e)
 {
+    if (m_watching) {
+        qApp->removeEventFilter(this);
+        m_watching = false;
+    }
     QFrame::hideEvent(e);
     emit didClose();
 }
