@@ -35,9 +35,11 @@ if [ "${ORRERY_SANITIZE_RUN:-1}" != 0 ]; then
     asan_status=0
     (cd "$asan" && sanitizers env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit 2>&1) \
       | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
-    # Mesa renders on the test's own thread: LeakSanitizer's tracer can crash
-    # while it stops llvmpipe's worker threads.
-    (cd "$asan" && sanitizers env LP_NUM_THREADS=0 xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl \
+    # No leak check in the OpenGL processes: LeakSanitizer's tracer crashes
+    # now and then while it stops the threads of Mesa and the X connection,
+    # after the test has passed. Mesa renders on the test's own thread.
+    (cd "$asan" && sanitizers env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:abort_on_error=0 LP_NUM_THREADS=0 \
+      xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl \
       --no-tests=ignore 2>&1) | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
     if [ $asan_status -ne 0 ]; then
       echo "== the sanitizer run failed: the report above each failed test names the fault"

@@ -1,6 +1,7 @@
 #include "platform/image/ImageCodecs.h"
 
 #include "platform/files/Files.h"
+#include "platform/image/Jpeg2000Layout.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -998,19 +999,29 @@ int sample(const opj_image_comp_t &c, int x, int y)
 {
     const OPJ_UINT32 cx = std::min(OPJ_UINT32(x) / std::max<OPJ_UINT32>(c.dx, 1), c.w - 1);
     const OPJ_UINT32 cy = std::min(OPJ_UINT32(y) / std::max<OPJ_UINT32>(c.dy, 1), c.h - 1);
-    int v = c.data[size_t(cy) * c.w + cx];
+    // 64 bits: a damaged file's samples may lie anywhere in 32 bits.
+    qint64 v = c.data[size_t(cy) * c.w + cx];
     const int prec = int(c.prec);
     if (c.sgnd)
-        v += 1 << (prec - 1);
+        v += qint64(1) << (prec - 1);
     if (prec > 8)
         v >>= (prec - 8);
     else if (prec < 8)
-        v = v * 255 / ((1 << prec) - 1);
-    return std::clamp(v, 0, 255);
+        v = v * 255 / ((qint64(1) << prec) - 1);
+    return int(std::clamp<qint64>(v, 0, 255));
 }
 
 QImage decodeJpeg2000(const QByteArray &data, OPJ_CODEC_FORMAT format, QString *error)
 {
+    // OpenJPEG sizes its tables from the headers alone: they are weighed
+    // before it reads them.
+    Jpeg2000Layout layout;
+    if (!readJpeg2000Layout(data, format == OPJ_CODEC_JP2, &layout, error))
+        return {};
+    if (layout.decodeBytes > kMaxJpeg2000DecodeBytes) {
+        setError(error, QStringLiteral("the picture has no size or is too large"));
+        return {};
+    }
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     QByteArray copy = data; // shared, never written

@@ -43,13 +43,25 @@ double jpeg2000Ratio(int percent);
 
 // Decodes any picture file that Qt reads, plus GIF (the first frame, its
 // transparent index as alpha 0) and JPEG 2000 (JP2 files and bare code
-// streams). Null with `error` set on damaged input or a picture larger
-// than kMaxDecodePixels.
+// streams). Null with `error` set on damaged input, a picture larger than
+// kMaxDecodePixels, or a JPEG 2000 file whose layout would take more than
+// kMaxJpeg2000DecodeBytes to decode.
 QImage decodeImage(const QByteArray &data, QString *error = nullptr);
 // Reads and decodes a file of at most kMaxFileBytes.
 QImage readImageFile(const QString &path, QString *error = nullptr);
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// The fuzzers run under a memory ceiling of their own: the same bounds at a
+// smaller scale.
+constexpr qint64 kMaxDecodePixels = qint64(2048) * 2048;
+#else
 constexpr qint64 kMaxDecodePixels = qint64(16384) * 16384;
+#endif
+// What decoding a JPEG 2000 picture may take, the decoder's tables and the
+// picture included: 24 bytes a pixel of the cap, room for four 32-bit
+// samples, the picture's own four bytes and the decoder's tables for each
+// pixel of the largest picture.
+constexpr qint64 kMaxJpeg2000DecodeBytes = 24 * kMaxDecodePixels;
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 } // namespace image
