@@ -37,34 +37,34 @@ struct Component {
 
 class Reader {
 public:
-    Reader(const uchar *data, qint64 size) : p_(data), size_(size) {}
-    bool has(qint64 n) const { return n >= 0 && pos_ + n <= size_; }
-    qint64 pos() const { return pos_; }
-    qint64 size() const { return size_; }
-    void seek(qint64 to) { pos_ = to; }
-    quint8 u8() { return p_[pos_++]; }
+    Reader(const uchar *data, qint64 size) : m_data(data), m_size(size) {}
+    bool has(qint64 n) const { return n >= 0 && m_pos + n <= m_size; }
+    qint64 pos() const { return m_pos; }
+    qint64 size() const { return m_size; }
+    void seek(qint64 to) { m_pos = to; }
+    quint8 u8() { return m_data[m_pos++]; }
     quint16 u16()
     {
-        const quint16 v = qFromBigEndian<quint16>(p_ + pos_);
-        pos_ += 2;
+        const quint16 v = qFromBigEndian<quint16>(m_data + m_pos);
+        m_pos += 2;
         return v;
     }
     quint32 u32()
     {
-        const quint32 v = qFromBigEndian<quint32>(p_ + pos_);
-        pos_ += 4;
+        const quint32 v = qFromBigEndian<quint32>(m_data + m_pos);
+        m_pos += 4;
         return v;
     }
     quint64 u64()
     {
-        const quint64 v = qFromBigEndian<quint64>(p_ + pos_);
-        pos_ += 8;
+        const quint64 v = qFromBigEndian<quint64>(m_data + m_pos);
+        m_pos += 8;
         return v;
     }
 
 private:
-    const uchar *p_;
-    qint64 size_, pos_ = 0;
+    const uchar *m_data;
+    qint64 m_size, m_pos = 0;
 };
 
 qint64 ceilDiv(qint64 a, qint64 b)
