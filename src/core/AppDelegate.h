@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -16,10 +15,6 @@ class screenView;
 namespace tableview {
 class PlanetTableView;
 }
-namespace ui {
-class WindowEvents;
-}
-class QAction;
 class QLineEdit;
 class QWidget;
 
