@@ -2,7 +2,7 @@
 
 #include "platform/image/Filters.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
