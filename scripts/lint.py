@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Lints every source of src/ and tests/ in the build's compilation database
 with clang-tidy and the root .clang-tidy, $ORRERY_JOBS at a time (all cores
-by default), and fails on any finding in our own files.
+by default), and fails on any finding in our own files. First checks that
+each file of a library folder, and of its tests, includes only from the
+libraries it links, as the folders' CMakeLists.txt name them (fast: no build
+needed, and `--includes` runs this check alone).
 
 Needs a built tree: the generated interface headers, and ninja's record of
 the headers each source includes. A source whose text, included headers,
@@ -10,7 +13,7 @@ clean lint is not linted again (the record is kept in the build folder; a
 fresh build folder lints everything). The linter is pinned to one version,
 like the formatter: another version brings other checks and other findings.
 
-    scripts/lint.py [--all] [FILE...]
+    scripts/lint.py [--all] [--includes] [FILE...]
 """
 import argparse
 import concurrent.futures
@@ -28,6 +31,81 @@ FINDING = re.compile(r"^(/[^:\s]+):\d+:\d+: (warning|error): ")
 # Lines of clang-tidy's own that end a finding's notes.
 CHATTER = re.compile(r"^(\d+ (warnings?|errors?)( and \d+ errors?)? generated\.|Suppressed \d+ warnings|"
                      r"Use -header-filter|Error while processing )")
+
+# orrery_library(name [FOLDERS sub...] LINKS lib...) in src/**/CMakeLists.txt.
+LIBRARY_CALL = re.compile(r"\borrery_library\(([^)]*)\)")
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def link_table(src):
+    """Each library of src/ -> (the folder of its CMakeLists.txt, its source folders, what it links)."""
+    libraries = {}
+    for folder, _, names in os.walk(src):
+        if "CMakeLists.txt" not in names:
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+            text = re.sub(r"#[^\n]*", "", f.read())
+        home = os.path.relpath(folder, src)
+        for call in LIBRARY_CALL.finditer(text):
+            name, *words = call.group(1).split()
+            parts, part = {"FOLDERS": [], "LINKS": []}, None
+            for word in words:
+                if word in parts:
+                    part = word
+                elif part:
+                    parts[part].append(word)
+            folders = [os.path.normpath(os.path.join(home, d)) for d in parts["FOLDERS"] or ["."]]
+            libraries[name] = (home, folders, parts["LINKS"])
+    return libraries
+
+
+def include_findings(root):
+    """Includes of a library's header from a file whose library (or test program) does not link it."""
+    src = os.path.join(root, "src")
+    libraries = link_table(src)
+    library_of = {folder: name for name, (_, folders, _) in libraries.items() for folder in folders}
+    homes = {home for home, _, _ in libraries.values()}
+
+    def reach(name, seen):
+        if name in libraries and name not in seen:
+            seen.add(name)
+            for link in libraries[name][2]:
+                reach(link, seen)
+        return seen
+
+    def home_of(folder):
+        found = [h for h in homes if folder == h or folder.startswith(h + "/")]
+        return max(found, key=len) if found else None
+
+    findings = []
+    for top in ("src", "tests"):
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            rel = os.path.relpath(folder, os.path.join(root, top))
+            if top == "src":
+                if rel not in library_of:
+                    continue
+                allowed, who = reach(library_of[rel], set()), library_of[rel] + " does not"
+            else:
+                home = home_of(rel)
+                if home is None:
+                    continue
+                allowed = set()
+                for name, (h, _, _) in libraries.items():
+                    if h == home:
+                        reach(name, allowed)
+                who = f"the tests of {home}/ do not"
+            for name in sorted(n for n in names if n.endswith((".cpp", ".h"))):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = QUOTED_INCLUDE.match(line)
+                        if not m or not os.path.isfile(os.path.join(src, m.group(1))):
+                            continue
+                        target = library_of.get(os.path.dirname(os.path.normpath(m.group(1))))
+                        if target and target not in allowed:
+                            findings.append(f"{os.path.relpath(path, root)}:{number} includes "
+                                            f"{os.path.dirname(os.path.normpath(m.group(1)))}/, which {who} link")
+    return findings
 
 
 def ninja_deps(build):
@@ -87,8 +165,16 @@ def main():
     build = os.path.abspath(os.environ.get("ORRERY_BUILD_DIR") or os.path.join(root, "build"))
     parser = argparse.ArgumentParser(description="Lint the sources with clang-tidy.")
     parser.add_argument("--all", action="store_true", help="lint every source, clean at its last lint or not")
+    parser.add_argument("--includes", action="store_true", help="check the includes against the links only")
     parser.add_argument("files", nargs="*", help="lint only these sources")
     args = parser.parse_args()
+
+    against_links = include_findings(root)
+    for finding in against_links:
+        print(finding)
+    print(f"Includes: {len(against_links)} against the links" if against_links else "Includes: clean")
+    if args.includes:
+        return 1 if against_links else 0
 
     tidy = subprocess.run(["which", TIDY], stdout=subprocess.PIPE, text=True).stdout.strip()
     if not tidy:
@@ -184,7 +270,7 @@ def main():
         print(f"Lint: {len(shown)} findings, {len(failed)} sources failed ({counted})")
         return 1
     print(f"Lint: clean ({counted})")
-    return 0
+    return 1 if against_links else 0
 
 
 if __name__ == "__main__":

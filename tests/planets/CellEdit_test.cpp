@@ -1,4 +1,4 @@
-#include "tableView1/TableRig.h"
+#include "planets/TableRig.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

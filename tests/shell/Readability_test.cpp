@@ -1,32 +1,16 @@
-#include "planets/PlanetEditor.h"
 #include "platform/ui/Appearance.h"
 #include "shell/AboutBox.h"
 #include "shell/IntroductionWindow.h"
 #include "support/Contrast.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
-namespace {
-
-QImage shot(QWidget *w)
-{
-    QImage img(w->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    w->render(&img);
-    return img;
-}
-
-QRect within(QWidget *top, QWidget *child, const QRect &r)
-{
-    return QRect(child->mapTo(top, r.topLeft()), r.size());
-}
-
-} // namespace
+using contrast::shot;
+using contrast::within;
 
 TEST(Readability, AboutBoxSaysWhatAndReadsWell)
 {
@@ -46,21 +30,6 @@ TEST(Readability, AboutBoxSaysWhatAndReadsWell)
         SCOPED_TRACE(l->objectName().toStdString());
         EXPECT_GE(contrast::ofText(img, within(&box, l, l->rect())), 4.5);
     }
-}
-
-TEST(Readability, CreationSheetTitleMeetsAA)
-{
-    ui::applyDarkAppearance();
-    planets::PlanetEditorLinks links;
-    planets::PlanetEditor editor(links);
-    editor.setLaunchStyle();
-    QWidget *view = editor.accessoryView3();
-    view->resize(view->sizeHint().expandedTo(QSize(300, 120)));
-    view->show();
-    QGroupBox *box = editor.titlebox3();
-    const QImage img = shot(view);
-    const int titleHeight = box->fontMetrics().height() + 4;
-    EXPECT_GE(contrast::ofText(img, within(view, box, QRect(0, 0, box->width(), titleHeight))), 4.5);
 }
 
 TEST(Readability, TourDoNotShowBoxIsVisible)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +43,20 @@ inline double ofText(const QImage &image, const QRect &area)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, ratio(QColor(it.key()), QColor(background)));
     return best;
+}
+
+// The widget drawn over black, and a child's rectangle in the top widget's coordinates.
+inline QImage shot(QWidget *w)
+{
+    QImage img(w->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    w->render(&img);
+    return img;
+}
+
+inline QRect within(QWidget *top, QWidget *child, const QRect &r)
+{
+    return QRect(child->mapTo(top, r.topLeft()), r.size());
 }
 
 } // namespace contrast
