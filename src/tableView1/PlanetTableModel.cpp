@@ -10,7 +10,31 @@
 
 namespace tableview {
 
-using Col = PlanetTableView;
+using Col = PlanetTableModel;
+
+const std::array<PlanetTableModel::ColumnInfo, PlanetTableModel::ColumnCount> &PlanetTableModel::columns()
+{
+    static const std::array<ColumnInfo, ColumnCount> table{{
+        {QStringLiteral("nameColumn"), 101, planets::planetRecord::Name, QStringLiteral("Name"), 170},
+        {QStringLiteral("stateColumn"), 102, planets::planetRecord::State, QStringLiteral("Shown"), 58},
+        {QStringLiteral("styleColumn"), 103, planets::planetRecord::StyleIndex, QStringLiteral("Style"), 120},
+        {QStringLiteral("surfaceColumn"), 104, planets::planetRecord::SurfaceIndex, QStringLiteral("Surface"), 140},
+        {QStringLiteral("xColumn"), 105, planets::planetRecord::XValue, QStringLiteral("X"), 100},
+        {QStringLiteral("yColumn"), 106, planets::planetRecord::YValue, QStringLiteral("Y"), 100},
+        {QStringLiteral("zColumn"), 107, planets::planetRecord::ZValue, QStringLiteral("Z"), 100},
+        {QStringLiteral("radiusColumn"), 108, planets::planetRecord::Radius, QStringLiteral("Radius"), 90},
+        {QStringLiteral("colorColumn"), 109, planets::planetRecord::Color, QStringLiteral("Colour"), 70},
+    }};
+    return table;
+}
+
+int PlanetTableModel::columnForIdentifier(const QString &identifier)
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        if (columns()[c].identifier == identifier)
+            return c;
+    return -1;
+}
 
 PlanetTableModel::PlanetTableModel(const planets::PlanetList &planets, QObject *parent)
     : QAbstractTableModel(parent), m_planets(planets), m_count(int(planets.size()))

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <array>
 
 namespace tableview {
 
@@ -17,6 +18,30 @@ class PlanetTableView;
 class PlanetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // The table's columns in their order; the view lays itself out by them.
+    enum Column {
+        NameColumn,
+        StateColumn,
+        StyleColumn,
+        SurfaceColumn,
+        XColumn,
+        YColumn,
+        ZColumn,
+        RadiusColumn,
+        ColorColumn,
+        ColumnCount
+    };
+    struct ColumnInfo {
+        QString identifier; // "nameColumn" ...
+        int tag;            // 101 ...
+        planets::planetRecord::Key key;
+        QString title;
+        int width;
+    };
+    static const std::array<ColumnInfo, ColumnCount> &columns();
+    // The column of an identifier, or -1.
+    static int columnForIdentifier(const QString &identifier);
+
     explicit PlanetTableModel(const planets::PlanetList &planets, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

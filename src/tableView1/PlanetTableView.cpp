@@ -13,30 +13,6 @@
 
 namespace tableview {
 
-const std::array<PlanetTableView::ColumnInfo, PlanetTableView::ColumnCount> &PlanetTableView::columns()
-{
-    static const std::array<ColumnInfo, ColumnCount> table{{
-        {QStringLiteral("nameColumn"), 101, planets::planetRecord::Name, QStringLiteral("Name"), 170},
-        {QStringLiteral("stateColumn"), 102, planets::planetRecord::State, QStringLiteral("Shown"), 58},
-        {QStringLiteral("styleColumn"), 103, planets::planetRecord::StyleIndex, QStringLiteral("Style"), 120},
-        {QStringLiteral("surfaceColumn"), 104, planets::planetRecord::SurfaceIndex, QStringLiteral("Surface"), 140},
-        {QStringLiteral("xColumn"), 105, planets::planetRecord::XValue, QStringLiteral("X"), 100},
-        {QStringLiteral("yColumn"), 106, planets::planetRecord::YValue, QStringLiteral("Y"), 100},
-        {QStringLiteral("zColumn"), 107, planets::planetRecord::ZValue, QStringLiteral("Z"), 100},
-        {QStringLiteral("radiusColumn"), 108, planets::planetRecord::Radius, QStringLiteral("Radius"), 90},
-        {QStringLiteral("colorColumn"), 109, planets::planetRecord::Color, QStringLiteral("Colour"), 70},
-    }};
-    return table;
-}
-
-int PlanetTableView::columnForIdentifier(const QString &identifier)
-{
-    for (int c = 0; c < ColumnCount; ++c)
-        if (columns()[c].identifier == identifier)
-            return c;
-    return -1;
-}
-
 PlanetTableView::PlanetTableView(const planets::PlanetList &planetArray, QWidget *parent)
     : QTableView(parent), m_planets(planetArray), m_model(std::make_unique<PlanetTableModel>(planetArray))
 {
@@ -59,8 +35,8 @@ PlanetTableView::PlanetTableView(const planets::PlanetList &planetArray, QWidget
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setStretchLastSection(true);
-    for (int c = 0; c < ColumnCount; ++c)
-        setColumnWidth(c, columns()[c].width);
+    for (int c = 0; c < PlanetTableModel::ColumnCount; ++c)
+        setColumnWidth(c, PlanetTableModel::columns()[c].width);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &PlanetTableView::tableViewSelectionDidChange);
     // A list loaded anew leaves nothing selected; the reset itself would
@@ -113,7 +89,7 @@ void PlanetTableView::reloadData()
     // The live controls show their record afresh, whatever they hold.
     const int row = m_controls.isValid() ? m_controls.row() : -1;
     if (row >= 0 && row < rowCount())
-        for (int c = 0; c < ColumnCount; ++c) {
+        for (int c = 0; c < PlanetTableModel::ColumnCount; ++c) {
             const QModelIndex index = m_model->index(row, c);
             if (QWidget *control = indexWidget(index))
                 itemDelegate()->setEditorData(control, index);
@@ -255,7 +231,7 @@ void PlanetTableView::openControls(int row)
         return;
     m_controls = m_model->index(row, 0);
     QWidget *previous = this;
-    for (int c = 0; c < ColumnCount; ++c) {
+    for (int c = 0; c < PlanetTableModel::ColumnCount; ++c) {
         const QModelIndex index = m_model->index(row, c);
         openPersistentEditor(index);
         QWidget *control = indexWidget(index);
@@ -275,7 +251,7 @@ void PlanetTableView::openControls(int row)
 void PlanetTableView::closeControls()
 {
     if (m_controls.isValid())
-        for (int c = 0; c < ColumnCount; ++c)
+        for (int c = 0; c < PlanetTableModel::ColumnCount; ++c)
             closePersistentEditor(m_model->index(m_controls.row(), c));
     m_controls = QPersistentModelIndex();
 }

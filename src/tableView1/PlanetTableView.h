@@ -6,7 +6,6 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
-#include <array>
 #include <memory>
 
 namespace shell {
@@ -19,35 +18,12 @@ class PlanetCellHandlers;
 class PlanetTableModel;
 
 // The planet table: one row per record of the planet list, in list order,
-// nine columns. Every row is painted from its record; only the selected row
+// nine columns (the model's). Every row is painted from its record; only the selected row
 // holds live controls, so a table of ten thousand planets costs no more
 // widgets than a table of one.
 class PlanetTableView : public QTableView {
     Q_OBJECT
 public:
-    enum Column {
-        NameColumn,
-        StateColumn,
-        StyleColumn,
-        SurfaceColumn,
-        XColumn,
-        YColumn,
-        ZColumn,
-        RadiusColumn,
-        ColorColumn,
-        ColumnCount
-    };
-    struct ColumnInfo {
-        QString identifier; // "nameColumn" ...
-        int tag;            // 101 ...
-        planets::planetRecord::Key key;
-        QString title;
-        int width;
-    };
-    static const std::array<ColumnInfo, ColumnCount> &columns();
-    // The column of an identifier, or -1.
-    static int columnForIdentifier(const QString &identifier);
-
     explicit PlanetTableView(const planets::PlanetList &planetArray, QWidget *parent = nullptr);
     ~PlanetTableView() override;
 

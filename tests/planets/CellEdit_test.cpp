@@ -1,10 +1,12 @@
 #include "planets/TableRig.h"
 
+#include "tableView1/PlanetTableModel.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
 using rig::TableRig;
-using Col = tableview::PlanetTableView;
+using Col = tableview::PlanetTableModel;
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "planets/TableRig.h"
 
+#include "tableView1/PlanetTableModel.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -11,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using rig::TableRig;
-using Col = tableview::PlanetTableView;
+using Col = tableview::PlanetTableModel;
 
 namespace {
 
