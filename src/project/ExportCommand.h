@@ -59,7 +59,7 @@ public:
     void FileExport1();
     // The popup's action: its selected index becomes formatSelection.
     void dropMenuChange();
-    // The format sheet's completion: 1000 goes on, anything else cancels.
+    // The format sheet's completion: the first button goes on, anything else cancels.
     void endOfAlert10(int returnCode);
     // Schedules the save panel of formatSelection.
     void FileExport2();

@@ -46,7 +46,7 @@ void HelpCommands::ask(const char *messageKey, void (HelpCommands::*completion)(
 
 void HelpCommands::endOfAlert101(int returnCode)
 {
-    if (returnCode == 1000)
+    if (returnCode == ui::kAlertFirstButtonReturn)
         openPage(kUserGuidePage);
     if (m_links.loadMenuStatus)
         m_links.loadMenuStatus();
@@ -54,7 +54,7 @@ void HelpCommands::endOfAlert101(int returnCode)
 
 void HelpCommands::endOfAlert100(int returnCode)
 {
-    if (returnCode == 1000)
+    if (returnCode == ui::kAlertFirstButtonReturn)
         openPage(kSupportPage);
     if (m_links.loadMenuStatus)
         m_links.loadMenuStatus();

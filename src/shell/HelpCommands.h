@@ -32,7 +32,7 @@ public:
     void userguideHelp();
     void supportHelp();
 
-    // The completions: 1000 opens the page; any answer restores the snapshot.
+    // The completions: the first button opens the page; any answer restores the snapshot.
     void endOfAlert101(int returnCode);
     void endOfAlert100(int returnCode);
 

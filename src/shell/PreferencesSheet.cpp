@@ -178,12 +178,13 @@ void PreferencesSheet::save1pClicked()
     const QString preferencesFile = core::filePath1(m_store.appName());
     const QString generalFile = core::filePath2(m_store.appName());
 
-    note(m_store.saveData1(m_view.openField1p()->text(), QStringLiteral("Value01")), preferencesFile);
-    note(m_store.saveData1(m_view.destField2p()->text(), QStringLiteral("Value02")), preferencesFile);
-    note(m_store.saveData1(QString::number(m_view.exportPopup1p()->currentIndex()), QStringLiteral("Value03")),
-         preferencesFile);
-    note(m_store.saveData1(QString::number(m_view.compressSlider2p()->value()), QStringLiteral("Value04")),
-         preferencesFile);
+    const auto savePreference = [&](core::Preference preference, const QString &value) {
+        note(m_store.saveData1(value, QString::fromLatin1(core::setting(preference).key)), preferencesFile);
+    };
+    savePreference(core::Preference::OpenFolder, m_view.openField1p()->text());
+    savePreference(core::Preference::ExportFolder, m_view.destField2p()->text());
+    savePreference(core::Preference::ExportFormat, QString::number(m_view.exportPopup1p()->currentIndex()));
+    savePreference(core::Preference::CompressionPercent, QString::number(m_view.compressSlider2p()->value()));
 
     QStringList states;
     for (int n = 1; n <= 12; ++n)

@@ -8,8 +8,10 @@ namespace planets {
 
 // planetArray: the planet records in table row order, with the only
 // writers the list has. Each writer announces its change row by row, so
-// the table model, the export readiness and anything else that mirrors the
-// list follow it without comparing copies.
+// the table model and anything else that mirrors the list follow it
+// without comparing copies. The export readiness is not among them: the
+// table's row count and the commands that change the list each set it
+// themselves (validateExport).
 class PlanetList : public QObject {
     Q_OBJECT
 public:
