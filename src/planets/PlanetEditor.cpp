@@ -218,7 +218,7 @@ void PlanetEditor::deletPlanet1()
     if (row < 0 || row >= m_planets.size())
         return;
     if (m_links.deleteWithoutConfirmation && m_links.deleteWithoutConfirmation()) {
-        removeSelected(false);
+        deletPlanet2(false);
         return;
     }
     // The name is the user's text: it fills "%@" and nothing in it is read as a format.
@@ -247,24 +247,19 @@ void PlanetEditor::askFirst(const char *yesKey, const char *noKey, const QString
 
 void PlanetEditor::endOfAlertContextInfo20(int result)
 {
-    afterAlert(result, &PlanetEditor::removeSelected);
+    afterAlert(result, &PlanetEditor::deletPlanet2);
 }
 
 void PlanetEditor::afterAlert(int result, void (PlanetEditor::*work)(bool confirmed))
 {
-    // The first button (1000) confirms; any other ending only gives the snapshot back.
-    if (result == 1000)
+    // The first button confirms; any other ending only gives the snapshot back.
+    if (result == ui::kAlertFirstButtonReturn)
         (this->*work)(true);
     else
         call(m_links.loadMenuStatus);
 }
 
-void PlanetEditor::deletPlanet2()
-{
-    removeSelected(false);
-}
-
-void PlanetEditor::removeSelected(bool confirmed)
+void PlanetEditor::deletPlanet2(bool confirmed)
 {
     const int row = m_links.selectedRow ? m_links.selectedRow() : -1;
     if (row >= 0 && row < m_planets.size()) {
@@ -288,7 +283,7 @@ void PlanetEditor::removeSelected(bool confirmed)
 void PlanetEditor::createNewSystem1()
 {
     if (m_links.newSystemWithoutConfirmation && m_links.newSystemWithoutConfirmation()) {
-        emptySystem(false);
+        createNewSystem2(false);
         return;
     }
     askFirst("createNewSystemYes", "createNewSystemCancel",
@@ -298,15 +293,10 @@ void PlanetEditor::createNewSystem1()
 
 void PlanetEditor::endOfAlertContextInfo30(int result)
 {
-    afterAlert(result, &PlanetEditor::emptySystem);
+    afterAlert(result, &PlanetEditor::createNewSystem2);
 }
 
-void PlanetEditor::createNewSystem2()
-{
-    emptySystem(false);
-}
-
-void PlanetEditor::emptySystem(bool confirmed)
+void PlanetEditor::createNewSystem2(bool confirmed)
 {
     if (m_links.scene)
         for (const planetRecord &p : m_planets)

@@ -95,11 +95,9 @@ public slots:
     void planetDeleteClicked();
     void deletPlanet1();
     void endOfAlertContextInfo20(int result);
-    void deletPlanet2();
 
     void createNewSystem1();
     void endOfAlertContextInfo30(int result);
-    void createNewSystem2();
 
     void all1Clicked();
     void hideStatus1();
@@ -109,8 +107,10 @@ public slots:
     void controlTextDidChange(QObject *field);
 
 private:
-    void removeSelected(bool confirmed);
-    void emptySystem(bool confirmed);
+    // Removing the selected planet, and emptying the system: after the
+    // alert (confirmed) or at once when the general option says so.
+    void deletPlanet2(bool confirmed);
+    void createNewSystem2(bool confirmed);
     void detachLater(QWidget *content);
     // Ends the creation sheet and gives the menu status snapshot back.
     void closeSheet();

@@ -57,23 +57,30 @@ QImage ExportJob::composition(scene3d::SceneWidget *view, bool overBackdrop, int
 
 namespace {
 
-// Format codes 1..6 in the order of the sheet's export entries.
+// Format codes 1..6 in the order of the sheet's export entries: each
+// entry, the sheet's operation that starts it, and its job.
 constexpr ProgressSheet::Entry kEntries[6] = {ProgressSheet::Entry::ExportBMP,  ProgressSheet::Entry::ExportGIF,
                                               ProgressSheet::Entry::ExportJPEG, ProgressSheet::Entry::ExportJ2G,
                                               ProgressSheet::Entry::ExportPNG,  ProgressSheet::Entry::ExportTIF};
+using Start = void (ProgressSheet::*)(const QString &path);
+constexpr Start kStarts[6] = {&ProgressSheet::exportAsBMP2, &ProgressSheet::exportAsGIF2, &ProgressSheet::exportAsJPEG2,
+                              &ProgressSheet::exportAsJ2G2, &ProgressSheet::exportAsPNG2, &ProgressSheet::exportAsTIF2};
+using Job = void (ExportJob::*)(const QString &path);
+constexpr Job kJobs[6] = {&ExportJob::exportAsBMP3, &ExportJob::exportAsGIF3, &ExportJob::exportAsJPEG3,
+                          &ExportJob::exportAsJ2G3, &ExportJob::exportAsPNG3, &ExportJob::exportAsTIF3};
 
 } // namespace
 
 void ExportJob::installIn(ProgressSheet &sheet)
 {
     for (int code = 1; code <= 6; ++code)
-        sheet.setJob(kEntries[code - 1], [this, code](const QString &path) { run(code, path); });
+        sheet.setJob(kEntries[code - 1], [this, job = kJobs[code - 1]](const QString &path) { (this->*job)(path); });
 }
 
 void ExportJob::startIn(ProgressSheet &sheet, int formatCode, const QString &path)
 {
     if (formatCode >= 1 && formatCode <= 6)
-        sheet.progressSheet(kEntries[formatCode - 1], path);
+        (sheet.*kStarts[formatCode - 1])(path);
 }
 
 QImage ExportJob::imageFromSceneKitView(scene3d::SceneWidget &view, QString *error)
