@@ -101,10 +101,11 @@ def include_findings(root):
                         m = QUOTED_INCLUDE.match(line)
                         if not m or not os.path.isfile(os.path.join(src, m.group(1))):
                             continue
-                        target = library_of.get(os.path.dirname(os.path.normpath(m.group(1))))
+                        folder_of_header = os.path.dirname(os.path.normpath(m.group(1)))
+                        target = library_of.get(folder_of_header)
                         if target and target not in allowed:
                             findings.append(f"{os.path.relpath(path, root)}:{number} includes "
-                                            f"{os.path.dirname(os.path.normpath(m.group(1)))}/, which {who} link")
+                                            f"{folder_of_header}/, which {who} link")
     return findings
 
 
