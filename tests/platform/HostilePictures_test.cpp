@@ -194,12 +194,26 @@ TEST(HostilePictures, SizesComeFromTheHeadersWhereverTheFormatPutsThem)
     comment += char(0);
     QByteArray commented = gifWithScreen(16384, 16384, 1, 1);
     commented.insert(19, comment); // after the screen and its two colours
+    // Formats whose Qt readers measure only by decoding.
+    const auto be32 = [](quint32 v) {
+        QByteArray s(4, '\0');
+        qToBigEndian(v, s.data());
+        return s;
+    };
+    const QByteArray pngHead = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16) + be32(16384) + be32(16384) +
+                               QByteArray("\x08\x06\x00\x00\x00", 5) + be32(0);
+    const QByteArray icons = QByteArray("ic10") + be32(8 + pngHead.size()) + pngHead + "il32" + be32(8 + 4) + be32(0);
+    QByteArray mng("\x8aMNG\r\n\x1a\n\x00\x00\x00\x1cMHDR", 16);
+    mng += be32(300) + be32(200) + QByteArray(20, '\0') + be32(0);
     struct Case {
         const char *what;
         QByteArray data;
         QSize size; // empty: no picture
     };
     const Case cases[] = {
+        {"an ICNS file of a huge PNG icon and a small one", "icns" + be32(8 + icons.size()) + icons,
+         QSize(16384, 16384)},
+        {"an MNG file", mng, QSize(300, 200)},
         {"a JP2 file with metadata before its header",
          withBox("xml ", "<?xml version=\"1.0\"?><x>" + QByteArray(5000, ' ') + "</x>"), QSize(16384, 16384)},
         {"a JP2 file with a box that spells ihdr before its header",

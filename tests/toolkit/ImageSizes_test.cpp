@@ -167,6 +167,9 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
     const QString text = writeFile(QStringLiteral("text.png"), "not a picture");
     // A PNG under another name is still a PNG: the content tells.
     QFile::copy(png, testenv::scratch() + QStringLiteral("/misnamed.jpg"));
+    // ICNS, whose size comes from the icons' headers.
+    const QString icns = testenv::scratch() + QStringLiteral("/icon.icns");
+    ASSERT_TRUE(dense.scaled(64, 64).save(icns, "icns"));
 
     struct Case {
         QString path;
@@ -176,6 +179,7 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
         {png, {200, 100}, 1},
         {tiff, {100, 80}, 2},
         {testenv::scratch() + QStringLiteral("/misnamed.jpg"), {200, 100}, 1},
+        {icns, {64, 64}, 1},
         {text, {0, 0}, 0},
         {testenv::scratch() + QStringLiteral("/missing.png"), {0, 0}, 0},
         {testenv::scratch(), {0, 0}, 0},

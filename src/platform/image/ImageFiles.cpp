@@ -47,23 +47,6 @@ void forEachImage(const QString &path, const std::function<bool(QImageReader &)>
     }
 }
 
-// A reader's size from the headers; MNG's reader tells none without
-// decoding, so its header chunk is read here.
-QSize headerSize(QImageReader &reader)
-{
-    const QSize size = reader.size();
-    if (size.isValid() || reader.format() != "mng")
-        return size;
-    QFile file(reader.fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return mngSize(&file).value_or(QSize());
-}
-
-// A format whose reader tells no size without decoding is decoded for it
-// only up to this many bytes of file.
-constexpr qint64 kDecodeForSizeLimit = qint64(16) * 1024 * 1024;
-
 // All the pictures of one file together hold at most as many pixels as one
 // picture at the cap: a small file of many pages cannot take more.
 struct PixelBudget {
@@ -91,20 +74,21 @@ QList<QSize> fileRepresentationSizes(const QString &path, QString *error)
             setError(error, QStringLiteral("damaged or too large"));
         return sizes;
     }
-    const bool mayDecode = file.size() <= kDecodeForSizeLimit;
-    file.close();
     PixelBudget budget;
     bool refused = false;
     forEachImage(path, [&](QImageReader &reader) {
-        QSize size = headerSize(reader);
-        if (!size.isValid() && mayDecode) // ICNS: Qt's reader measures only by decoding
-            size = readPicture(reader).size();
+        QSize size = reader.size();
+        // A reader that measures only by decoding: the file's headers tell
+        // the size of all its pictures at once.
+        const bool whole = !size.isValid();
+        if (whole)
+            size = sizeFromHeaders(reader.format(), &file).value_or(QSize());
         if (size.width() < 1 || size.height() < 1)
-            return true;
+            return !whole;
         refused = !withinPixelCap(size) || !budget.take(size);
         if (!refused)
             sizes.append(size);
-        return !refused;
+        return !refused && !whole;
     });
     if (refused) {
         setError(error, tooLarge());

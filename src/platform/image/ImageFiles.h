@@ -12,8 +12,9 @@
 // told by the content, not by the name.
 namespace image {
 
-// Each image's pixel size, from the file's headers without decoding (but
-// ICNS, which Qt's reader measures only by decoding). A picture larger than
+// Each image's pixel size, from the file's headers, never by decoding (for
+// MNG and ICNS, whose Qt readers tell none, the largest picture's size once).
+// A picture larger than
 // kMaxDecodePixels, or pictures that together hold more pixels than that,
 // give nothing, with `error` set: the file is refused as too large.
 QList<QSize> fileRepresentationSizes(const QString &path, QString *error = nullptr);

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace image {
 namespace {
 
@@ -11,17 +13,23 @@ namespace {
 // read: a walk over many boxes or blocks reads the file once, in pieces.
 class Window {
 public:
-    explicit Window(QIODevice *file) : m_file(file) {}
+    // Offsets count from `base`; nothing is read at or past `end` (-1: the
+    // file's end).
+    explicit Window(QIODevice *file, qint64 base = 0, qint64 end = -1)
+        : m_file(file), m_base(base), m_end(end < 0 ? file->size() : end)
+    {
+    }
+    qint64 size() const { return m_end - m_base; }
     // `n` bytes (a few) at `offset`, valid until the next call; null past
     // the end.
     const uchar *at(qint64 offset, int n)
     {
-        if (offset < 0)
+        if (offset < 0 || offset + n > size())
             return nullptr;
         if (offset < m_start || offset + n > m_start + m_bytes.size()) {
-            if (!m_file->seek(offset))
+            if (!m_file->seek(m_base + offset))
                 return nullptr;
-            m_bytes = m_file->read(kSpan);
+            m_bytes = m_file->read(std::min(kSpan, size() - offset));
             m_start = offset;
         }
         if (offset + n > m_start + m_bytes.size())
@@ -32,6 +40,7 @@ public:
 private:
     static constexpr qint64 kSpan = qint64(64) * 1024;
     QIODevice *m_file;
+    qint64 m_base, m_end;
     QByteArray m_bytes;
     qint64 m_start = 0;
 };
@@ -93,12 +102,12 @@ std::optional<QSize> gifSize(Window &w)
 
 // The image header box (height, then width) is the first box inside the
 // header box; metadata, profiles or any other boxes may come before it.
-std::optional<QSize> jp2Size(Window &w, qint64 fileSize)
+std::optional<QSize> jp2Size(Window &w)
 {
     constexpr quint32 kHeaderBox = 0x6a703268;      // jp2h
     constexpr quint32 kImageHeaderBox = 0x69686472; // ihdr
     constexpr quint32 kCodestreamBox = 0x6a703263;  // jp2c
-    qint64 at = 0, end = fileSize;
+    qint64 at = 0, end = w.size();
     while (at + 8 <= end) {
         const uchar *box = w.at(at, 8);
         if (!box)
@@ -144,6 +153,88 @@ std::optional<QSize> codestreamSize(Window &w)
     return capped(qint64(be32(b + 8)) - be32(b + 16), qint64(be32(b + 12)) - be32(b + 20));
 }
 
+// MNG: the frame size of its header chunk.
+std::optional<QSize> mngSize(QIODevice *file)
+{
+    static const QByteArray signature("\x8aMNG\r\n\x1a\n", 8);
+    Window w(file);
+    const uchar *b = w.at(0, 24);
+    if (!b || QByteArray::fromRawData(reinterpret_cast<const char *>(b), 8) != signature ||
+        be32(b + 12) != 0x4d484452) // MHDR
+        return std::nullopt;
+    return capped(be32(b + 16), be32(b + 20));
+}
+
+constexpr quint32 fourcc(const char (&name)[5])
+{
+    return quint32(quint8(name[0])) << 24 | quint32(quint8(name[1])) << 16 | quint32(quint8(name[2])) << 8 |
+           quint8(name[3]);
+}
+
+// An ICNS icon: the PNG or JPEG 2000 picture it holds tells its size, and
+// otherwise its type does. Masks and other blocks have none.
+std::optional<QSize> icnsIconSize(QIODevice *file, quint32 type, qint64 offset, qint64 length)
+{
+    Window w(file, offset, offset + length);
+    if (const uchar *magic = w.at(0, 12)) {
+        const QByteArray head(reinterpret_cast<const char *>(magic), 12);
+        if (head.startsWith("\x89PNG\r\n\x1a\n")) {
+            const uchar *ihdr = w.at(16, 8);
+            return ihdr ? capped(be32(ihdr), be32(ihdr + 4)) : std::nullopt;
+        }
+        if (const OwnFormat own = ownFormatOf(head); own == OwnFormat::Jp2)
+            return jp2Size(w);
+        else if (own == OwnFormat::Codestream)
+            return codestreamSize(w);
+    }
+    struct Icon {
+        quint32 type;
+        int width, height;
+    };
+    static constexpr Icon kIcons[] = {
+        {fourcc("icm#"), 16, 12},   {fourcc("icm4"), 16, 12},     {fourcc("icm8"), 16, 12},
+        {fourcc("ics#"), 16, 16},   {fourcc("ics4"), 16, 16},     {fourcc("ics8"), 16, 16},
+        {fourcc("is32"), 16, 16},   {fourcc("ICON"), 32, 32},     {fourcc("ICN#"), 32, 32},
+        {fourcc("icl4"), 32, 32},   {fourcc("icl8"), 32, 32},     {fourcc("il32"), 32, 32},
+        {fourcc("ich#"), 48, 48},   {fourcc("ich4"), 48, 48},     {fourcc("ich8"), 48, 48},
+        {fourcc("ih32"), 48, 48},   {fourcc("it32"), 128, 128},   {fourcc("icp4"), 16, 16},
+        {fourcc("icp5"), 32, 32},   {fourcc("icp6"), 64, 64},     {fourcc("ic04"), 16, 16},
+        {fourcc("ic05"), 32, 32},   {fourcc("ic07"), 128, 128},   {fourcc("ic08"), 256, 256},
+        {fourcc("ic09"), 512, 512}, {fourcc("ic10"), 1024, 1024}, {fourcc("ic11"), 32, 32},
+        {fourcc("ic12"), 64, 64},   {fourcc("ic13"), 256, 256},   {fourcc("ic14"), 512, 512},
+    };
+    for (const Icon &icon : kIcons)
+        if (icon.type == type)
+            return QSize(icon.width, icon.height);
+    return std::nullopt;
+}
+
+// ICNS: the largest width and height of its icons.
+std::optional<QSize> icnsSize(QIODevice *file)
+{
+    Window w(file);
+    const uchar *head = w.at(0, 8);
+    if (!head || be32(head) != fourcc("icns"))
+        return std::nullopt;
+    const qint64 end = std::min<qint64>(be32(head + 4), w.size());
+    int width = 0, height = 0;
+    for (qint64 at = 8; at + 8 <= end;) {
+        const uchar *block = w.at(at, 8);
+        if (!block)
+            break;
+        const quint32 type = be32(block);
+        const qint64 length = be32(block + 4);
+        if (length < 8 || at + length > end)
+            break;
+        if (const std::optional<QSize> size = icnsIconSize(file, type, at + 8, length - 8)) {
+            width = std::max(width, size->width());
+            height = std::max(height, size->height());
+        }
+        at += length;
+    }
+    return capped(width, height);
+}
+
 } // namespace
 
 OwnFormat ownFormatOf(const QByteArray &head)
@@ -166,7 +257,7 @@ std::optional<QSize> ownFormatSize(OwnFormat format, QIODevice *file)
     case OwnFormat::Gif:
         return gifSize(w);
     case OwnFormat::Jp2:
-        return jp2Size(w, file->size());
+        return jp2Size(w);
     case OwnFormat::Codestream:
         return codestreamSize(w);
     case OwnFormat::None:
@@ -175,15 +266,13 @@ std::optional<QSize> ownFormatSize(OwnFormat format, QIODevice *file)
     return std::nullopt;
 }
 
-std::optional<QSize> mngSize(QIODevice *file)
+std::optional<QSize> sizeFromHeaders(const QByteArray &format, QIODevice *file)
 {
-    static const QByteArray signature("\x8aMNG\r\n\x1a\n", 8);
-    Window w(file);
-    const uchar *b = w.at(0, 24);
-    if (!b || QByteArray::fromRawData(reinterpret_cast<const char *>(b), 8) != signature ||
-        be32(b + 12) != 0x4d484452) // MHDR
-        return std::nullopt;
-    return capped(be32(b + 16), be32(b + 20));
+    if (format == "mng")
+        return mngSize(file);
+    if (format == "icns")
+        return icnsSize(file);
+    return std::nullopt;
 }
 
 bool withinPixelCap(QSize size)

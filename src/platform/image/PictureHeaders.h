@@ -25,8 +25,11 @@ OwnFormat ownFormatOf(const QByteArray &head);
 // or the picture is larger than kMaxDecodePixels.
 std::optional<QSize> ownFormatSize(OwnFormat format, QIODevice *file);
 
-// MNG's frame size, from its header chunk; nothing for anything else.
-std::optional<QSize> mngSize(QIODevice *file);
+// The size of a picture in a format whose Qt reader measures only by
+// decoding (`format` as the reader names it): MNG's frame, from its header
+// chunk; ICNS's largest icon, from each icon's type or the header of the
+// PNG or JPEG 2000 picture it holds. Nothing for any other format.
+std::optional<QSize> sizeFromHeaders(const QByteArray &format, QIODevice *file);
 
 // Whether a picture of `size` is within the program's pixel cap.
 bool withinPixelCap(QSize size);
