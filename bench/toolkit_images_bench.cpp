@@ -188,7 +188,7 @@ static void BM_ReadLargeJpeg(benchmark::State &state)
 }
 BENCHMARK(BM_ReadLargeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A TIFF of 20 pages of 31 megapixels (1 MB on disk), each within the cap,
+// A TIFF of 20 pages of 31 megapixels (600 KB on disk), each within the cap,
 // all together over it: refused (the answer is no picture) before anything
 // is decoded.
 static void BM_ReadTiffOf20Pages(benchmark::State &state)
