@@ -102,7 +102,7 @@ void AppDelegate::loadInterface()
                 m_tableView1->reloadData();
         };
         links.selectedRow = [this] { return m_tableView1 ? m_tableView1->selectedRow() : -1; };
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
         links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
@@ -162,19 +162,20 @@ void AppDelegate::loadInterface()
 
     m_preferences = std::make_unique<shell::PreferencesSheet>(
         *m_accessoryView1p, *m_settings,
-        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+        shell::PreferencesSheet::MenuSnapshot{[this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }},
+        window());
 
     // The Scene menu draws through the backdrop view, which keeps the index.
     m_sceneMenu = std::make_unique<shell::SceneMenu>(
         *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
                                              [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
     m_helpCommands = std::make_unique<shell::HelpCommands>(
-        shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
+        shell::HelpCommands::Links{window(), [this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
         shell::PictureCommands::Links links;
         links.window = window();
         links.appName = name;
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.openFolder = [this] { return m_settings->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
@@ -356,9 +357,9 @@ void AppDelegate::makeNSControls()
     m_accessoryView1p->setControlTexts();
 }
 
-void AppDelegate::saveMenuStatus()
+bool AppDelegate::saveMenuStatus()
 {
-    m_menuStatus->saveMenuStatus();
+    return m_menuStatus->saveMenuStatus();
 }
 
 void AppDelegate::loadMenuStatus()

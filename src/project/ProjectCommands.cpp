@@ -98,7 +98,8 @@ void ProjectCommands::saveProject1()
 
 void ProjectCommands::saveAsProject1()
 {
-    m_menuStatus.saveMenuStatus();
+    if (!m_menuStatus.saveMenuStatus())
+        return;
     runSavePanel(m_settings.exportFolder(), text("saveDocumentFile"));
 }
 
@@ -182,7 +183,8 @@ void ProjectCommands::saveAsProject3(const QString &path)
 
 void ProjectCommands::openProject1()
 {
-    m_menuStatus.saveMenuStatus();
+    if (!m_menuStatus.saveMenuStatus())
+        return;
     const ui::FileDialogRequest request =
         packagePanel(ui::FileDialogRequest::Mode::OpenFile, text("openDocTitle", m_appName),
                      text("openDocMessage", m_appName), m_settings.openFolder());
