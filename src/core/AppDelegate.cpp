@@ -111,6 +111,10 @@ void AppDelegate::loadInterface()
             if (QLabel *label = m_mainController->titleLabel0)
                 label->setText(title);
         };
+        links.forgetPackage = [this] {
+            if (m_document)
+                m_document->setProjectpath(QString());
+        };
         links.statusLabel1 = m_mainWindow->statusLabel1;
         links.appName = name;
         m_planetEditor = std::make_unique<planets::PlanetEditor>(std::move(links));

@@ -323,6 +323,7 @@ void PlanetEditor::emptySystem(bool confirmed)
         call(m_links.loadMenuStatus);
         validateExport();
     }
+    call(m_links.forgetPackage);
     if (m_links.setTitleLabel)
         m_links.setTitleLabel(m_links.appName);
 }

@@ -39,6 +39,9 @@ struct PlanetEditorLinks {
     std::function<bool()> deleteWithoutConfirmation;    // generalCheckbox03p
     std::function<bool()> newSystemWithoutConfirmation; // generalCheckbox05p
     std::function<void(const QString &)> setTitleLabel; // titleLabel0
+    // New starts an untitled composition: the package it came from is
+    // forgotten, so the next Save asks where and never overwrites it.
+    std::function<void()> forgetPackage;
     QString appName;
 
     QWidget *statusLabel1 = nullptr;
