@@ -140,8 +140,9 @@ void AppDelegate::loadInterface()
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
     m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
-    m_projectCommands = std::make_unique<project::ProjectCommands>(
-        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(*m_document, *m_progressSheet, *m_menuStatus,
+                                                                   *m_menus, *m_mainController, *m_tableView1,
+                                                                   *m_panelControls, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
     m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
