@@ -6,6 +6,7 @@ import os
 
 import harness
 from packages import unarchive
+from test_create_planet import ABOVE_DOCUMENT, EXTRA_HEIGHT, all_white
 
 SAVE_TITLE = "Save Orrery Project"
 OPEN_TITLE = "Open Orrery Project"
@@ -74,7 +75,13 @@ def main():
         s.key(panel, "ctrl+a")
         s.type(panel, package)
         s.key(panel, "Return")
-        s.wait_until(lambda: not visible(s, OPEN_TITLE), what="the open panel to close")
+        # Mars shows once the package has been read; only then has the
+        # open ended and given the menus back.
+        x, y, w, h = s.geometry(wid)
+        s.wait_picture("opened.png", lambda shot: all_white(s, shot, x + w // 2,
+                                                            y + ABOVE_DOCUMENT + (h - EXTRA_HEIGHT) // 2,
+                                                            reach=6, step=3),
+                       what="Mars at the scene's centre after Open")
         alone(s, "the open's sheet to close")
         open_sheet(s, wid, "ctrl+e", "the format sheet after Open")
         s.xdotool("key", "Escape")
