@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -205,7 +206,10 @@ TEST(EditorMenus, ACommandStartedWhileTheExportWaitsForItsPanelIsRefused)
         EXPECT_FALSE(editor.planetAddSheet() && editor.planetAddSheet()->isVisible());
         EXPECT_EQ(d.menuArray(), before) << "the waiting snapshot was replaced";
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panels.requests.isEmpty(); }, 5000));
+        QDeadlineTimer deadline(5000);
+        while (panels.requests.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(panels.requests.isEmpty()) << "the save panel never came";
         EXPECT_EQ(enabledStates(d), before);
         EXPECT_TRUE(d.menuArray().isEmpty());
         EXPECT_EQ(editor.planetArray().size(), 1);
