@@ -49,7 +49,7 @@ public:
     // Puts back a package that a save cut short had set aside (at start-up).
     void recoverInterruptedSaves();
 
-    // The application folder: staging folder and the note of a save under way.
+    // The application folder: it keeps the note of a save under way.
     QString appFolder() const;
 
 signals:

@@ -365,7 +365,7 @@ TEST(ProjectCommands, AFailedSaveKeepsEverythingAndSaysWhy)
     const struct {
         files::Step step;
         bool logged;
-    } table[] = {{files::Step::WriteFile, false}, {files::Step::MoveBeside, true}};
+    } table[] = {{files::Step::WriteFile, false}, {files::Step::Exchange, true}};
     int count = 1;
     for (const auto &row : table) {
         filetrees::ScopedFaults faults;

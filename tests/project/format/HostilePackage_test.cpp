@@ -148,7 +148,7 @@ TEST(HostilePackage, OneTextReferredToOverAndOverIsRefusedAsTooLarge)
         return !project::decodeSceneSettings(data2, &reason) && reason == "the property list is too large";
     });
 
-    // data1 near its 16 MiB cap.
+    // data1 of 12 MiB, well within its cap.
     const QByteArray data1 = sharedTextArchive(qsizetype(12) * 1024 * 1024, 3'500'000);
     ASSERT_LT(data1.size(), project::maxPlanetListBytes);
     expectRefusedInBounds("data1", [&] {
