@@ -535,7 +535,11 @@ void Renderer::rebuild(const Scene &scene, QSize pixelSize)
         const auto take = [&](const Contents &from, TextureRef &texture, float colour[4]) {
             if (from.isImage()) {
                 const Texture &t = textureFor(from.imageValue());
-                texture = {t.id, t.size};
+                // Mipmap levels as for the filter size, at the scale the
+                // image was uploaded at.
+                const QSize own = from.imageValue().size(), filter = from.filterSize();
+                texture = {t.id, QSize(filter.width() * t.size.width() / own.width(),
+                                       filter.height() * t.size.height() / own.height())};
             } else if (from.isColor()) {
                 linearColor(from.colorValue(), colour);
             }
@@ -552,7 +556,7 @@ void Renderer::rebuild(const Scene &scene, QSize pixelSize)
         keyed.push_back(k);
     }
     const auto sameRun = [](const Keyed &a, const Keyed &b) {
-        return a.diffuse.id == b.diffuse.id && a.emission.id == b.emission.id && a.small == b.small;
+        return a.diffuse == b.diffuse && a.emission == b.emission && a.small == b.small;
     };
     std::size_t runs = keyed.empty() ? 0 : 1;
     for (std::size_t i = 1; i < keyed.size() && runs <= kMaxRuns; ++i)
@@ -671,11 +675,11 @@ void Renderer::drawRuns(Program &p, bool fringe)
     // are processed: a flush hands over what is queued.
     const int batch = std::max(int(m_instances.size() + kBatches - 1) / kBatches, 64);
     int sinceFlush = 0;
-    GLuint bound[2] = {~GLuint(0), ~GLuint(0)};
+    TextureRef bound[2] = {{~GLuint(0), {}}, {~GLuint(0), {}}};
     const auto bind = [&](int unit, const TextureRef &t, int hasLocation, int sizeLocation) {
-        if (t.id == bound[unit])
+        if (t == bound[unit])
             return;
-        bound[unit] = t.id;
+        bound[unit] = t;
         g.setUniformValue(hasLocation, t.id != 0);
         g.setUniformValue(sizeLocation, QSizeF(t.size));
         glActiveTexture(GL_TEXTURE0 + unit);

@@ -67,7 +67,8 @@ private:
     // (fewer pixels).
     struct TextureRef {
         GLuint id = 0; // none
-        QSize size;
+        QSize size;    // the size its mipmap levels are chosen for
+        friend bool operator==(const TextureRef &, const TextureRef &) = default;
     };
     struct Run {
         TextureRef diffuse;
