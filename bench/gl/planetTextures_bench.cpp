@@ -68,6 +68,7 @@ void openAndDraw(benchmark::State &state, const project::CompositionValues &valu
         QElapsedTimer clock;
         clock.start();
         d.projectCommands().openProject3(package);
+        state.counters["opened_s"] = double(clock.nsecsElapsed()) / 1e9; // before the first frame
         d.sceneview()->drawNow();
         seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);

@@ -221,6 +221,9 @@ TEST_F(SceneViewGL, StyledPlanetsLookAsWithATextureOfTheirOwnSide)
         const auto [count, largest] = differences(now, before, 3);
         EXPECT_LT(count, disc / 500) << "largest difference " << largest;
         EXPECT_LE(largest, 24);
+        // Columns of the planet's own side look exactly as its square did.
+        if (6.283185307179586 * c.radius < 257)
+            EXPECT_EQ(count, 0) << "largest difference " << largest;
         view.deletePlanet("1");
     }
 }

@@ -440,7 +440,10 @@ const Renderer::Texture &Renderer::textureFor(const QImage &image)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (rgba.width() == 1)
+        uploadColumnLevels(rgba);
+    else
+        glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -448,6 +451,33 @@ const Renderer::Texture &Renderer::textureFor(const QImage &image)
     const qint64 bytes = qint64(rgba.width()) * rgba.height() * 4 * 4 / 3;
     m_textureBytes += bytes;
     return *m_textures.insert(key, Texture{id, rgba.size(), bytes, m_frame});
+}
+
+void Renderer::uploadColumnLevels(const QImage &column)
+{
+    // Each row of a level is read linearly at its centre from the level
+    // above, as the driver makes levels: a column's are made here, since
+    // the software rasteriser takes about a millisecond for each texture
+    // it makes them for, and a composition may show thousands of columns.
+    const auto *first = column.constBits();
+    std::vector<uchar> above(first, first + std::size_t(column.height()) * 4);
+    int rows = column.height();
+    for (int level = 1; rows > 1; ++level) {
+        const int next = rows / 2;
+        const double scale = double(rows) / next;
+        std::vector<uchar> below(std::size_t(next) * 4);
+        for (int j = 0; j < next; ++j) {
+            const double y = std::clamp((j + 0.5) * scale - 0.5, 0.0, double(rows - 1));
+            const int y0 = int(y), y1 = std::min(y0 + 1, rows - 1);
+            const double f = y - y0;
+            for (int c = 0; c < 4; ++c)
+                below[std::size_t(j) * 4 + c] =
+                    uchar(std::lround(above[std::size_t(y0) * 4 + c] * (1 - f) + above[std::size_t(y1) * 4 + c] * f));
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 1, next, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above = std::move(below);
+        rows = next;
+    }
 }
 
 void Renderer::evictTextures()

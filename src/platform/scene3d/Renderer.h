@@ -100,6 +100,8 @@ private:
     void drawRuns(Program &p, bool fringe);
     void rebuild(const Scene &scene, QSize pixelSize);
     const Texture &textureFor(const QImage &image);
+    // The mipmap levels of an image one pixel wide, from its first.
+    void uploadColumnLevels(const QImage &column);
     void evictTextures();
 
     bool m_ready = false;
