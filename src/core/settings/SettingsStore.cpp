@@ -284,8 +284,8 @@ void SettingsStore::noteResult(int rc, const QString &path)
     case SQLITE_OK:
     case SQLITE_DONE:
     case SQLITE_ROW:
-        // Whoever held the locks let go: a later lock is waited for afresh.
-        if (m_lockedPaths.remove(path) && m_lockedPaths.isEmpty())
+        // Whoever held the lock let go: a later lock is waited for afresh.
+        if (m_lockedPaths.remove(path))
             m_waitLeftMs = kBusyWaitMs;
         return;
     case SQLITE_BUSY:
