@@ -456,23 +456,24 @@ const Renderer::Texture &Renderer::textureFor(const QImage &image)
 void Renderer::uploadColumnLevels(const QImage &column)
 {
     // Each row of a level is read linearly at its centre from the level
-    // above, as the driver makes levels: a column's are made here, since
-    // the software rasteriser takes about a millisecond for each texture
-    // it makes them for, and a composition may show thousands of columns.
+    // above, in single precision with weights of 8 bits, as Mesa's software
+    // rasteriser makes levels (the same bytes): a column's are made here,
+    // since that rasteriser takes about a millisecond for each texture it
+    // makes them for, and a composition may show thousands of columns.
     const auto *first = column.constBits();
     std::vector<uchar> above(first, first + std::size_t(column.height()) * 4);
     int rows = column.height();
     for (int level = 1; rows > 1; ++level) {
         const int next = rows / 2;
-        const double scale = double(rows) / next;
         std::vector<uchar> below(std::size_t(next) * 4);
         for (int j = 0; j < next; ++j) {
-            const double y = std::clamp((j + 0.5) * scale - 0.5, 0.0, double(rows - 1));
-            const int y0 = int(y), y1 = std::min(y0 + 1, rows - 1);
-            const double f = y - y0;
-            for (int c = 0; c < 4; ++c)
-                below[std::size_t(j) * 4 + c] =
-                    uchar(std::lround(above[std::size_t(y0) * 4 + c] * (1 - f) + above[std::size_t(y1) * 4 + c] * f));
+            const float y = (float(j) + 0.5f) / float(next) * float(rows) - 0.5f;
+            const float top = std::floor(y);
+            const int w = int(std::lround((y - top) * 256.f));
+            const std::size_t y0 = std::size_t(std::clamp(int(top), 0, rows - 1)) * 4;
+            const std::size_t y1 = std::size_t(std::clamp(int(top) + 1, 0, rows - 1)) * 4;
+            for (std::size_t c = 0; c < 4; ++c)
+                below[std::size_t(j) * 4 + c] = uchar((above[y0 + c] * (256 - w) + above[y1 + c] * w + 128) >> 8);
         }
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 1, next, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
         above = std::move(below);
