@@ -11,7 +11,7 @@
 #include "project/ProgressSheet.h"
 #include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 #include "shell/IntroductionWindow.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "core/SettingsStore.h"
-#include "core/SharedHelpers.h"
-#include "core/WindowFrameStore.h"
+#include "core/helpers/SharedHelpers.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/WindowFrameStore.h"
 #include "shell/PreferencesView.h"
 
 #include <QDir>

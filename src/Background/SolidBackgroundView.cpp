@@ -1,6 +1,6 @@
 #include "Background/SolidBackgroundView.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/bundle/Bundle.h"
 
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #include "planets/CellEditHandlers.h"
 
-#include "planets/Validators.h"
+#include "planets/model/Validators.h"
 #include "platform/text/NumberText.h"
 #include "shell/PanelControls.h"
 #include "tableView1/PlanetTableView.h"

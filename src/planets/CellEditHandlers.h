@@ -1,7 +1,7 @@
 #pragma once
 
 #include "planets/EditorPorts.h"
-#include "planets/PlanetList.h"
+#include "planets/model/PlanetList.h"
 #include "tableView1/PlanetCellHandlers.h"
 
 #include <QPointer>

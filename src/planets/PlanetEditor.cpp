@@ -1,7 +1,7 @@
 #include "planets/PlanetEditor.h"
 
-#include "core/SharedHelpers.h"
-#include "planets/Validators.h"
+#include "core/helpers/SharedHelpers.h"
+#include "planets/model/Validators.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"

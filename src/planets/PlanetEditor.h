@@ -1,8 +1,8 @@
 #pragma once
 
 #include "planets/EditorPorts.h"
-#include "planets/PlanetList.h"
 #include "planets/ScenePopovers.h"
+#include "planets/model/PlanetList.h"
 #include "platform/ui/Sheet.h"
 
 #include <QObject>

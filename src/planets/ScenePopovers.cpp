@@ -1,6 +1,6 @@
 #include "planets/ScenePopovers.h"
 
-#include "planets/Validators.h"
+#include "planets/model/Validators.h"
 #include "platform/controls/ColorWell.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Popover.h"

@@ -1,6 +1,6 @@
 #include "project/ExportJob.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"
 #include "platform/image/ImageCodecs.h"

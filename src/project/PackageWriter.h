@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "project/PictureExport.h"
 
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "project/ExportCommand.h"
 #include "project/ExportJob.h"
 #include "project/ProgressSheet.h"

@@ -1,8 +1,8 @@
 #include "project/ProjectDocument.h"
 
 #include "planets/EditorPorts.h"
-#include "planets/PlanetList.h"
 #include "planets/ScenePopovers.h"
+#include "planets/model/PlanetList.h"
 #include "platform/text/NumberText.h"
 #include "scene/screenView.h"
 #include "shell/Menus.h"

@@ -2,7 +2,7 @@
 
 #include "platform/image/Filters.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/text/Fonts.h"
 #include "platform/text/StyledText.h"
 

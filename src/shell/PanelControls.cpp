@@ -1,6 +1,6 @@
 #include "shell/PanelControls.h"
 
-#include "planets/PlanetList.h"
+#include "planets/model/PlanetList.h"
 #include "shell/Menus.h"
 #include "shell/mainWindow.h"
 

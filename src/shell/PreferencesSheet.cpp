@@ -1,7 +1,7 @@
 #include "shell/PreferencesSheet.h"
 
-#include "core/SettingsStore.h"
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
+#include "core/settings/SettingsStore.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Alert.h"

@@ -1,6 +1,6 @@
 #include "shell/mainView.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "gradients/GradientRenderer.h"
 #include "platform/image/Drawing.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planets/PlanetList.h"
+#include "planets/model/PlanetList.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "toolkit/DrawnImages.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/image/Canvas.h"
 #include "platform/image/Drawing.h"
 #include "platform/text/StyledText.h"

@@ -1,6 +1,6 @@
 #include "toolkit/FileHelpers.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/files/Bookmarks.h"
 #include "platform/files/Files.h"
 #include "platform/text/NumberText.h"

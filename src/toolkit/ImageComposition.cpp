@@ -1,6 +1,6 @@
 #include "toolkit/ImageComposition.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/image/Canvas.h"
 #include "platform/image/Drawing.h"
 #include "platform/image/ImageFiles.h"

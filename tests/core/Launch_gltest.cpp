@@ -1,6 +1,6 @@
 #include "Settings_fixture.h"
 #include "core/AppDelegate.h"
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
 #include "scene/screenView.h"

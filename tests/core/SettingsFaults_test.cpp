@@ -3,8 +3,8 @@
 // and whatever keeps the settings from being saved is told to the user.
 #include "Settings_fixture.h"
 
-#include "core/SettingsNotice.h"
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
+#include "core/settings/SettingsNotice.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Alert.h"
 #include "support/Eventually.h"

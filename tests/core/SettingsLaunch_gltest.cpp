@@ -1,8 +1,8 @@
 #include "Settings_fixture.h"
 
 #include "core/AppDelegate.h"
-#include "core/SettingsStore.h"
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
+#include "core/settings/SettingsStore.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/PreferencesView.h"
 

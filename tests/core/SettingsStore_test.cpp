@@ -1,6 +1,6 @@
 #include "Settings_fixture.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"

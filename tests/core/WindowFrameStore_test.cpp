@@ -1,6 +1,6 @@
 #include "Settings_fixture.h"
 
-#include "core/WindowFrameStore.h"
+#include "core/settings/WindowFrameStore.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

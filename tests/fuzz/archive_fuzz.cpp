@@ -2,7 +2,7 @@
 // any input must be refused or decoded, never crash, hang or leak, and what
 // decodes must survive a round trip through the writer unchanged.
 #include "platform/plist/KeyedArchive.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
 #include <cstdint>
 #include <cstdlib>

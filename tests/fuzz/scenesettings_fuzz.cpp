@@ -2,7 +2,7 @@
 // judging of the settings. Whatever reads must write and read back to the
 // same bytes.
 #include "platform/plist/PropertyList.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "EditorFakes.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
 

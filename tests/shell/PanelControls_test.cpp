@@ -1,4 +1,4 @@
-#include "planets/PlanetList.h"
+#include "planets/model/PlanetList.h"
 #include "shell/PanelControls.h"
 
 #include <QAction>

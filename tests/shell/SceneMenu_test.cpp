@@ -2,7 +2,7 @@
 // items with exactly one mark, and the nine items that hand over to another
 // area's command.
 #include "core/AppDelegate.h"
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "planets/PlanetEditor.h"
 #include "scene/screenView.h"
 #include "shell/MenuStatus.h"

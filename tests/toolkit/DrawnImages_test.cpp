@@ -1,4 +1,4 @@
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/text/StyledText.h"
 #include "support/ImagePixels.h"
 #include "toolkit/DrawnImages.h"

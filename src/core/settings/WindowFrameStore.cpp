@@ -1,7 +1,7 @@
-#include "core/WindowFrameStore.h"
+#include "core/settings/WindowFrameStore.h"
 
-#include "core/SettingsStore.h"
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
+#include "core/settings/SettingsStore.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"

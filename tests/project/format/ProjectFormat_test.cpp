@@ -1,6 +1,6 @@
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PlistTool.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -336,7 +336,7 @@ TEST(ProjectFormat, AFieldTextXmlCannotHoldIsStoredWithAReplacementCharacter)
 TEST(ProjectFormat, TheFuzzSeedsDecode)
 {
     // tests/fuzz/corpus, written by plistlib (tests/fuzz/make_corpus.py).
-    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../fuzz/corpus");
+    const QDir corpus(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../fuzz/corpus");
     auto bytes = [&](const QString &name) {
         QFile f(corpus.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();

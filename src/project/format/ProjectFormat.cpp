@@ -1,6 +1,6 @@
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
-#include "planets/Validators.h"
+#include "planets/model/Validators.h"
 #include "platform/files/Files.h"
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PropertyList.h"

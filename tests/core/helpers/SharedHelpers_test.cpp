@@ -1,4 +1,4 @@
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/log/SystemLog.h"
 #include "support/TestEnv.h"
 

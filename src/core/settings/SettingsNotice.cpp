@@ -1,4 +1,4 @@
-#include "core/SettingsNotice.h"
+#include "core/settings/SettingsNotice.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/Alert.h"

@@ -1,4 +1,4 @@
-#include "planets/PlanetRecord.h"
+#include "planets/model/PlanetRecord.h"
 
 namespace planets {
 

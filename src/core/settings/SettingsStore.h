@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/NamedSettings.h"
+#include "core/settings/NamedSettings.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"

@@ -1,6 +1,6 @@
 // Runs under C.UTF-8 and again under de_DE.UTF-8: a decimal comma locale
 // must not change which texts the rules accept.
-#include "planets/Validators.h"
+#include "planets/model/Validators.h"
 
 #include <gtest/gtest.h>
 

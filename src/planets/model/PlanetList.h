@@ -1,6 +1,6 @@
 #pragma once
 
-#include "planets/PlanetRecord.h"
+#include "planets/model/PlanetRecord.h"
 
 #include <QObject>
 

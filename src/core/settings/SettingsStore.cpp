@@ -1,6 +1,6 @@
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"
 #include "platform/log/SystemLog.h"

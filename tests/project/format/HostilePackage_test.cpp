@@ -4,7 +4,7 @@
 // exhausting the machine.
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PropertyList.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 #include "support/Bounded.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "planets/PlanetList.h"
+#include "planets/model/PlanetList.h"
 
 #include <QSignalSpy>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "planets/Validators.h"
+#include "planets/model/Validators.h"
 
-#include "core/SharedHelpers.h"
+#include "core/helpers/SharedHelpers.h"
 #include "platform/text/NumberText.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // not depend on the user's locale.
 
 #include "platform/plist/PlistTool.h"
-#include "project/ProjectFormat.h"
+#include "project/format/ProjectFormat.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
