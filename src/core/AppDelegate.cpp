@@ -20,8 +20,10 @@
 #include "scene/screenView.h"
 #include "shell/AboutBox.h"
 #include "shell/DropView.h"
+#include "shell/EditCommands.h"
 #include "shell/HelpCommands.h"
 #include "shell/IntroductionWindow.h"
+#include "shell/MenuKeys.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
@@ -70,6 +72,8 @@ void AppDelegate::loadInterface()
     m_mainWindow = std::make_unique<shell::mainWindow>();
     m_mainWindow->setWindowTitle(name);
     m_mainWindow->setMenuBar(m_menus->releaseMenuBar());
+    m_menuKeys = std::make_unique<shell::MenuKeys>(*m_menus, m_mainWindow.get());
+    m_editCommands = std::make_unique<shell::EditCommands>(*m_menus);
     m_settingsNotice = std::make_unique<SettingsNotice>(*m_settings, m_mainWindow.get());
     m_mainController = std::make_unique<shell::mainWindowController>(*m_mainWindow);
     // The document area's layers, bottom to top: the gradient background,
@@ -102,7 +106,7 @@ void AppDelegate::loadInterface()
                 m_tableView1->reloadData();
         };
         links.selectedRow = [this] { return m_tableView1 ? m_tableView1->selectedRow() : -1; };
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
         links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
@@ -110,6 +114,10 @@ void AppDelegate::loadInterface()
         links.setTitleLabel = [this](const QString &title) {
             if (QLabel *label = m_mainController->titleLabel0)
                 label->setText(title);
+        };
+        links.forgetPackage = [this] {
+            if (m_document)
+                m_document->setProjectpath(QString());
         };
         links.statusLabel1 = m_mainWindow->statusLabel1;
         links.appName = name;
@@ -136,8 +144,9 @@ void AppDelegate::loadInterface()
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
     m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
-    m_projectCommands = std::make_unique<project::ProjectCommands>(
-        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(*m_document, *m_progressSheet, *m_menuStatus,
+                                                                   *m_menus, *m_mainController, *m_tableView1,
+                                                                   *m_panelControls, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
     m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
@@ -162,19 +171,20 @@ void AppDelegate::loadInterface()
 
     m_preferences = std::make_unique<shell::PreferencesSheet>(
         *m_accessoryView1p, *m_settings,
-        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+        shell::PreferencesSheet::MenuSnapshot{[this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }},
+        window());
 
     // The Scene menu draws through the backdrop view, which keeps the index.
     m_sceneMenu = std::make_unique<shell::SceneMenu>(
         *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
                                              [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
     m_helpCommands = std::make_unique<shell::HelpCommands>(
-        shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
+        shell::HelpCommands::Links{window(), [this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
         shell::PictureCommands::Links links;
         links.window = window();
         links.appName = name;
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.openFolder = [this] { return m_settings->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
@@ -356,9 +366,9 @@ void AppDelegate::makeNSControls()
     m_accessoryView1p->setControlTexts();
 }
 
-void AppDelegate::saveMenuStatus()
+bool AppDelegate::saveMenuStatus()
 {
-    m_menuStatus->saveMenuStatus();
+    return m_menuStatus->saveMenuStatus();
 }
 
 void AppDelegate::loadMenuStatus()
@@ -632,7 +642,7 @@ void AppDelegate::quitApp()
 
 void AppDelegate::closeWindow()
 {
-    if (QWidget *w = QApplication::activeWindow(); w && w != window())
+    if (QWidget *w = m_menuKeys->keyWindow(); w && w != window())
         w->close();
     else
         quitApp();

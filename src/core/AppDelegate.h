@@ -33,7 +33,9 @@ class ProjectDocument;
 } // namespace project
 
 namespace shell {
+class EditCommands;
 class Menus;
+class MenuKeys;
 class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
@@ -98,7 +100,8 @@ public:
     // --- interface texts and the menu status snapshot -----------------------
     void makeNSMenu();
     void makeNSControls();
-    void saveMenuStatus();
+    // False, starting nothing, while another command holds the snapshot.
+    bool saveMenuStatus();
     void loadMenuStatus();
     const QStringList &menuArray() const;
 
@@ -196,6 +199,9 @@ private:
 
     std::unique_ptr<shell::Menus> m_menus;
     std::unique_ptr<shell::MenuStatus> m_menuStatus;
+    // The bar's keys in every window, and the Edit menu's text commands.
+    std::unique_ptr<shell::MenuKeys> m_menuKeys;
+    std::unique_ptr<shell::EditCommands> m_editCommands;
     std::unique_ptr<shell::IntroductionWindow> m_introductionWindow;
 
     // The main window and its part of the application object: the drawn

@@ -3,12 +3,8 @@
 #include "shell/Menus.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using shell::Menus;
@@ -147,65 +143,6 @@ TEST(Menus, ChoosingACheckableItemLeavesItsMarkToCode)
     EXPECT_TRUE(m.sceneColorWhite->isChecked());
 }
 
-TEST(Menus, EditItemsActOnTheFocusedLineEdit)
-{
-    Menus m(kApp);
-    QLineEdit edit;
-    edit.show();
-    edit.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
-    edit.setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), &edit);
-
-    const struct {
-        QAction *Menus::*item;
-        const char *text;
-        const char *text_after;
-        const char *selected_after;
-        const char *clipboard_after; // the clipboard holds "Io" before each case
-    } cases[] = {
-        {&Menus::editSelectall, "Mars", "Mars", "Mars", "Io"},
-        {&Menus::editCut, "Mars", "", "", "Mars"},
-        {&Menus::editCopy, "Mars", "Mars", "Mars", "Mars"},
-        {&Menus::editPaste, "Mars", "Io", "", "Io"},
-        {&Menus::editPastematch, "Mars", "Io", "", "Io"},
-        {&Menus::editDelete, "Mars", "", "", "Io"},
-        {&Menus::editTransupper, "red giant", "RED GIANT", "RED GIANT", "Io"},
-        {&Menus::editTranslower, "RED Giant", "red giant", "red giant", "Io"},
-        {&Menus::editTranscapital, "red GIANT 2b", "Red Giant 2b", "Red Giant 2b", "Io"},
-    };
-    for (const auto &k : cases) {
-        QAction *item = m.*k.item;
-        QApplication::clipboard()->setText(QStringLiteral("Io"));
-        edit.setText(QLatin1String(k.text));
-        // Select All starts from no selection; the others from all selected.
-        if (item != m.editSelectall)
-            edit.selectAll();
-        else
-            edit.deselect();
-        item->trigger();
-        const std::string what = item->objectName().toStdString();
-        EXPECT_EQ(edit.text(), QLatin1String(k.text_after)) << what;
-        EXPECT_EQ(edit.selectedText(), QLatin1String(k.selected_after)) << what;
-        EXPECT_EQ(QApplication::clipboard()->text(), QLatin1String(k.clipboard_after)) << what;
-    }
-
-    edit.setText(QStringLiteral("Mars"));
-    edit.selectAll();
-    edit.insert(QStringLiteral("Io"));
-    m.editUndo->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Mars"));
-    m.editRedo->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Io"));
-
-    // Nothing focused that takes text: the items do nothing.
-    edit.clearFocus();
-    edit.selectAll();
-    m.editDelete->trigger();
-    m.editTransupper->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Io"));
-}
-
 // --- the menu status snapshot ------------------------------------------------
 
 namespace {
@@ -263,7 +200,7 @@ TEST_F(Snapshot, TakingRecordsAndDisablesOnlyItsItemsAndRestoringGivesThemBack)
     m.sceneHideaxes->setChecked(true);
     const auto before = states();
 
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     QStringList expected(20, "1");
     expected[6] = "0";  // Save
     expected[8] = "0";  // Export
@@ -292,7 +229,7 @@ TEST_F(Snapshot, RestoreWithNoneWaitingChangesNothing)
 
     // After one was taken and used up, a second restore does not bring back
     // the earlier states.
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     status.loadMenuStatus();
     m.fileNew->setEnabled(false);
     m.fileSave->setEnabled(true);
@@ -304,7 +241,7 @@ TEST_F(Snapshot, RestoreWithNoneWaitingChangesNothing)
 TEST_F(Snapshot, ChangesWhileASnapshotWaitsAreOverwrittenByTheRestore)
 {
     m.fileSave->setEnabled(false);
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     m.fileSave->setEnabled(true);
     m.planetDelete->setEnabled(true);
     status.loadMenuStatus();
@@ -316,21 +253,29 @@ TEST_F(Snapshot, ChangesWhileASnapshotWaitsAreOverwrittenByTheRestore)
     EXPECT_TRUE(m.fileSave->isEnabled());
 }
 
-TEST_F(Snapshot, ANewSnapshotReplacesTheWaitingOne)
+TEST_F(Snapshot, ASecondTakerIsRefusedWhileOneWaits)
 {
-    status.saveMenuStatus();
-    // Everything of the snapshot is disabled now; a second snapshot records that.
-    status.saveMenuStatus();
-    EXPECT_EQ(status.menuArray(), QStringList(20, "0"));
+    m.fileSave->setEnabled(false);
+    const auto before = states();
+    ASSERT_TRUE(status.saveMenuStatus());
+    const QStringList taken = status.menuArray();
+    // Everything of the snapshot is disabled now: a second record would
+    // hold that, and the first command's restore would give it back.
+    EXPECT_FALSE(status.saveMenuStatus());
+    EXPECT_EQ(status.menuArray(), taken);
     status.loadMenuStatus();
-    EXPECT_FALSE(m.fileNew->isEnabled());
+    EXPECT_EQ(states(), before);
+    // Used up: the next command may take it again.
+    EXPECT_TRUE(status.saveMenuStatus());
+    status.loadMenuStatus();
+    EXPECT_EQ(states(), before);
 }
 
 TEST_F(Snapshot, AMissingItemReadsAsDisabledAndIgnoresChanges)
 {
     delete m.helpSupport;
     m.helpSupport = nullptr;
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     EXPECT_EQ(status.menuArray()[1], "0");
     EXPECT_EQ(status.menuArray()[0], "1");
     status.loadMenuStatus();
