@@ -38,7 +38,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -107,10 +106,7 @@ void AppDelegate::loadInterface()
         // The store reads the live options from the preference sheet's boxes.
         links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
         links.newSystemWithoutConfirmation = [this] { return m_settings->newSystemWithoutConfirmation(); };
-        links.setTitleLabel = [this](const QString &title) {
-            if (QLabel *label = m_mainController->titleLabel0)
-                label->setText(title);
-        };
+        links.setTitleLabel = [this](const QString &title) { m_mainController->setTitle(title); };
         links.statusLabel1 = m_mainWindow->statusLabel1;
         links.appName = name;
         m_planetEditor = std::make_unique<planets::PlanetEditor>(std::move(links));
