@@ -3,11 +3,12 @@
 #include "core/helpers/SharedHelpers.h"
 #include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/image/ImageFiles.h"
 #include "platform/text/NumberText.h"
 #include "platform/text/Strings.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace scene {
@@ -305,19 +306,15 @@ image::PointImage sceneView::createColorImage(QSizeF size, const image::RGBColor
 
 QImage sceneView::getImage(const QString &path)
 {
-    QImageReader reader(path);
     QImage best;
     int maxW = 0;
     int maxH = 0;
-    do {
-        QImage frame = reader.read();
-        if (frame.isNull())
-            break;
+    for (QImage &frame : image::fileRepresentations(path)) {
         maxW = std::max(maxW, frame.width());
         maxH = std::max(maxH, frame.height());
         if (best.isNull() || qint64(frame.width()) * frame.height() > qint64(best.width()) * best.height())
-            best = frame;
-    } while (reader.jumpToNextImage());
+            best = std::move(frame);
+    }
     if (best.isNull())
         return {};
     if (best.size() != QSize(maxW, maxH))

@@ -78,10 +78,13 @@ Color convertHTMLtoRGBColor(const QString &text)
             ++i;
         if (i < n && text.at(i) == u'#') {
             ++i;
-            // The short form: three digits, each doubled.
-            if (n - i == 3 && hexValue(text.at(i)) >= 0 && hexValue(text.at(i + 1)) >= 0 &&
-                hexValue(text.at(i + 2)) >= 0) {
-                for (qsizetype k = i; k < n; ++k)
+            // The short form: exactly three digits, each doubled, whatever
+            // follows them ("#F80;" as a style sheet has it).
+            qsizetype digits = 0;
+            while (i + digits < n && hexValue(text.at(i + digits)) >= 0)
+                ++digits;
+            if (digits == 3) {
+                for (qsizetype k = i; k < i + 3; ++k)
                     value = value << 8 | std::uint32_t(hexValue(text.at(k)) * 17);
                 i = n;
             }

@@ -44,8 +44,9 @@ struct CGColor {
 QString getHexStringForColor(const Color &color);
 // The text read as a hexadecimal number (blanks first skipped, then a "#"
 // or a 0x prefix; reading stops at the first non-digit; past 32 bits it
-// holds at the largest value); "#" with three digits is expanded ("#F80" is
-// FF8800). A null text or no digits give black.
+// holds at the largest value); "#" with exactly three digits is expanded
+// whatever follows them ("#F80" and "#F80;" are FF8800). A null text or no
+// digits give black.
 Color convertHTMLtoRGBColor(const QString &text);
 // Six upper-case hexadecimal digits, or "#" and three.
 bool isValidHexadecimal(const QString &text);

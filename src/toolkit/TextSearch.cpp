@@ -456,7 +456,9 @@ bool isNumeric(const QString &text)
 
 bool validateAlphanumeric(const QString &text)
 {
-    return !text.isEmpty() && !anyCodePoint(text, [](QChar::Category c) { return !isAlphanumericCategory(c); });
+    // Trimming letters, marks and digits from both ends leaves something
+    // exactly when the text holds any other character.
+    return anyCodePoint(text, [](QChar::Category c) { return !isAlphanumericCategory(c); });
 }
 
 bool stringNotContainsPunctuations(const QString &text)

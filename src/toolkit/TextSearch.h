@@ -59,7 +59,8 @@ bool validateURL(const QString &text);
 bool isInteger2(const QString &text);
 // Whether the user's locale reads the text as a number.
 bool isNumeric(const QString &text);
-// Whether the text is made of letters, marks and digits only (and is not empty).
+// Whether the text holds a character other than a letter, mark or digit:
+// NO for "abc123" and for the empty text, YES for "abc 123".
 bool validateAlphanumeric(const QString &text);
 bool stringNotContainsPunctuations(const QString &text);
 bool stringNotContainsSpecial(const QString &text, bool underscoreSpecial);

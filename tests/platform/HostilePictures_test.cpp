@@ -3,10 +3,14 @@
 // a decoder that allocates what the headers ask for fails the test instead
 // of taking the machine down.
 #include "platform/image/ImageCodecs.h"
+#include "platform/image/ImageFiles.h"
 #include "platform/image/Jpeg2000Layout.h"
 #include "support/Bounded.h"
 #include "support/Jpeg2000Streams.h"
+#include "support/PictureFiles.h"
+#include "support/TestEnv.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -41,6 +45,16 @@ QByteArray gifWithScreen(quint16 w, quint16 h, quint16 frameW, quint16 frameH)
     // LZW with 2-bit codes: clear, one pixel, end.
     s += QByteArray("\x02\x02\x4c\x01\x00\x3b", 6);
     return s;
+}
+
+QString writeFile(const QString &name, const QByteArray &bytes)
+{
+    return picturefiles::writeBytes(testenv::scratch() + QLatin1Char('/') + name, bytes);
+}
+
+QString writeTiffPages(const QString &name, int pages, quint32 side)
+{
+    return picturefiles::writeBlankTiffPages(testenv::scratch() + QLatin1Char('/') + name, pages, side);
 }
 
 struct Hostile {
@@ -159,6 +173,97 @@ TEST(HostilePictures, GifScreensAndFramesStayWithinTheCap)
                 return c.size.isEmpty() ? picture.isNull() && !error.isEmpty() : picture.size() == c.size;
             },
             kCeilingMiB, kSeconds);
+        EXPECT_EQ(r.outcome, bounded::Outcome::Passed) << c.what << ": " << r.describe();
+    }
+}
+
+TEST(HostilePictures, SizesComeFromTheHeadersWhereverTheFormatPutsThem)
+{
+    Stream largest;
+    largest.width = largest.height = 16384;
+    largest.components = 3;
+    const QByteArray file = jp2(largest);
+    const qsizetype afterType = 12 + 20; // the signature and the file type boxes
+    const auto withBox = [&](const char *type, const QByteArray &contents) {
+        return file.left(afterType) + j2kstreams::box(type, contents) + file.mid(afterType);
+    };
+    // A comment extension of 20 blocks before the frame.
+    QByteArray comment = QByteArray("\x21\xfe", 2);
+    for (int i = 0; i < 20; ++i)
+        comment += char(255) + QByteArray(255, 'c');
+    comment += char(0);
+    QByteArray commented = gifWithScreen(16384, 16384, 1, 1);
+    commented.insert(19, comment); // after the screen and its two colours
+    // Formats whose Qt readers measure only by decoding.
+    const auto be32 = [](quint32 v) {
+        QByteArray s(4, '\0');
+        qToBigEndian(v, s.data());
+        return s;
+    };
+    const QByteArray pngHead = QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16) + be32(16384) + be32(16384) +
+                               QByteArray("\x08\x06\x00\x00\x00", 5) + be32(0);
+    const QByteArray icons = QByteArray("ic10") + be32(8 + pngHead.size()) + pngHead + "il32" + be32(8 + 4) + be32(0);
+    QByteArray mng("\x8aMNG\r\n\x1a\n\x00\x00\x00\x1cMHDR", 16);
+    mng += be32(300) + be32(200) + QByteArray(20, '\0') + be32(0);
+    struct Case {
+        const char *what;
+        QByteArray data;
+        QSize size; // empty: no picture
+    };
+    const Case cases[] = {
+        {"an ICNS file of a huge PNG icon and a small one", "icns" + be32(8 + icons.size()) + icons,
+         QSize(16384, 16384)},
+        {"an MNG file", mng, QSize(300, 200)},
+        {"a JP2 file with metadata before its header",
+         withBox("xml ", "<?xml version=\"1.0\"?><x>" + QByteArray(5000, ' ') + "</x>"), QSize(16384, 16384)},
+        {"a JP2 file with a box that spells ihdr before its header",
+         withBox("uuid", QByteArray(16, '\x01') + "ihdr" + QByteArray(8000, '\x7f')), QSize(16384, 16384)},
+        {"a JP2 file whose header is cut short", file.left(afterType + 16), QSize()},
+        {"a code stream at the cap", codestream(largest), QSize(16384, 16384)},
+        {"a GIF screen at the cap", gifWithScreen(16384, 16384, 1, 1), QSize(16384, 16384)},
+        {"a GIF screen at the cap after a comment", commented, QSize(16384, 16384)},
+        {"a GIF screen over the cap", gifWithScreen(16385, 16384, 1, 1), QSize()},
+        {"a GIF frame over the cap", gifWithScreen(4, 4, 65535, 65535), QSize()},
+        {"a GIF without a frame", gifWithScreen(4, 4, 1, 1).left(19) + ';', QSize()},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeFile(QStringLiteral("sized"), c.data);
+        const bounded::Result r = bounded::run(
+            [&] {
+                const QList<QSize> sizes = image::fileRepresentationSizes(path);
+                return c.size.isEmpty() ? sizes.isEmpty() : sizes == QList<QSize>{c.size};
+            },
+            128, kSeconds);
+        EXPECT_EQ(r.outcome, bounded::Outcome::Passed) << c.what << ": " << r.describe();
+    }
+}
+
+TEST(HostilePictures, PagesOfOneFileTogetherStayWithinTheCap)
+{
+    // 20 pages of 16 megapixels hold more than one picture at the cap.
+    struct Case {
+        const char *what;
+        QString path;
+        int pages; // 0: refused
+    };
+    const Case cases[] = {
+        {"20 pages", writeTiffPages(QStringLiteral("twenty.tif"), 20, 4000), 0},
+        {"3 pages", writeTiffPages(QStringLiteral("three.tif"), 3, 4000), 3},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.path.isEmpty()) << c.what;
+        ASSERT_LT(QFile(c.path).size(), 2 << 20) << c.what;
+        const bounded::Result r = bounded::run(
+            [&] {
+                QString sizeError, error;
+                const QList<QSize> sizes = image::fileRepresentationSizes(c.path, &sizeError);
+                const QList<QImage> pages = image::fileRepresentations(c.path, &error);
+                if (c.pages == 0)
+                    return sizes.isEmpty() && pages.isEmpty() &&
+                           sizeError == QLatin1String("the picture is too large") && error == sizeError;
+                return sizes.size() == c.pages && pages.size() == c.pages && pages.last().size() == QSize(4000, 4000);
+            },
+            128, kSeconds);
         EXPECT_EQ(r.outcome, bounded::Outcome::Passed) << c.what << ": " << r.describe();
     }
 }

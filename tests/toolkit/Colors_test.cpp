@@ -82,10 +82,13 @@ TEST(Colors, HexTextsReadAsNumbers)
         QString text;
         int r, g, b;
     };
+    // "#" and exactly three digits is the short form, whatever follows them.
     const Case cases[] = {
         {"FF8800", 255, 136, 0},  {"ff8800", 255, 136, 0}, {"  0xFF8800", 255, 136, 0}, {"#F80", 255, 136, 0},
         {"#FF8800", 255, 136, 0}, {"F80", 0, 15, 128},     {"12FF8800", 255, 136, 0},   {"FFFFFFFFFF", 255, 255, 255},
         {"zz", 0, 0, 0},          {"#", 0, 0, 0},          {QString(), 0, 0, 0},        {"80G", 0, 0, 128},
+        {"#F80 ", 255, 136, 0},   {"#F80\n", 255, 136, 0}, {"#F80;", 255, 136, 0},      {"#FF8800;", 255, 136, 0},
+        {"#F80G", 255, 136, 0},   {"#F8", 0, 0, 248},      {"#F800", 0, 248, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

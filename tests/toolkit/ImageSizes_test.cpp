@@ -1,13 +1,19 @@
 #include "platform/image/TiffPages.h"
 #include "platform/log/SystemLog.h"
+#include "support/Bounded.h"
 #include "support/ImagePixels.h"
 #include "support/TestEnv.h"
 #include "toolkit/ImageSizes.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <zlib.h>
 
 using image::Image;
 using testpix::near;
@@ -32,6 +38,39 @@ QString writeFile(const QString &name, const QByteArray &bytes)
     f.open(QIODevice::WriteOnly);
     f.write(bytes);
     return path;
+}
+
+// A solid picture of w x h in `format`, written in the file format `type`.
+QString writeSolid(const QString &name, int w, int h, QImage::Format format, const char *type)
+{
+    const QString path = testenv::scratch() + QLatin1Char('/') + name;
+    QImage picture(w, h, format);
+    picture.fill(QColor(30, 140, 220));
+    QImageWriter writer(path, type);
+    writer.setQuality(50);
+    return writer.write(picture) ? path : QString();
+}
+
+// A small PNG or JPEG whose header claims w x h.
+QByteArray claiming(const char *type, quint32 w, quint32 h)
+{
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, type).write(small);
+    auto *b = reinterpret_cast<uchar *>(data.data());
+    if (QByteArray(type) == "png") { // IHDR's width and height, then its CRC
+        qToBigEndian(w, b + 16);
+        qToBigEndian(h, b + 20);
+        qToBigEndian(quint32(crc32(0, b + 12, 17)), b + 29);
+    } else { // the baseline frame header: height, then width
+        const qsizetype sof = data.indexOf("\xff\xc0");
+        qToBigEndian(quint16(h), b + sof + 5);
+        qToBigEndian(quint16(w), b + sof + 7);
+    }
+    return data;
 }
 
 } // namespace
@@ -128,6 +167,9 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
     const QString text = writeFile(QStringLiteral("text.png"), "not a picture");
     // A PNG under another name is still a PNG: the content tells.
     QFile::copy(png, testenv::scratch() + QStringLiteral("/misnamed.jpg"));
+    // ICNS, whose size comes from the icons' headers.
+    const QString icns = testenv::scratch() + QStringLiteral("/icon.icns");
+    ASSERT_TRUE(dense.scaled(64, 64).save(icns, "icns"));
 
     struct Case {
         QString path;
@@ -137,6 +179,7 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
         {png, {200, 100}, 1},
         {tiff, {100, 80}, 2},
         {testenv::scratch() + QStringLiteral("/misnamed.jpg"), {200, 100}, 1},
+        {icns, {64, 64}, 1},
         {text, {0, 0}, 0},
         {testenv::scratch() + QStringLiteral("/missing.png"), {0, 0}, 0},
         {testenv::scratch(), {0, 0}, 0},
@@ -151,6 +194,43 @@ TEST(ToolkitImageFiles, SizesOfPictureFiles)
     }
     EXPECT_EQ(toolkit::getSizeFromImage(toolkit::getImage(tiff)), QSizeF(100, 20));
     EXPECT_EQ(toolkit::getSizeFromImage(Image::plain(QSizeF(5, 5))), QSizeF(0, 0));
+}
+
+TEST(ToolkitImageFiles, LargePicturesAreReadUpToTheCapAndRefusedBeyond)
+{
+    // Each takes more than Qt's readers allow by default (128 MiB decoded).
+    struct Case {
+        QString path;
+        QSizeF size; // (0, 0): refused
+    } cases[] = {
+        {writeSolid(QStringLiteral("photo.jpg"), 8000, 6000, QImage::Format_RGB32, "jpeg"), {8000, 6000}},
+        {writeSolid(QStringLiteral("deep.png"), 5000, 4000, QImage::Format_RGBX64, "png"), {5000, 4000}},
+        {writeFile(QStringLiteral("bomb.png"), claiming("png", 100000, 100000)), {0, 0}},
+        {writeFile(QStringLiteral("bomb.jpg"), claiming("jpeg", 65000, 65000)), {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_FALSE(c.path.isEmpty());
+        ASSERT_LT(QFileInfo(c.path).size(), 4 << 20);
+        const QString out = c.path + QStringLiteral(".out.png");
+        // A bomb is refused from its header, long before the ceiling.
+        const bounded::Result r = bounded::run(
+            [&] {
+                const Image read = toolkit::getImage(c.path);
+                bool ok = read.size() == c.size && read.isValid() == !c.size.isEmpty();
+                if (ok && read.isValid()) {
+                    const QImage pixels = read.bestRepresentation();
+                    ok = pixels.size() == c.size.toSize() &&
+                         near(pixels.pixelColor(4000, 3000), QColor(30, 140, 220), 6);
+                }
+                ok = ok && toolkit::getImageSize(c.path) == c.size;
+                toolkit::exportImages(c.path, out, 5, QSizeF(80, 60), 1.0);
+                const QImage written(out);
+                return ok && (c.size.isEmpty() ? written.isNull() : written.size() == QSize(80, 60));
+            },
+            1536, 120);
+        EXPECT_EQ(r.outcome, bounded::Outcome::Passed) << r.describe();
+    }
 }
 
 TEST(ToolkitResize, ThroughAnImageViewAndBackFromJpegOrTiff)

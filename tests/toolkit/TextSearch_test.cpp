@@ -235,9 +235,11 @@ TEST(TextSearch, YesNoTests)
     for (const char *no : {"-0", "007", "+12", "1.5", "", "-", "12\n", " 12", "1e3", "--1"})
         EXPECT_FALSE(isInteger2(no)) << no;
 
-    for (const char *yes : {"abc123", "é", "e\u0301", "日本", "x\U0001D400"})
+    // YES when something other than letters, marks and digits is left
+    // after trimming them from both ends.
+    for (const char *yes : {"abc 123", "a-b", "a_b", " ", "abc!", "!abc", "日本。", "a\U0001F600b"})
         EXPECT_TRUE(validateAlphanumeric(u(yes))) << yes;
-    for (const char *no : {"abc 123", "", "a-b", "a_b", " "})
+    for (const char *no : {"abc123", "", "é", "e\u0301", "日本", "x\U0001D400", "Ⅻ½"})
         EXPECT_FALSE(validateAlphanumeric(u(no))) << no;
 
     EXPECT_TRUE(stringNotContainsPunctuations("abc 123 + $ ^"));

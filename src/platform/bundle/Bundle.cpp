@@ -1,5 +1,7 @@
 #include "platform/bundle/Bundle.h"
 
+#include "platform/image/ImageCodecs.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -130,7 +132,10 @@ QString fillFormat(const QString &format, const QStringList &args)
 
 QImage image(const QString &name)
 {
-    return readImage(name, [](const QString &path) { return QImage(path); });
+    return readImage(name, [](const QString &path) {
+        QImageReader reader(path);
+        return image::readPicture(reader);
+    });
 }
 
 QImage image(const QString &name, const QSize &box)
@@ -143,7 +148,7 @@ QImage image(const QString &name, const QSize &box)
         if (full.isEmpty())
             return QImage();
         reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        return reader.read();
+        return image::readPicture(reader);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/image/Jpeg2000Layout.h"
+#include "platform/image/PictureHeaders.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -1148,26 +1149,21 @@ QByteArray encodeImage(const QImage &picture, EncodeFormat format, double qualit
     return {};
 }
 
-QImage decodeImage(const QByteArray &data, QString *error)
+QImage readPicture(QImageReader &reader, QString *error)
 {
-    static const QByteArray jp2Signature("\x00\x00\x00\x0cjP  \r\n\x87\n", 12);
-    static const QByteArray codestreamStart("\xff\x4f\xff\x51", 4);
+    // Qt's own limit (128 MiB) would refuse pictures well within the cap;
+    // the cap, checked from the header below, bounds what a read takes.
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(int(kMaxDecodeBytes / (qint64(1024) * 1024)));
+        return true;
+    }();
+    (void)raised;
+    const QSize size = reader.size();
+    if (size.isValid() && !withinPixelCap(size)) {
+        setError(error, QStringLiteral("the picture is too large"));
+        return {};
+    }
     try {
-        if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-            return decodeGif(data, error);
-        if (data.startsWith(jp2Signature))
-            return decodeJpeg2000(data, OPJ_CODEC_JP2, error);
-        if (data.startsWith(codestreamStart))
-            return decodeJpeg2000(data, OPJ_CODEC_J2K, error);
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() > kMaxDecodePixels) {
-            setError(error, QStringLiteral("the picture is too large"));
-            return {};
-        }
         QImage picture = reader.read();
         if (picture.isNull())
             setError(error, reader.errorString());
@@ -1176,6 +1172,30 @@ QImage decodeImage(const QByteArray &data, QString *error)
         setError(error, QStringLiteral("not enough memory"));
         return {};
     }
+}
+
+QImage decodeImage(const QByteArray &data, QString *error)
+{
+    try {
+        switch (ownFormatOf(data)) {
+        case OwnFormat::Gif:
+            return decodeGif(data, error);
+        case OwnFormat::Jp2:
+            return decodeJpeg2000(data, OPJ_CODEC_JP2, error);
+        case OwnFormat::Codestream:
+            return decodeJpeg2000(data, OPJ_CODEC_J2K, error);
+        case OwnFormat::None:
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        setError(error, QStringLiteral("not enough memory"));
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readPicture(reader, error);
 }
 
 QImage readImageFile(const QString &path, QString *error)

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QImageReader;
+
 // Picture files in memory: the six formats the program writes, and the
 // readers Qt lacks (GIF through giflib, JPEG 2000 through OpenJPEG).
 // Every encoder takes any QImage format; alpha is kept where the format
@@ -49,6 +51,10 @@ double jpeg2000Ratio(int percent);
 QImage decodeImage(const QByteArray &data, QString *error = nullptr);
 // Reads and decodes a file of at most kMaxFileBytes.
 QImage readImageFile(const QString &path, QString *error = nullptr);
+// Every picture read through Qt's readers comes through here: the picture
+// the reader is placed on, refused from its header when larger than
+// kMaxDecodePixels and otherwise read whatever its size up to the cap.
+QImage readPicture(QImageReader &reader, QString *error = nullptr);
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
 // The fuzzers run under a memory ceiling of their own: the same bounds at a
@@ -62,6 +68,9 @@ constexpr qint64 kMaxDecodePixels = qint64(16384) * 16384;
 // samples, the picture's own four bytes and the decoder's tables for each
 // pixel of the largest picture.
 constexpr qint64 kMaxJpeg2000DecodeBytes = 24 * kMaxDecodePixels;
+// What one picture at the cap takes at 64 bits a pixel (16-bit samples):
+// the most any read through Qt's readers may allocate.
+constexpr qint64 kMaxDecodeBytes = 8 * kMaxDecodePixels;
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 } // namespace image
