@@ -20,8 +20,10 @@
 #include "scene/screenView.h"
 #include "shell/AboutBox.h"
 #include "shell/DropView.h"
+#include "shell/EditCommands.h"
 #include "shell/HelpCommands.h"
 #include "shell/IntroductionWindow.h"
+#include "shell/MenuKeys.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
 #include "shell/PanelControls.h"
@@ -69,6 +71,8 @@ void AppDelegate::loadInterface()
     m_mainWindow = std::make_unique<shell::mainWindow>();
     m_mainWindow->setWindowTitle(name);
     m_mainWindow->setMenuBar(m_menus->releaseMenuBar());
+    m_menuKeys = std::make_unique<shell::MenuKeys>(*m_menus, m_mainWindow.get());
+    m_editCommands = std::make_unique<shell::EditCommands>(*m_menus);
     m_settingsNotice = std::make_unique<SettingsNotice>(*m_settings, m_mainWindow.get());
     m_mainController = std::make_unique<shell::mainWindowController>(*m_mainWindow);
     // The document area's layers, bottom to top: the gradient background,
@@ -628,7 +632,7 @@ void AppDelegate::quitApp()
 
 void AppDelegate::closeWindow()
 {
-    if (QWidget *w = QApplication::activeWindow(); w && w != window())
+    if (QWidget *w = m_menuKeys->keyWindow(); w && w != window())
         w->close();
     else
         quitApp();

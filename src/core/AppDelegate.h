@@ -33,7 +33,9 @@ class ProjectDocument;
 } // namespace project
 
 namespace shell {
+class EditCommands;
 class Menus;
+class MenuKeys;
 class PanelControls;
 class MenuStatus;
 class IntroductionWindow;
@@ -196,6 +198,9 @@ private:
 
     std::unique_ptr<shell::Menus> m_menus;
     std::unique_ptr<shell::MenuStatus> m_menuStatus;
+    // The bar's keys in every window, and the Edit menu's text commands.
+    std::unique_ptr<shell::MenuKeys> m_menuKeys;
+    std::unique_ptr<shell::EditCommands> m_editCommands;
     std::unique_ptr<shell::IntroductionWindow> m_introductionWindow;
 
     // The main window and its part of the application object: the drawn

@@ -3,51 +3,11 @@
 #include "platform/bundle/Bundle.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QWidget>
 #include <iterator>
 
 namespace shell {
-
-namespace {
-
-// Text edits of the Edit menu go to the focused line edit, as a desktop
-// user expects of these items.
-QLineEdit *focusedLineEdit()
-{
-    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
-}
-
-void transformSelection(QString (*change)(const QString &))
-{
-    QLineEdit *edit = focusedLineEdit();
-    if (!edit || !edit->hasSelectedText() || edit->isReadOnly())
-        return;
-    const int start = edit->selectionStart();
-    const QString changed = change(edit->selectedText());
-    edit->insert(changed);
-    edit->setSelection(start, int(changed.size()));
-}
-
-QString capitalised(const QString &text)
-{
-    QString out = text.toLower();
-    bool wordStart = true;
-    for (QChar &c : out) {
-        if (c.isLetterOrNumber()) {
-            if (wordStart)
-                c = c.toTitleCase();
-            wordStart = false;
-        } else {
-            wordStart = true;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 const QList<Menus::Row> &Menus::rows()
 {
@@ -147,8 +107,9 @@ Menus::Menus(const QString &appName) : m_bar(std::make_unique<QMenuBar>())
         a->setObjectName(QLatin1String(name));
         if (!keys.isEmpty()) {
             a->setShortcut(keys);
-            // The menu bar can be hidden in full screen; keep the keys alive.
-            a->setShortcutContext(Qt::WindowShortcut);
+            // The bar stands for the whole program: its keys work in every
+            // window (a modal sheet or dialog blocks them, as it blocks the bar).
+            a->setShortcutContext(Qt::ApplicationShortcut);
         }
         return a;
     };
@@ -181,8 +142,6 @@ Menus::Menus(const QString &appName) : m_bar(std::make_unique<QMenuBar>())
     appMenu->addSeparator();
     appQuit = item(appMenu, "appQuit", QKeySequence(QStringLiteral("Ctrl+Q")));
     appQuit->setMenuRole(QAction::NoRole);
-    // Quit works from the tour window too.
-    appQuit->setShortcutContext(Qt::ApplicationShortcut);
     appAbout->setMenuRole(QAction::NoRole);
     appPreferences->setMenuRole(QAction::NoRole);
     // No desktop services to offer here, and no other applications to hide.
@@ -245,32 +204,13 @@ Menus::Menus(const QString &appName) : m_bar(std::make_unique<QMenuBar>())
     editTranscapital = item(transform, "editTranscapital");
     editSpeechstart = item(speech, "editSpeechstart");
     editSpeechstop = item(speech, "editSpeechstop");
-    // Find, spelling, substitutions and speech are services of the desktop
-    // that this one does not offer for line edits: the items stand disabled.
-    for (QMenu *m : {find, spelling, substitute, speech})
+    // Nothing in the program offers finding, spelling, substitutions,
+    // transformations or speech: the groups and their items stand disabled.
+    for (QMenu *m : {find, spelling, substitute, transform, speech}) {
+        m->menuAction()->setEnabled(false);
         for (QAction *a : m->actions())
             a->setEnabled(false);
-
-    const auto toFocusedEdit = [](QAction *item, auto edit) {
-        QObject::connect(item, &QAction::triggered, [edit] {
-            if (QLineEdit *e = focusedLineEdit())
-                (e->*edit)();
-        });
-    };
-    toFocusedEdit(editUndo, &QLineEdit::undo);
-    toFocusedEdit(editRedo, &QLineEdit::redo);
-    toFocusedEdit(editCut, &QLineEdit::cut);
-    toFocusedEdit(editCopy, &QLineEdit::copy);
-    // Line edits hold plain text, so both pastes paste the same.
-    toFocusedEdit(editPaste, &QLineEdit::paste);
-    toFocusedEdit(editPastematch, &QLineEdit::paste);
-    toFocusedEdit(editDelete, &QLineEdit::del);
-    toFocusedEdit(editSelectall, &QLineEdit::selectAll);
-    QObject::connect(editTransupper, &QAction::triggered,
-                     [] { transformSelection([](const QString &t) { return t.toUpper(); }); });
-    QObject::connect(editTranslower, &QAction::triggered,
-                     [] { transformSelection([](const QString &t) { return t.toLower(); }); });
-    QObject::connect(editTranscapital, &QAction::triggered, [] { transformSelection(capitalised); });
+    }
 
     planetCreate = item(planetMenu, "planetCreate", QKeySequence(QStringLiteral("Ctrl+Shift+N")));
     planetDelete = item(planetMenu, "planetDelete");

@@ -26,7 +26,8 @@ public:
     Menus(const Menus &) = delete;
     Menus &operator=(const Menus &) = delete;
 
-    QMenuBar *menuBar() const { return m_bar.get(); }
+    // The menu bar, before and after it is handed over.
+    QMenuBar *menuBar() const { return bar(); }
     // Hands the menu bar to the window that shows it (it then owns it).
     QMenuBar *releaseMenuBar() { return m_bar.release(); }
 

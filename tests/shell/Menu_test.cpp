@@ -3,12 +3,8 @@
 #include "shell/Menus.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSet>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using shell::Menus;
@@ -145,65 +141,6 @@ TEST(Menus, ChoosingACheckableItemLeavesItsMarkToCode)
     m.sceneColorTransparent->setChecked(true);
     // Not exclusive: code clears the others itself.
     EXPECT_TRUE(m.sceneColorWhite->isChecked());
-}
-
-TEST(Menus, EditItemsActOnTheFocusedLineEdit)
-{
-    Menus m(kApp);
-    QLineEdit edit;
-    edit.show();
-    edit.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
-    edit.setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), &edit);
-
-    const struct {
-        QAction *Menus::*item;
-        const char *text;
-        const char *text_after;
-        const char *selected_after;
-        const char *clipboard_after; // the clipboard holds "Io" before each case
-    } cases[] = {
-        {&Menus::editSelectall, "Mars", "Mars", "Mars", "Io"},
-        {&Menus::editCut, "Mars", "", "", "Mars"},
-        {&Menus::editCopy, "Mars", "Mars", "Mars", "Mars"},
-        {&Menus::editPaste, "Mars", "Io", "", "Io"},
-        {&Menus::editPastematch, "Mars", "Io", "", "Io"},
-        {&Menus::editDelete, "Mars", "", "", "Io"},
-        {&Menus::editTransupper, "red giant", "RED GIANT", "RED GIANT", "Io"},
-        {&Menus::editTranslower, "RED Giant", "red giant", "red giant", "Io"},
-        {&Menus::editTranscapital, "red GIANT 2b", "Red Giant 2b", "Red Giant 2b", "Io"},
-    };
-    for (const auto &k : cases) {
-        QAction *item = m.*k.item;
-        QApplication::clipboard()->setText(QStringLiteral("Io"));
-        edit.setText(QLatin1String(k.text));
-        // Select All starts from no selection; the others from all selected.
-        if (item != m.editSelectall)
-            edit.selectAll();
-        else
-            edit.deselect();
-        item->trigger();
-        const std::string what = item->objectName().toStdString();
-        EXPECT_EQ(edit.text(), QLatin1String(k.text_after)) << what;
-        EXPECT_EQ(edit.selectedText(), QLatin1String(k.selected_after)) << what;
-        EXPECT_EQ(QApplication::clipboard()->text(), QLatin1String(k.clipboard_after)) << what;
-    }
-
-    edit.setText(QStringLiteral("Mars"));
-    edit.selectAll();
-    edit.insert(QStringLiteral("Io"));
-    m.editUndo->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Mars"));
-    m.editRedo->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Io"));
-
-    // Nothing focused that takes text: the items do nothing.
-    edit.clearFocus();
-    edit.selectAll();
-    m.editDelete->trigger();
-    m.editTransupper->trigger();
-    EXPECT_EQ(edit.text(), QStringLiteral("Io"));
 }
 
 // --- the menu status snapshot ------------------------------------------------
