@@ -20,10 +20,9 @@
 #include <QFile>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
+#include "support/ProcessMemory.h"
 
-#include <fstream>
-#include <string>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -40,23 +39,6 @@ project::CompositionValues composition(int count)
             QString::number(i * 1.5, 'f', 6), QString::number(-i * 0.25, 'f', 6), QString::number(i % 100),
             QStringLiteral("24"), image::RGBColor{float(i % 256) / 255.f, 0.5f, 0.25f, 1.f}));
     return v;
-}
-
-// Kilobytes of /proc/self/status's field (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(key.size()));
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Program {

@@ -1,4 +1,9 @@
+#include "platform/files/Files.h"
+#include "project/PackageWriter.h"
 #include "project/format/ProjectFormat.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -40,5 +45,60 @@ void BM_DecodePlanetList(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DecodePlanetList)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The largest composition a package holds, every text and colour its own
+// (names of 19 characters, numbers of seven digits): saved and opened again
+// whole; one planet more is refused by Save with nothing written, and by
+// Open when written all the same.
+planets::PlanetRecords longPlanets(int count)
+{
+    planets::PlanetRecords list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(planets::planetRecord(
+            QString::number(1700000000000LL + i), QStringLiteral("Planet number %1").arg(i, 5, 10, QLatin1Char('0')),
+            QStringLiteral("1"), QString::number(i % 83), QString::number(i % 49),
+            QString::number(-1234.567 + i * 0.001, 'g', 7), QString::number(-2345.678 + i * 0.001, 'g', 7),
+            QString::number(-3456.789 + i * 0.001, 'g', 7), QString::number(12.34567 + i * 0.00001, 'g', 7),
+            image::RGBColor{float(i % 251) / 251.f, float(i % 241) / 241.f, float(i % 239) / 239.f, 1.f}));
+    return list;
+}
+
+void BM_SaveAndOpenAtThePlanetLimit(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("limit.qdx"));
+    project::CompositionValues v;
+    v.documentWidth = QStringLiteral("1200");
+    v.documentHeight = QStringLiteral("800");
+    v.planets = longPlanets(project::maxPlanets + 1);
+    const planets::planetRecord extra = v.planets.takeLast();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const project::PackageFiles files = project::encodePackage(v);
+        bytes = files.data1.size();
+        QString why;
+        if (!project::writePackage(files, package, dir.filePath(QStringLiteral("app")), &why)) {
+            state.SkipWithError(("the save at the limit failed: " + why).toStdString().c_str());
+            return;
+        }
+        const auto back = project::readPackage(package);
+        if (!back || back->planets != v.planets) {
+            state.SkipWithError("the package at the limit did not open whole");
+            return;
+        }
+    }
+    state.SetLabel(std::to_string(project::maxPlanets) + " planets, a planet list of " + std::to_string(bytes) +
+                   " bytes");
+
+    v.planets.append(extra);
+    project::PackageFiles past = project::encodePackage(v);
+    files::removeItem(package);
+    if (project::writePackage(past, package, dir.filePath(QStringLiteral("app")), nullptr) || files::exists(package))
+        state.SkipWithError("one planet past the limit was saved");
+    if (project::decodePlanetList(past.data1))
+        state.SkipWithError("one planet past the limit was read");
+}
+BENCHMARK(BM_SaveAndOpenAtThePlanetLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <vector>
 
 namespace {
 
@@ -88,3 +91,40 @@ static void BM_SaveWindowFrame(benchmark::State &state)
         frames.saveWindowFrame();
 }
 BENCHMARK(BM_SaveWindowFrame)->Unit(benchmark::kMillisecond);
+
+// The start-up with the first `range(0)` settings files held locked by
+// another program the whole time: the store gives up on them and goes on
+// with the defaults.
+static void BM_StartUpWithLockedFiles(benchmark::State &state)
+{
+    Store s;
+    std::vector<sqlite3 *> holders;
+    for (const QString &p : {core::filePath0(kApp), core::filePath1(kApp), core::filePath2(kApp)}) {
+        if (int(holders.size()) == state.range(0))
+            break;
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(p).constData(), &db);
+        if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("could not lock a settings file");
+        holders.push_back(db);
+    }
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.resize(700, 500);
+    for (auto _ : state) {
+        core::SettingsStore store(kApp, s.view.settingsControls());
+        store.openCreateDB0();
+        store.openCreateDB1();
+        store.openCreateDB2();
+        store.populateDB2();
+        store.populateDB1();
+        core::WindowFrameStore frames(store, &window);
+        frames.populateDB0();
+        if (state.range(0) > 0 && !store.problem())
+            state.SkipWithError("a locked file went unnoticed");
+    }
+    for (sqlite3 *db : holders) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_StartUpWithLockedFiles)->Arg(0)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);

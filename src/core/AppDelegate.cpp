@@ -105,12 +105,16 @@ void AppDelegate::loadInterface()
                 m_tableView1->reloadData();
         };
         links.selectedRow = [this] { return m_tableView1 ? m_tableView1->selectedRow() : -1; };
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         // The store reads the live options from the preference sheet's boxes.
         links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
         links.newSystemWithoutConfirmation = [this] { return m_settings->newSystemWithoutConfirmation(); };
         links.setTitleLabel = [this](const QString &title) { m_mainController->setTitle(title); };
+        links.forgetPackage = [this] {
+            if (m_document)
+                m_document->setProjectpath(QString());
+        };
         links.statusLabel1 = m_mainWindow->statusLabel1;
         links.appName = name;
         m_planetEditor = std::make_unique<planets::PlanetEditor>(std::move(links));
@@ -136,8 +140,9 @@ void AppDelegate::loadInterface()
     // Save, Save As and Open behind the progress sheet, which the export
     // shares.
     m_progressSheet = std::make_unique<project::ProgressSheet>(m_mainWindow.get(), name);
-    m_projectCommands = std::make_unique<project::ProjectCommands>(
-        *m_document, *m_progressSheet, *m_menuStatus, *m_menus, *m_mainController, *m_tableView1, *m_settings, name);
+    m_projectCommands = std::make_unique<project::ProjectCommands>(*m_document, *m_progressSheet, *m_menuStatus,
+                                                                   *m_menus, *m_mainController, *m_tableView1,
+                                                                   *m_panelControls, *m_settings, name);
     // A job that threw leaves no snapshot waiting.
     m_progressSheet->setFailureHandler([this](project::ProgressSheet::Entry, const QString &) { loadMenuStatus(); });
 
@@ -162,19 +167,20 @@ void AppDelegate::loadInterface()
 
     m_preferences = std::make_unique<shell::PreferencesSheet>(
         *m_accessoryView1p, *m_settings,
-        shell::PreferencesSheet::MenuSnapshot{[this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }}, window());
+        shell::PreferencesSheet::MenuSnapshot{[this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }},
+        window());
 
     // The Scene menu draws through the backdrop view, which keeps the index.
     m_sceneMenu = std::make_unique<shell::SceneMenu>(
         *m_menus, shell::SceneMenu::Backdrop{[this](int index) { m_screenview->setColor(index); },
                                              [this](bool show) { m_screenview->hideAxes(show); }, backdrop});
     m_helpCommands = std::make_unique<shell::HelpCommands>(
-        shell::HelpCommands::Links{window(), [this] { saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
+        shell::HelpCommands::Links{window(), [this] { return saveMenuStatus(); }, [this] { loadMenuStatus(); }, {}});
     {
         shell::PictureCommands::Links links;
         links.window = window();
         links.appName = name;
-        links.saveMenuStatus = [this] { saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return saveMenuStatus(); };
         links.loadMenuStatus = [this] { loadMenuStatus(); };
         links.openFolder = [this] { return m_settings->openFolder(); };
         // The print shows what the export writes over the backdrop colour.
@@ -356,9 +362,9 @@ void AppDelegate::makeNSControls()
     m_accessoryView1p->setControlTexts();
 }
 
-void AppDelegate::saveMenuStatus()
+bool AppDelegate::saveMenuStatus()
 {
-    m_menuStatus->saveMenuStatus();
+    return m_menuStatus->saveMenuStatus();
 }
 
 void AppDelegate::loadMenuStatus()

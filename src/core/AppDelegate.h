@@ -100,7 +100,8 @@ public:
     // --- interface texts and the menu status snapshot -----------------------
     void makeNSMenu();
     void makeNSControls();
-    void saveMenuStatus();
+    // False, starting nothing, while another command holds the snapshot.
+    bool saveMenuStatus();
     void loadMenuStatus();
     const QStringList &menuArray() const;
 

@@ -38,7 +38,11 @@ void CellEditHandlers::showStatus()
 
 bool CellEditHandlers::replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit)
 {
-    const int row = m_table.selectedRow();
+    return replaceRow(m_table.selectedRow(), edit);
+}
+
+bool CellEditHandlers::replaceRow(int row, const std::function<planetRecord(const planetRecord &)> &edit)
+{
     if (row < 0 || row >= m_planets.size())
         return false;
     m_planets.replace(row, edit(m_planets[row]));
@@ -118,12 +122,17 @@ void CellEditHandlers::surfaceChange1_04(int index)
 
 void CellEditHandlers::colorChange1_09(const QColor &color)
 {
+    colorChangeAt(m_table.selectedRow(), color);
+}
+
+void CellEditHandlers::colorChangeAt(int row, const QColor &color)
+{
     // A colour with no RGB form changes nothing.
     if (!color.isValid())
         return;
     planetRecord edited;
-    if (!replaceSelected(
-            [&](const planetRecord &old) { return edited = old.withColor(image::RGBColor::fromQColor(color)); }))
+    if (!replaceRow(
+            row, [&](const planetRecord &old) { return edited = old.withColor(image::RGBColor::fromQColor(color)); }))
         return;
     rebuildSphere(edited);
     if (m_panel)

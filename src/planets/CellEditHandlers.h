@@ -40,6 +40,7 @@ public:
     void textChange1_07(const QString &text) override;
     void textChange1_08(const QString &text) override;
     void colorChange1_09(const QColor &color) override;
+    void colorChangeAt(int row, const QColor &color) override;
 
     // A drag step: the planet's new position, as the scene view writes it.
     void updateTextPostion(const QString &tsecs, const QString &x, const QString &y, const QString &z);
@@ -48,9 +49,11 @@ public:
 
 private:
     void textEdit(planetRecord::Key key, bool (*rule)(const QString &), const QString &text);
-    // Puts the edited record of the selected row in place, reloads and
-    // rebuilds the sphere; false when no row is selected.
+    // Puts the edited record of the selected row in place and reloads;
+    // false when no row is selected.
     bool replaceSelected(const std::function<planetRecord(const planetRecord &)> &edit);
+    // The same for the record of `row`; false when the row is not a planet's.
+    bool replaceRow(int row, const std::function<planetRecord(const planetRecord &)> &edit);
     void rebuildSphere(const planetRecord &record);
     void showStatus();
 

@@ -127,7 +127,8 @@ void PlanetEditor::openPlanetCreation()
 {
     if (m_planetAddSheet && m_planetAddSheet->isVisible())
         return; // one creation sheet at a time
-    call(m_links.saveMenuStatus);
+    if (!takeMenuStatus())
+        return;
     m_ui->nameField3->setText(QString());
     m_ui->createButton3->setEnabled(false);
 
@@ -230,7 +231,8 @@ void PlanetEditor::deletPlanet1()
 void PlanetEditor::askFirst(const char *yesKey, const char *noKey, const QString &message, const char *informativeKey,
                             void (PlanetEditor::*completion)(int))
 {
-    call(m_links.saveMenuStatus);
+    if (!takeMenuStatus())
+        return;
     auto *alert = new ui::Alert(m_links.window);
     alert->setObjectName(QStringLiteral("alertSheet"));
     alert->setAlertStyle(ui::Alert::Style::Warning);
@@ -321,6 +323,7 @@ void PlanetEditor::emptySystem(bool confirmed)
         call(m_links.loadMenuStatus);
         validateExport();
     }
+    call(m_links.forgetPackage);
     if (m_links.setTitleLabel)
         m_links.setTitleLabel(m_links.appName);
 }

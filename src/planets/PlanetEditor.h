@@ -24,20 +24,24 @@ class mainWindow;
 namespace planets {
 
 // Everything the editor is wired to. The functions stand for the planet
-// table, the menu status snapshot, the two general options and the title
-// label; any left empty does nothing (an option left empty is off). The
-// label belongs to the main window.
+// table, the menu status snapshot, the two general options, the title
+// label and the package path; any left empty does nothing (an option left
+// empty is off; a snapshot left empty is always granted). The label
+// belongs to the main window.
 struct PlanetEditorLinks {
     QWidget *window = nullptr; // the main window: sheets and alerts hang on it
     PlanetScene *scene = nullptr;
 
     std::function<void()> reloadTable;
-    std::function<int()> selectedRow; // negative: none
-    std::function<void()> saveMenuStatus;
+    std::function<int()> selectedRow;     // negative: none
+    std::function<bool()> saveMenuStatus; // false: another command holds it
     std::function<void()> loadMenuStatus;
     std::function<bool()> deleteWithoutConfirmation;    // generalCheckbox03p
     std::function<bool()> newSystemWithoutConfirmation; // generalCheckbox05p
     std::function<void(const QString &)> setTitleLabel; // titleLabel0
+    // New starts an untitled composition: the package it came from is
+    // forgotten, so the next Save asks where and never overwrites it.
+    std::function<void()> forgetPackage;
     QString appName;
 
     QWidget *statusLabel1 = nullptr;
@@ -119,6 +123,8 @@ private:
                   void (PlanetEditor::*completion)(int));
     void afterAlert(int result, void (PlanetEditor::*work)(bool confirmed));
     void validateExport();
+    // The snapshot for a command about to start; false: the command must not.
+    bool takeMenuStatus() const { return !m_links.saveMenuStatus || m_links.saveMenuStatus(); }
     void call(const std::function<void()> &f) const
     {
         if (f)

@@ -85,15 +85,15 @@ void ExportCommand::FileExport1()
 {
     if (m_sheet)
         return;
-    // 1. The stored format, PNG when there is none (the settings read any
-    //    value outside 0..6 as none).
+    // The snapshot first: an export waiting for its save panel holds it,
+    // and its chosen format must stay as it is.
+    if (m_links.saveMenuStatus && !m_links.saveMenuStatus())
+        return;
+    // The stored format, PNG when there is none (the settings read any
+    // value outside 0..6 as none).
     const int stored = m_links.exportFormat ? m_links.exportFormat() : 0;
     m_formatSelection = stored >= 1 && stored <= 6 ? stored - 1 : 4;
     m_ui1->exportPopup1->setCurrentIndex(m_formatSelection);
-
-    // 2.
-    if (m_links.saveMenuStatus)
-        m_links.saveMenuStatus();
 
     // 3. The include box: off and disabled over the checkerboard.
     const int backdrop = m_links.currentBackground ? m_links.currentBackground() : 0;

@@ -31,7 +31,7 @@ struct ExportLinks {
     std::function<int()> compressionPercent; // 1..100
     std::function<bool()> includeBackgroundByDefault;
     std::function<int()> currentBackground; // the backdrop index, 0..5
-    std::function<void()> saveMenuStatus;
+    std::function<bool()> saveMenuStatus;   // false: another command holds it
     std::function<void()> loadMenuStatus;
     // Hands the chosen path to the progress sheet's entry of the format
     // (1 BMP .. 6 TIFF), which runs the format's job.

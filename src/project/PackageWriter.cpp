@@ -7,11 +7,6 @@
 
 namespace project {
 
-QString stagingFolder(const QString &appFolder)
-{
-    return QDir(appFolder).filePath(QStringLiteral("package"));
-}
-
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
                   bool *moveFailed)
 {
@@ -24,28 +19,26 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     };
     if (target.isEmpty())
         return fail(QStringLiteral("No place to save to was given."));
-    const QString staging = stagingFolder(appFolder);
-    // A staging folder left by a save that never finished goes first.
-    if (files::exists(staging) && !files::removeItem(staging))
-        return fail(QStringLiteral("The folder “%1” left by an earlier save cannot be removed.").arg(staging));
-    if (!files::createFolder(staging))
-        return fail(QStringLiteral("The folder “%1” cannot be created.").arg(staging));
+    QString why;
+    if (!fitsReader(files, &why))
+        return fail(why);
+    files::FolderReplacement replacement(target, appFolder);
+    const QString staging = replacement.stagingFolder();
+    if (staging.isEmpty())
+        return fail(replacement.error());
 
     const struct {
         const QString &name;
         const QByteArray &data;
     } parts[] = {{data1FileName, files.data1}, {data2FileName, files.data2}, {data3FileName, files.data3}};
     for (const auto &part : parts) {
-        QString why;
         if (part.data.isEmpty())
             why = QStringLiteral("its content could not be made");
         else if (files::writeFileAtomically(QDir(staging).filePath(part.name), part.data, &why))
             continue;
-        files::removeItem(staging);
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
-    QString why;
-    if (!files::replaceFolder(staging, target, appFolder, &why)) {
+    if (!replacement.commit(&why)) {
         if (moveFailed)
             *moveFailed = true;
         return fail(why);
@@ -55,6 +48,10 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
 
 void recoverInterruptedSaves(const QString &appFolder)
 {
+    // Where an earlier version staged every save.
+    const QString oldStaging = QDir(appFolder).filePath(QStringLiteral("package"));
+    if (files::isDirectory(oldStaging))
+        files::removeOwnItem(oldStaging);
     files::recoverReplacements(appFolder);
 }
 

@@ -6,15 +6,14 @@
 
 namespace project {
 
-// The staging folder "package" in the application folder.
-QString stagingFolder(const QString &appFolder);
-
-// Writes a package's three files into the staging folder, checking each,
-// and puts the package at `target` in place of whatever was there. The
-// application folder also keeps the note of a replacement under way.
-// On failure `reason` holds the system's text, the target is as it was and
-// the staging folder is gone; `moveFailed` tells whether the files were
-// written and only putting the package in place failed.
+// Writes a package's three files into a staging folder of this save's own
+// beside the target, checking each, and puts the package at `target` (the
+// package a link there points to) in place of whatever was there. The
+// application folder keeps the note of a replacement under way. Files that
+// a reader would refuse (see fitsReader) are not written at all. On failure
+// `reason` holds the system's text, the target is as it was and nothing is
+// left beside it; `moveFailed` tells whether the files were written and only
+// putting the package in place failed.
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
                   bool *moveFailed = nullptr);
 

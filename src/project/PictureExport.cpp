@@ -20,7 +20,7 @@ PictureExport::PictureExport(QWidget *window, const core::SettingsStore &setting
     links.compressionPercent = [&settings] { return settings.compressionPercent(); };
     links.includeBackgroundByDefault = [&settings] { return settings.includeBackgroundByDefault(); };
     links.currentBackground = backdropIndex;
-    links.saveMenuStatus = [&menuStatus] { menuStatus.saveMenuStatus(); };
+    links.saveMenuStatus = [&menuStatus] { return menuStatus.saveMenuStatus(); };
     links.loadMenuStatus = [&menuStatus] { menuStatus.loadMenuStatus(); };
     links.startExport = [&sheet](int code, const QString &path) { ExportJob::startIn(sheet, code, path); };
     m_command = std::make_unique<ExportCommand>(std::move(links));

@@ -12,6 +12,7 @@
 #include "project/ProjectDocument.h"
 #include "shell/MenuStatus.h"
 #include "shell/Menus.h"
+#include "shell/PanelControls.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
 #include "tableView1/PlanetTableView.h"
@@ -58,10 +59,10 @@ QString withPackageExtension(const QString &path)
 
 ProjectCommands::ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
                                  shell::Menus &menus, shell::mainWindowController &mainWindow,
-                                 tableview::PlanetTableView &table, const core::SettingsStore &settings,
-                                 QString appName, QObject *parent)
+                                 tableview::PlanetTableView &table, shell::PanelControls &panel,
+                                 const core::SettingsStore &settings, QString appName, QObject *parent)
     : QObject(parent), m_document(document), m_progress(progress), m_menuStatus(menuStatus), m_menus(menus),
-      m_mainWindow(mainWindow), m_table(table), m_settings(settings), m_appName(std::move(appName))
+      m_mainWindow(mainWindow), m_table(table), m_panel(panel), m_settings(settings), m_appName(std::move(appName))
 {
     m_progress.setJob(ProgressSheet::Entry::Save, [this](const QString &path) { saveProject3(path); });
     m_progress.setJob(ProgressSheet::Entry::SaveAs, [this](const QString &path) { saveAsProject3(path); });
@@ -97,7 +98,8 @@ void ProjectCommands::saveProject1()
 
 void ProjectCommands::saveAsProject1()
 {
-    m_menuStatus.saveMenuStatus();
+    if (!m_menuStatus.saveMenuStatus())
+        return;
     runSavePanel(m_settings.exportFolder(), text("saveDocumentFile"));
 }
 
@@ -180,7 +182,8 @@ void ProjectCommands::saveAsProject3(const QString &path)
 
 void ProjectCommands::openProject1()
 {
-    m_menuStatus.saveMenuStatus();
+    if (!m_menuStatus.saveMenuStatus())
+        return;
     ui::FileDialogRequest request = packagePanel(ui::FileDialogRequest::Mode::OpenFile, text("openDocTitle", m_appName),
                                                  text("openDocMessage", m_appName), m_settings.openFolder());
     request.notPackageText = [appName = m_appName](const QString &name) {
@@ -207,12 +210,14 @@ void ProjectCommands::openProject3(const QString &path)
         return;
     }
     m_document.apply(*package);
-    // The table counts its rows again, which settles export readiness too.
     m_table.reloadData();
     m_menuStatus.loadMenuStatus();
     m_document.setProjectpath(path);
     enableSave();
     setTitleLabel(path);
+    // After the restore, which gives Export the state it had before the
+    // package: export follows the planets read.
+    m_panel.validateExport();
     m_progress.whenClosed([this] { emit commandFinished(true); });
 }
 

@@ -13,6 +13,7 @@ class SettingsStore;
 namespace shell {
 class MenuStatus;
 class Menus;
+class PanelControls;
 class mainWindowController;
 } // namespace shell
 
@@ -32,7 +33,8 @@ class ProjectCommands : public QObject {
 public:
     ProjectCommands(ProjectDocument &document, ProgressSheet &progress, shell::MenuStatus &menuStatus,
                     shell::Menus &menus, shell::mainWindowController &mainWindow, tableview::PlanetTableView &table,
-                    const core::SettingsStore &settings, QString appName, QObject *parent = nullptr);
+                    shell::PanelControls &panel, const core::SettingsStore &settings, QString appName,
+                    QObject *parent = nullptr);
 
     // The File menu's commands.
     void saveProject1();
@@ -47,7 +49,7 @@ public:
     // Puts back a package that a save cut short had set aside (at start-up).
     void recoverInterruptedSaves();
 
-    // The application folder: staging folder and the note of a save under way.
+    // The application folder: it keeps the note of a save under way.
     QString appFolder() const;
 
 signals:
@@ -70,6 +72,7 @@ private:
     shell::Menus &m_menus;
     shell::mainWindowController &m_mainWindow;
     tableview::PlanetTableView &m_table;
+    shell::PanelControls &m_panel;
     const core::SettingsStore &m_settings;
     QString m_appName;
 };

@@ -23,8 +23,9 @@ const QString kPlanetPrefix = QStringLiteral("planet");
 constexpr double kTwoPi = 6.283185307179586;
 // Gradient textures beyond this side are painted at this side.
 constexpr int kMaxStyleSide = 4096;
-// Style textures kept for reuse (they are small next to the surfaces).
-constexpr int kStyleCacheLimit = 64;
+// Style columns up to this many rows are painted at the planet's own side;
+// beyond it the difference a power of two makes stays below a level.
+constexpr int kExactStyleRows = 256;
 
 double textValue(const QString &text)
 {
@@ -114,9 +115,10 @@ Node::Ptr sceneView::buildPlanetNode(const QString &tsecs, const image::RGBColor
         if (styleIndex < 1) {
             material->diffuse = scene3d::Contents::color(color);
         } else {
+            // The column stands for a square of its height.
             const QImage gradient = styleTexture(styleIndex, kTwoPi * r);
             if (!gradient.isNull())
-                material->diffuse = scene3d::Contents::image(gradient);
+                material->diffuse = scene3d::Contents::image(gradient, QSize(gradient.height(), gradient.height()));
         }
         const QImage surface = surfaceImage(surfaceIndex);
         if (!surface.isNull())
@@ -177,20 +179,25 @@ QImage sceneView::styleTexture(qint64 styleIndex, double side)
     // A side that is not finite or below one pixel gives no texture.
     if (!std::isfinite(side) || side < 1.0)
         return {};
+    // A style's gradient runs from top to bottom: every row is one colour,
+    // so one column holds the whole picture, and texture coordinates
+    // stretch it over the sphere. Short columns keep the planet's own side
+    // (their rows show); longer ones are rounded up to a power of two, so
+    // that planets of every radius share a few hundred columns per style, a
+    // few kilobytes each, where a square of each planet's own side took up
+    // to 64 MiB.
     const double capped = std::min(side, double(kMaxStyleSide));
-    const StyleKey key{styleIndex, capped};
+    int rows = int(capped);
+    if (rows > kExactStyleRows) {
+        rows = kExactStyleRows;
+        while (rows < capped)
+            rows *= 2;
+    }
+    const StyleKey key{styleIndex, rows};
     auto it = m_styleTextures.constFind(key);
     if (it != m_styleTextures.constEnd())
         return *it;
-    QImage img = gradients::makeStyleImage(styleIndex, QSizeF(capped, capped), 270.0).bitmap();
-    if (m_styleTextures.size() >= kStyleCacheLimit) {
-        // Only textures no planet shows any more go: one a planet still
-        // shows costs nothing more here, and dropping it would give the next
-        // planet of that style a copy of its own (ten thousand planets over
-        // all the styles took most of a gigabyte that way).
-        for (auto i = m_styleTextures.begin(); i != m_styleTextures.end();)
-            i = i->isDetached() ? m_styleTextures.erase(i) : std::next(i);
-    }
+    QImage img = gradients::makeStyleImage(styleIndex, QSizeF(1, rows), 270.0).bitmap();
     m_styleTextures.insert(key, img);
     return img;
 }

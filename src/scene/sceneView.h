@@ -101,13 +101,13 @@ private:
 
     // One image object per surface, so its texture is uploaded once.
     QHash<qint64, QImage> m_surfaceImages;
-    // Recent style textures by (style, side in points).
+    // Style textures by (style, rows): at most 13 sides of 85 styles.
     struct StyleKey {
         qint64 style;
-        double side;
+        int rows;
         friend bool operator==(const StyleKey &, const StyleKey &) = default;
     };
-    friend size_t qHash(const StyleKey &k, size_t seed) { return qHashMulti(seed, k.style, k.side); }
+    friend size_t qHash(const StyleKey &k, size_t seed) { return qHashMulti(seed, k.style, k.rows); }
     QHash<StyleKey, QImage> m_styleTextures;
 };
 

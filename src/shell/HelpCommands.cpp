@@ -32,8 +32,8 @@ void HelpCommands::supportHelp()
 
 void HelpCommands::ask(const char *messageKey, void (HelpCommands::*completion)(int))
 {
-    if (m_links.saveMenuStatus)
-        m_links.saveMenuStatus();
+    if (m_links.saveMenuStatus && !m_links.saveMenuStatus())
+        return;
     auto *alert = new ui::Alert(m_links.window);
     alert->setAlertStyle(ui::Alert::Style::Warning);
     alert->addButtonWithTitle(bundle::localizedString(QStringLiteral("yes")));

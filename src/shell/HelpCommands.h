@@ -16,7 +16,7 @@ class HelpCommands {
 public:
     struct Links {
         QWidget *window = nullptr;
-        std::function<void()> saveMenuStatus;
+        std::function<bool()> saveMenuStatus; // false: another command holds it
         std::function<void()> loadMenuStatus;
         // Opens an address in the user's browser; ui::openInBrowser unless
         // a test puts its own.

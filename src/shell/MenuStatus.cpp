@@ -20,8 +20,10 @@ MenuStatus::MenuStatus(const Menus &m)
 {
 }
 
-void MenuStatus::saveMenuStatus()
+bool MenuStatus::saveMenuStatus()
 {
+    if (waiting())
+        return false;
     QStringList states;
     states.reserve(slotCount);
     // A missing item reads as disabled.
@@ -31,6 +33,7 @@ void MenuStatus::saveMenuStatus()
     for (const QPointer<QAction> &item : m_slots)
         if (item)
             item->setEnabled(false);
+    return true;
 }
 
 void MenuStatus::loadMenuStatus()

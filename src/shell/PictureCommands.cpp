@@ -50,8 +50,8 @@ const QStringList &PictureCommands::pictureTypes()
 
 void PictureCommands::openFile1()
 {
-    if (m_links.saveMenuStatus)
-        m_links.saveMenuStatus();
+    if (m_links.saveMenuStatus && !m_links.saveMenuStatus())
+        return;
     const QString openFolder = m_links.openFolder ? m_links.openFolder() : QString();
     ui::FileDialogRequest request;
     request.mode = ui::FileDialogRequest::Mode::OpenFile;

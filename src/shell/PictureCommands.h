@@ -18,7 +18,7 @@ public:
     struct Links {
         QWidget *window = nullptr;
         QString appName;
-        std::function<void()> saveMenuStatus;
+        std::function<bool()> saveMenuStatus; // false: another command holds it
         std::function<void()> loadMenuStatus;
         std::function<QString()> openFolder; // the openFolder preference
         // The picture as the export reads it; null when there is none.

@@ -56,7 +56,8 @@ void PreferencesSheet::openPreferences()
 {
     if (m_isPreferencesOpen)
         return;
-    m_menus.saveMenuStatus();
+    if (m_menus.saveMenuStatus && !m_menus.saveMenuStatus())
+        return;
 
     // Every control again from the store, so that what an earlier Close left
     // unsaved is replaced by the stored values.

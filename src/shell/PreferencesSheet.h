@@ -37,7 +37,7 @@ public:
     // The menu status snapshot is taken and restored through the two calls,
     // since the launch makes the snapshot's owner anew.
     struct MenuSnapshot {
-        std::function<void()> saveMenuStatus;
+        std::function<bool()> saveMenuStatus; // false: another command holds it
         std::function<void()> loadMenuStatus;
     };
 

@@ -13,12 +13,20 @@
 
 namespace tableview {
 
+namespace {
+PlanetTableView *tableFor(const QWidget *control)
+{
+    for (QWidget *w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *table = qobject_cast<PlanetTableView *>(w))
+            return table;
+    return nullptr;
+}
+} // namespace
+
 PlanetCellHandlers *cellHandlersFor(const QWidget *control)
 {
-    for (const QWidget *w = control; w; w = w->parentWidget())
-        if (auto *table = qobject_cast<const PlanetTableView *>(w))
-            return table->handlers();
-    return nullptr;
+    const PlanetTableView *table = tableFor(control);
+    return table ? table->handlers() : nullptr;
 }
 
 // ---- text fields ----------------------------------------------------------------
@@ -138,6 +146,11 @@ void colorWell1_09::paintEvent(QPaintEvent *)
 
 void colorWell1_09::openPanel()
 {
+    PlanetTableView *table = tableFor(this);
+    if (table && table->controlsRow() >= 0) {
+        table->openColorPanel(table->controlsRow(), this, m_color);
+        return;
+    }
     QPointer<colorWell1_09> self(this);
     controls::open(this, m_color, [self](const QColor &c) {
         if (self)
@@ -147,13 +160,21 @@ void colorWell1_09::openPanel()
 
 QColorDialog *colorWell1_09::colorPanel() const
 {
-    return controls::owner() == this ? controls::dialog() : nullptr;
+    const PlanetTableView *table = tableFor(this);
+    const bool mine =
+        table ? table->controlsRow() >= 0 && table->colorPanelRow() == table->controlsRow() : controls::owner() == this;
+    return mine ? controls::dialog() : nullptr;
+}
+
+void colorWell1_09::showChosenColor(const QColor &color)
+{
+    m_color = color;
+    update();
 }
 
 void colorWell1_09::userChangedColor(const QColor &color)
 {
-    m_color = color;
-    update();
+    showChosenColor(color);
     if (PlanetCellHandlers *h = cellHandlersFor(this))
         h->colorChange1_09(color);
 }

@@ -79,14 +79,18 @@ protected:
 };
 
 // The colour cell: shows the planet's colour; a click opens a colour dialog
-// whose every change is sent to the handler, as it happens.
+// whose every change is sent to the handler, as it happens. In a planet
+// table the dialog edits the planet of the well's row, also once the row's
+// controls have moved on (see PlanetTableView::openColorPanel).
 class colorWell1_09 : public QAbstractButton {
     Q_OBJECT
 public:
     explicit colorWell1_09(QWidget *parent = nullptr);
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
-    // The shared colour dialog while it serves this well, else null.
+    // Shows a colour the user is choosing in the dialog, sending nothing.
+    void showChosenColor(const QColor &color);
+    // The shared colour dialog while it serves this well's planet, else null.
     QColorDialog *colorPanel() const;
     QSize sizeHint() const override;
     static void drawWell(QPainter &painter, const QRectF &cell, const QColor &color, bool enabled);

@@ -19,6 +19,9 @@ public:
     virtual void textChange1_07(const QString &text) = 0; // z
     virtual void textChange1_08(const QString &text) = 0; // radius
     virtual void colorChange1_09(const QColor &color) = 0;
+    // The colour dialog's changes, for the planet it was opened for, which
+    // need not be the selected one.
+    virtual void colorChangeAt(int row, const QColor &color) = 0;
 };
 
 } // namespace tableview

@@ -1,6 +1,9 @@
 #include "tableView1/PlanetTableView.h"
 
+#include "platform/controls/ColorPanel.h"
 #include "shell/PanelControls.h"
+#include "tableView1/CellControls.h"
+#include "tableView1/PlanetCellHandlers.h"
 #include "tableView1/PlanetTableModel.h"
 
 #include <QAbstractButton>
@@ -209,6 +212,49 @@ QWidget *PlanetTableView::controlAt(int row, int column) const
     if (!m_controls.isValid() || row != m_controls.row())
         return nullptr;
     return indexWidget(m_model->index(row, column));
+}
+
+void PlanetTableView::openColorPanel(int row, QWidget *well, const QColor &start)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    // One target per opening; the one before goes once the dialog has
+    // moved on from it.
+    const QPointer<QObject> previous = m_colorTarget;
+    auto *target = new QObject(this);
+    m_colorTarget = target;
+    m_colorRow = m_model->index(row, 0);
+    // The planet left the list (deleted, or the list loaded anew): the
+    // dialog has nothing left to edit.
+    const auto planetGone = [this, target] {
+        if (m_colorTarget == target && !m_colorRow.isValid()) {
+            controls::release(target);
+            target->deleteLater();
+        }
+    };
+    connect(m_model.get(), &QAbstractItemModel::rowsRemoved, target, planetGone);
+    connect(m_model.get(), &QAbstractItemModel::modelReset, target, planetGone);
+    const QPointer<QObject> bound(target);
+    controls::open(
+        well, start,
+        [this, bound](const QColor &color) {
+            if (!bound || bound != m_colorTarget || !m_colorRow.isValid())
+                return;
+            const int planet = m_colorRow.row();
+            if (auto *live = qobject_cast<colorWell1_09 *>(controlAt(planet, ColorColumn)))
+                live->showChosenColor(color);
+            if (m_handlers)
+                m_handlers->colorChangeAt(planet, color);
+        },
+        target);
+    delete previous.data();
+}
+
+int PlanetTableView::colorPanelRow() const
+{
+    if (!m_colorTarget || controls::owner() != m_colorTarget || !m_colorRow.isValid())
+        return -1;
+    return m_colorRow.row();
 }
 
 void PlanetTableView::mousePressEvent(QMouseEvent *event)

@@ -77,6 +77,16 @@ public:
     void deselectAll();
     // The live control of a cell of the selected row; null elsewhere.
     QWidget *controlAt(int row, int column) const;
+    // The row whose live controls are open, or -1.
+    int controlsRow() const { return m_controls.isValid() ? m_controls.row() : -1; }
+
+    // Opens the colour dialog from the well of `row`, starting at `start`.
+    // The dialog is bound to that planet, not to the well: its changes
+    // reach the planet's record and sphere whether or not its row is still
+    // selected, and it closes when the planet leaves the list.
+    void openColorPanel(int row, QWidget *well, const QColor &start);
+    // The row of the planet the colour dialog edits, or -1.
+    int colorPanelRow() const;
 
     // Follows a change of the selection: the controls move to the new row,
     // and the deletion controls follow.
@@ -102,6 +112,10 @@ private:
     shell::PanelControls *m_panel = nullptr;
     QPersistentModelIndex m_controls;   // column 0 of the row whose controls are open
     QPointer<QWidget> m_pressedControl; // a button under the press that opened its row
+    // What the colour dialog edits: the planet's row, followed as rows
+    // come and go before it.
+    QPointer<QObject> m_colorTarget;
+    QPersistentModelIndex m_colorRow;
 };
 
 } // namespace tableview

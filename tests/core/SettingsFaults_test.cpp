@@ -23,8 +23,10 @@
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using core::SettingsProblem;
+using settingsdb::exec;
 using settingsdb::query;
 using settingsdb::readAll;
 using settingsdb::writeAll;
@@ -97,6 +99,43 @@ TEST_F(SettingsFixture, AnEmptyFileAnotherProgramIsFillingIsLeftToIt)
     startUp();
     EXPECT_EQ(query(path(0), "SELECT count(*) FROM sqlite_master WHERE name='Windows'")[0][0], "0");
     EXPECT_EQ(query(path(1), "SELECT count(*) FROM Preferences")[0][0], "99");
+}
+
+TEST_F(SettingsFixture, AStartWithEveryFileLockedGoesOnWithTheDefaultsAndTellsOfTheFirst)
+{
+    startUp();
+    // Another program holds all three files for the whole next start-up.
+    exec(path(1), "UPDATE Preferences SET value='40' WHERE field='Value04'");
+    std::vector<sqlite3 *> holders;
+    for (int file = 0; file < 3; ++file) {
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path(file)).constData(), &other), SQLITE_OK);
+        holders.push_back(other);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    restart();
+    startUp();
+    EXPECT_FALSE(store->populateDB0());
+    EXPECT_FALSE(store->saveData1("70", "Value04"));
+    EXPECT_EQ(store->windowArray, QStringList(12, "0"));
+    EXPECT_EQ(store->checkboxArray, QStringList(24, "0"));
+    EXPECT_EQ(store->compressionPercent(), 85);
+    ASSERT_TRUE(store->problem());
+    EXPECT_EQ(store->problem()->kind, SettingsProblem::Kind::Locked);
+    // The first file the start-up reads is General's.
+    EXPECT_EQ(store->problem()->path.toStdString(), path(2).toStdString());
+    EXPECT_EQ(core::SettingsNotice::informativeText(*store->problem()).toStdString(),
+              QString("“%1” is locked by another program. Changes to the settings last only until you quit.")
+                  .arg(path(2))
+                  .toStdString());
+
+    // Once the other program lets go, the files answer again.
+    for (sqlite3 *other : holders) {
+        EXPECT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    EXPECT_TRUE(store->saveData1("70", "Value04"));
+    EXPECT_EQ(query(path(1), "SELECT value FROM Preferences WHERE field='Value04'")[0][0], "70");
 }
 
 TEST_F(SettingsFixture, ConcurrentFirstStartsFillEachFileExactlyOnce)

@@ -79,6 +79,11 @@ write("scenesettings", "doctype-subset.xml",
       b'<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist [ <!ENTITY e "x">' + b"</a>" * 8 + b"]>\n"
       b'<plist version="1.0"><array>' + b"<array>" * 4 + b"<string>&e;</string>" + b"</array>" * 4
       + b"</array></plist>\n")
+# Quoted values holding ">" and a comment opening, which hide nesting from a
+# scan that does not read quotes as the XML library does.
+write("scenesettings", "quoted-values.xml",
+      b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><array a="><!--">' + b"<array>" * 8
+      + b'<?x "?></array>"?><array z="-->">' + b"</array>" * 9 + b"</array></plist>\n")
 write("scenesettings", "unclosed.xml", plistlib.dumps(settings, fmt=plistlib.FMT_XML).replace(b"</plist>", b""))
 write("scenesettings", "shared-text-binary", plistlib.dumps(["A" * 300] * 40, fmt=plistlib.FMT_BINARY))
 write("archive", "data1-shared-text",

@@ -1,5 +1,8 @@
 #include "tableView1/TableRig.h"
 
+#include "platform/controls/ColorPanel.h"
+
+#include <QColorDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,6 +38,19 @@ void send(planets::CellEditHandlers &h, int column, const QString &text)
     default:
         FAIL() << "not a text column";
     }
+}
+
+// The colour dialog of planet 1001, opened from its well in row 1; null
+// when it did not open.
+QColorDialog *openColourDialogOfRow1(TableRig &t)
+{
+    t.window.show();
+    t.table->selectRowIndexes(1);
+    auto *well = t.control<tableview::colorWell1_09>(1, Col::ColorColumn);
+    if (!well)
+        return nullptr;
+    QTest::mouseClick(well, Qt::LeftButton);
+    return controls::dialog();
 }
 
 } // namespace
@@ -203,6 +219,102 @@ TEST(CellEdit, ControlsInTheTableReachTheHandlers)
     QTest::mouseClick(t.control<tableview::checkButton1_02>(0, Col::StateColumn), Qt::LeftButton);
     EXPECT_EQ(t.planets[0].state(), QStringLiteral("0"));
     EXPECT_FALSE(t.exportButton1.isEnabled());
+}
+
+// The colour dialog opened from a planet's well stays bound to that planet
+// when its row loses the selection (its well is gone then): each change
+// and Cancel reach that planet's record and sphere, and no other's.
+TEST(CellEdit, TheColourDialogEditsThePlanetItWasOpenedFor)
+{
+    const QColor green(0, 255, 0);
+    const struct {
+        const char *what;
+        std::function<void(TableRig &)> away; // takes the selection from planet 1001
+        int rowAfter;                         // where 1001 stands then
+    } cases[] = {
+        {"another row selected", [](TableRig &t) { t.table->selectRowIndexes(2); }, 1},
+        {"another planet picked", [](TableRig &t) { t.handlers.hitText1Selected(QStringLiteral("1000")); }, 1},
+        {"a click beside every planet", [](TableRig &t) { t.handlers.hitText1Selected(QStringLiteral("0")); }, 1},
+        {"another planet dragged",
+         [](TableRig &t) {
+             t.handlers.updateTextPostion(QStringLiteral("1002"), QStringLiteral("5"), QStringLiteral("6"),
+                                          QStringLiteral("7"));
+         },
+         1},
+        {"the planet above deleted",
+         [](TableRig &t) {
+             t.table->selectRowIndexes(2);
+             t.planets.removeAt(0);
+             t.table->reloadData();
+         },
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TableRig t(3);
+        QColorDialog *panel = openColourDialogOfRow1(t);
+        ASSERT_TRUE(panel);
+        const planets::PlanetRecords before = t.planets.records();
+
+        c.away(t);
+        ASSERT_NE(t.table->selectedRow(), c.rowAfter);
+        ASSERT_EQ(t.planets[c.rowAfter].tsecs(), QStringLiteral("1001"));
+        ASSERT_EQ(controls::dialog(), panel) << "the dialog closed";
+        t.scene.log.clear();
+        panel->setCurrentColor(green);
+        EXPECT_EQ(t.planets[c.rowAfter].color(), image::RGBColor::fromQColor(green));
+        EXPECT_EQ(t.scene.log, QStringList{"update 1001 #00ff00 0 0 0 0 0 24"});
+        for (int row = 0; row < t.planets.size(); ++row)
+            if (row != c.rowAfter)
+                EXPECT_EQ(t.planets[row].color(), rig::planet(QStringLiteral("1000")).color()) << row;
+
+        // Cancel gives the same planet its first colour back.
+        panel->reject();
+        EXPECT_EQ(t.planets[c.rowAfter].color(), before[1].color());
+        EXPECT_EQ(t.scene.log.value(1), "update 1001 #0000ff 0 0 0 0 0 24");
+        EXPECT_FALSE(controls::dialog());
+    }
+}
+
+// When the planet the dialog edits leaves the list, the dialog closes and
+// sends nothing more.
+TEST(CellEdit, TheColourDialogClosesWhenItsPlanetGoes)
+{
+    const struct {
+        const char *what;
+        std::function<void(TableRig &)> removal;
+    } cases[] = {
+        {"deleted while another row is selected",
+         [](TableRig &t) {
+             t.table->selectRowIndexes(0);
+             t.planets.removeAt(1);
+             t.table->reloadData();
+         }},
+        {"deleted while its row is selected",
+         [](TableRig &t) {
+             t.planets.removeAt(1);
+             t.table->reloadData();
+         }},
+        {"a new system", [](TableRig &t) { t.planets.clear(); }},
+        {"another list loaded", [](TableRig &t) { t.planets.reset({rig::planet(QStringLiteral("7"))}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TableRig t(3);
+        const QPointer<QColorDialog> panel = openColourDialogOfRow1(t);
+        ASSERT_TRUE(panel);
+
+        c.removal(t);
+        EXPECT_FALSE(controls::dialog());
+        const planets::PlanetRecords left = t.planets.records();
+        t.scene.log.clear();
+        if (panel) {
+            panel->setCurrentColor(Qt::red);
+            panel->reject();
+        }
+        EXPECT_EQ(t.planets.records(), left);
+        EXPECT_TRUE(t.scene.log.isEmpty()) << t.scene.log.join(", ").toStdString();
+    }
 }
 
 TEST(SceneCallbacks, DragRewritesThePositionAndSelectsTheRow)

@@ -25,7 +25,10 @@ EditorRig::EditorRig(planets::PlanetScene *realScene)
     links.scene = realScene ? realScene : &scene;
     links.reloadTable = [this] { log << "reload"; };
     links.selectedRow = [this] { return selected; };
-    links.saveMenuStatus = [this] { log << "save"; };
+    links.saveMenuStatus = [this] {
+        log << "save";
+        return true;
+    };
     // A restore puts Export back as the snapshot held it: here always at
     // odds with the list, so that only a check after it can set it right.
     links.loadMenuStatus = [this] {

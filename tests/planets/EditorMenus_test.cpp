@@ -9,9 +9,15 @@
 #include "tableView1/PlanetTableView.h"
 
 #include "platform/ui/Alert.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Sheet.h"
+#include "project/ExportCommand.h"
+#include "shell/mainWindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -155,6 +161,59 @@ TEST(EditorMenus, DeleteAsksFirstThenRemovesTheSelectedRowsPlanet)
     EXPECT_TRUE(d.sceneview()->scene().rootNode()->childrenNamed("planet" + id).empty());
     EXPECT_TRUE(d.menuArray().isEmpty());
     EXPECT_TRUE(d.menus().fileNew->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Between the format sheet and the save panel that follows it, the main
+// window takes clicks while the export holds the menu snapshot. A command
+// started there is refused: the export's snapshot stays the one waiting,
+// and when the panel is cancelled every item comes back as it was.
+TEST(EditorMenus, ACommandStartedWhileTheExportWaitsForItsPanelIsRefused)
+{
+    const struct {
+        const char *what;
+        QPushButton *shell::mainWindow::*button;
+    } takers[] = {
+        {"New Planet", &shell::mainWindow::createPlanetButton1},
+        {"Delete, which asks first", &shell::mainWindow::deletePlanetButton1},
+        {"Export", &shell::mainWindow::exportButton1},
+    };
+    for (const auto &taker : takers) {
+        SCOPED_TRACE(taker.what);
+        ui::ScriptedFileDialogs panels;
+        core::AppDelegate d;
+        d.start({});
+        planets::PlanetEditor &editor = d.planetEditor();
+        d.menus().planetCreate->trigger();
+        QTest::keyClicks(editor.nameField3(), "Mars");
+        QTest::keyClick(editor.nameField3(), Qt::Key_Return);
+        d.tableView1()->selectRowIndexes(0);
+        const QStringList before = enabledStates(d);
+        ASSERT_EQ(before[8], "1"); // Export
+
+        panels.cancel();
+        d.menus().fileExport->trigger();
+        ui::Alert *formats = d.exportCommand().formatSheet();
+        ASSERT_NE(formats, nullptr);
+        formats->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        ASSERT_TRUE(panels.requests.isEmpty()) << "the panel came at once: no gap to test";
+
+        (d.mainWindowView()->*taker.button)->click();
+        EXPECT_EQ(ui::attachedSheet(d.window()), nullptr) << "a second command started";
+        EXPECT_FALSE(editor.planetAddSheet() && editor.planetAddSheet()->isVisible());
+        EXPECT_EQ(d.menuArray(), before) << "the waiting snapshot was replaced";
+
+        QDeadlineTimer deadline(5000);
+        while (panels.requests.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(panels.requests.isEmpty()) << "the save panel never came";
+        EXPECT_EQ(enabledStates(d), before);
+        EXPECT_TRUE(d.menuArray().isEmpty());
+        EXPECT_EQ(editor.planetArray().size(), 1);
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "platform/files/Files.h"
+#include "support/FileSystems.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -6,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +88,49 @@ TEST(Files, AtomicWriteAndStandardFolders)
     EXPECT_FALSE(files::writeFileAtomically(testenv::scratch() + "/no/such/dir/f", "x"));
     EXPECT_EQ(files::applicationSupportFolder(), testenv::home() + "/.local/share");
     EXPECT_EQ(files::documentsFolder(), testenv::home() + "/Documents");
+}
+
+// What a write onto a full disk reports is the system's reason, and the
+// file there stays as it was; a link is written through and stays a link;
+// a replaced file keeps its mode.
+TEST(Files, AtomicWriteSaysWhyAndKeepsWhatWasThere)
+{
+    const QString dir = testenv::scratch();
+    const QString path = dir + "/kept.bin";
+    writeFile(path, "old");
+    ::chmod(QFile::encodeName(path).constData(), 0640);
+    ASSERT_TRUE(QFile::link("kept.bin", dir + "/link.bin"));
+    QString error;
+    ASSERT_TRUE(files::writeFileAtomically(dir + "/link.bin", "new", &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dir + "/link.bin").isSymLink());
+    EXPECT_EQ(readAll(path), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(files::writeFileAtomically(dir, "x", &error));
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
+
+    filesystems::FullDisk disk(dir + "/full");
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    writeFile(disk.path + "/kept.bin", "old");
+    // Full to the last byte, and with a little room left that a larger file
+    // overruns half-way through.
+    const struct {
+        off_t left;
+        qsizetype size;
+    } table[] = {{0, 1}, {0, 5000}, {0, 1 << 20}, {8192, 100000}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(testing::Message() << row.left << " left, " << row.size << " written");
+        files::removeItem(disk.path + "/filler");
+        disk.fill(row.left);
+        error.clear();
+        EXPECT_FALSE(files::writeFileAtomically(disk.path + "/kept.bin", QByteArray(row.size, 'n'), &error));
+        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        EXPECT_EQ(readAll(disk.path + "/kept.bin"), "old");
+        EXPECT_EQ(QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"filler", "kept.bin"}));
+    }
 }
 
 TEST(Files, PathRules)

@@ -30,6 +30,18 @@ struct Faults : filetrees::ScopedFaults {
 
 } // namespace
 
+// Fills a replacement's staging folder and commits it.
+bool replace(const QString &target, const QString &journal, const Tree &tree, QString *error)
+{
+    files::FolderReplacement r(target, journal);
+    if (r.stagingFolder().isEmpty()) {
+        *error = r.error();
+        return false;
+    }
+    makeTree(r.stagingFolder(), tree);
+    return r.commit(error);
+}
+
 // With the exchange and without it, onto nothing and onto an old package:
 // the target ends as the new package alone, with nothing left beside it.
 TEST(FolderReplace, PutsTheNewFolderInPlaceOfTheOldWhole)
@@ -40,13 +52,13 @@ TEST(FolderReplace, PutsTheNewFolderInPlaceOfTheOldWhole)
             Faults faults;
             files::setExchangeDisabled(!exchange);
             const QString dir = QTemporaryDir(testenv::scratch() + "/r-XXXXXX").path();
+            QDir().mkpath(dir);
             const QString journal = dir + "/journal";
             const QString target = dir + "/orbit.qdx";
             if (hadOld)
                 makeTree(target, oldPackage);
-            makeTree(dir + "/staging", newPackage);
             QString error;
-            ASSERT_TRUE(files::replaceFolder(dir + "/staging", target, journal, &error)) << error.toStdString();
+            ASSERT_TRUE(replace(target, journal, newPackage, &error)) << error.toStdString();
             EXPECT_EQ(readTree(target), newPackage);
             EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
             EXPECT_EQ(others(journal, {}), QStringList());
@@ -54,7 +66,7 @@ TEST(FolderReplace, PutsTheNewFolderInPlaceOfTheOldWhole)
 }
 
 // A step that fails leaves the old package byte for byte, nothing beside
-// it, the staged folder gone and the system's reason in the error.
+// it, no journal entry and the system's reason in the error.
 TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
 {
     const struct {
@@ -62,90 +74,69 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
         bool exchange;
         int err;
     } table[] = {
-        {files::Step::MoveBeside, true, EACCES}, {files::Step::Exchange, true, EIO},
-        {files::Step::SetAside, false, EROFS},   {files::Step::MoveIn, false, ENOSPC},
-        {files::Step::CopyFile, true, ENOSPC}, // on the copy from another file system
+        {files::Step::Stage, true, EACCES},
+        {files::Step::Exchange, true, EIO},
+        {files::Step::SetAside, false, EROFS},
+        {files::Step::MoveIn, false, ENOSPC},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(int(row.step));
         Faults faults;
         files::setExchangeDisabled(!row.exchange);
-        faults.f.atStep = [&](files::Step s, const QString &) {
-            if (row.step == files::Step::CopyFile && s == files::Step::MoveBeside)
-                return EXDEV;
-            return s == row.step ? row.err : 0;
-        };
+        faults.f.atStep = [&](files::Step s, const QString &) { return s == row.step ? row.err : 0; };
         const QString dir = QTemporaryDir(testenv::scratch() + "/f-XXXXXX").path();
         const QString target = dir + "/orbit.qdx";
         makeTree(target, oldPackage);
-        makeTree(dir + "/staging", newPackage);
         QString error;
-        EXPECT_FALSE(files::replaceFolder(dir + "/staging", target, dir + "/journal", &error));
-        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(row.err)));
+        EXPECT_FALSE(replace(target, dir + "/journal", newPackage, &error));
+        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(row.err)))) << error.toStdString();
         EXPECT_EQ(readTree(target), oldPackage);
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
         EXPECT_EQ(others(dir + "/journal", {}), QStringList());
     }
 }
 
-// Staged on one file system, saved onto another (a tmpfs): the new package
-// is copied beside the target, then swapped in.
-TEST(FolderReplace, CopiesAcrossFileSystems)
-{
-    struct stat home, shm;
-    if (::stat(QFile::encodeName(testenv::scratch()).constData(), &home) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-        home.st_dev == shm.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm";
-    QTemporaryDir other("/dev/shm/orrery-test-XXXXXX");
-    ASSERT_TRUE(other.isValid());
-    const QString target = other.path() + "/orbit.qdx";
-    makeTree(target, oldPackage);
-    const QString staging = testenv::scratch() + "/staging";
-    makeTree(staging, newPackage);
-    QString error;
-    ASSERT_TRUE(files::replaceFolder(staging, target, testenv::scratch() + "/journal", &error)) << error.toStdString();
-    EXPECT_EQ(readTree(target), newPackage);
-    EXPECT_FALSE(files::exists(staging));
-    EXPECT_EQ(others(other.path(), {"orbit.qdx"}), QStringList());
-}
-
 // What a replacement cut short left is sorted out by the next start (the
-// journal) or the next save of that target.
+// journal) or the next save of that target, in this version's names and an
+// earlier one's; names of other targets are left alone.
 TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
 {
     const QString dir = QTemporaryDir(testenv::scratch() + "/c-XXXXXX").path();
     const QString journal = dir + "/journal";
-
-    // Cut between setting the old one aside and moving the new one in.
-    const QString a = dir + "/a.qdx";
-    makeTree(a, oldPackage);
-    ASSERT_TRUE(QDir().rename(a, files::setAsidePath(a)));
-    makeTree(files::stagedBesidePath(a), newPackage);
-    QDir().mkpath(journal);
-    {
-        QFile note(journal + "/Replacing-1");
+    auto noteIn = [&](const QString &entry, const QByteArray &path) {
+        QDir().mkpath(journal);
+        QFile note(journal + "/" + entry);
         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
-        note.write(a.toUtf8());
+        note.write(path);
+    };
+
+    // Cut between setting the old one aside and moving the new one in, in
+    // both layouts.
+    for (const QString &name : {QStringLiteral("a.qdx"), QStringLiteral("e.qdx")}) {
+        const bool earlier = name == "e.qdx";
+        const QString path = dir + "/" + name;
+        makeTree(dir + "/." + name + (earlier ? ".orrery-old" : ".orrery-old-Xy12Zw"), oldPackage);
+        makeTree(dir + "/." + name + (earlier ? ".orrery-new" : ".orrery-new-Ab34Cd"), newPackage);
+        noteIn(earlier ? "Replacing-0123456789abcdef" : "Replacing-Qw12Er", path.toUtf8());
     }
     // Cut after the swap, before the old one went.
     const QString b = dir + "/b.qdx";
     makeTree(b, newPackage);
-    makeTree(files::setAsidePath(b), oldPackage);
+    makeTree(dir + "/.b.qdx.orrery-new-Gh56Jk", oldPackage);
+    // Not a replacement's: another package's name and a longer suffix.
+    makeTree(dir + "/.a.qdx.orrery-old-Xy12Zw.qdx", oldPackage);
     // A note that names no absolute path is ignored.
-    {
-        QFile note(journal + "/Replacing-2");
-        ASSERT_TRUE(note.open(QIODevice::WriteOnly));
-        note.write("../../etc");
-    }
+    noteIn("Replacing-2", "../../etc");
 
     files::recoverReplacements(journal);
-    EXPECT_EQ(readTree(a), oldPackage);
-    EXPECT_FALSE(files::exists(files::stagedBesidePath(a)));
-    EXPECT_TRUE(files::exists(files::setAsidePath(b))); // not in the journal
+    EXPECT_EQ(readTree(dir + "/a.qdx"), oldPackage);
+    EXPECT_EQ(readTree(dir + "/e.qdx"), oldPackage);
     EXPECT_EQ(others(journal, {}), QStringList());
+    EXPECT_EQ(others(dir, {"a.qdx", "e.qdx", "b.qdx", "journal", ".a.qdx.orrery-old-Xy12Zw.qdx"}),
+              QStringList({".b.qdx.orrery-new-Gh56Jk"})); // b was not in the journal
 
     // The next save of b clears what is beside it.
     files::recoverReplacements(journal, b);
     EXPECT_EQ(readTree(b), newPackage);
-    EXPECT_EQ(others(dir, {"a.qdx", "b.qdx", "journal"}), QStringList());
+    EXPECT_EQ(others(dir, {"a.qdx", "e.qdx", "b.qdx", "journal", ".a.qdx.orrery-old-Xy12Zw.qdx"}), QStringList());
 }

@@ -42,7 +42,10 @@ struct Rig {
         l.compressionPercent = [this] { return compression; };
         l.includeBackgroundByDefault = [this] { return includeByDefault; };
         l.currentBackground = [this] { return backdrop; };
-        l.saveMenuStatus = [this] { ++snapshots; };
+        l.saveMenuStatus = [this] {
+            ++snapshots;
+            return true;
+        };
         l.loadMenuStatus = [this] { ++restores; };
         l.startExport = [this](int code, const QString &path) { started.append({code, path}); };
         return l;

@@ -1,19 +1,26 @@
 #include "project/ExportJob.h"
 
+#include "platform/files/Files.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"
 #include "scene/sceneView.h"
+#include "support/FileSystems.h"
+#include "support/FileTrees.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +213,54 @@ TEST_F(ExportJobGL, AFailedWriteTellsTheUserAndKeepsWhatWasThere)
         EXPECT_EQ(readAll(kept), "old picture");
         ::chmod(QFile::encodeName(dir + "/locked").constData(), 0755);
     }
+}
+
+// Every format written onto a full disk, and onto one with a little room
+// left that a larger picture overruns: a picture that fails gets the
+// system's own reason in its alert and leaves nothing there. Where no small
+// disk can be mounted the write path's seam runs out of space instead.
+TEST_F(ExportJobGL, AFullDiskIsReportedInTheSystemsWordsForEveryFormat)
+{
+    filesystems::FullDisk disk(dir + "/full");
+    filetrees::ScopedFaults faults;
+    const struct {
+        int code;
+        const char *extension;
+    } formats[] = {{1, "bmp"}, {2, "gif"}, {3, "jpg"}, {4, "jp2"}, {5, "png"}, {6, "tif"}};
+    int failed = 0;
+    for (const off_t left : {0, 8192})
+        for (const auto &f : formats) {
+            SCOPED_TRACE(testing::Message() << f.extension << ", " << left << " left");
+            if (disk.mounted) {
+                files::removeItem(disk.path + "/filler");
+                disk.fill(left);
+            } else {
+                faults.f.spaceLeft = left;
+            }
+            const QString path = disk.path + "/picture." + f.extension;
+            job().run(f.code, path);
+            ui::Alert *alert = failureAlert();
+            if (!alert) {
+                // Only a small picture fits in what was left.
+                EXPECT_GT(left, 0);
+                EXPECT_TRUE(files::removeItem(path));
+                continue;
+            }
+            ++failed;
+            EXPECT_TRUE(alert->informativeText().endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+                << alert->informativeText().toStdString();
+            alert->buttons().first()->click();
+            QElapsedTimer waited;
+            waited.start();
+            while (failureAlert() && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(failureAlert(), nullptr);
+            EXPECT_EQ(QDir(disk.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      disk.mounted ? QStringList({"filler"}) : QStringList());
+        }
+    // Every picture on the full disk, and the BMP (half a megabyte, not
+    // compressed) in what was left.
+    EXPECT_GE(failed, 7);
 }
 
 TEST_F(ExportJobGL, APictureTooLargeToReadBackTellsTheUserAndKeepsTheFile)

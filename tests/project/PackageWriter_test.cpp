@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
 #include "project/PackageWriter.h"
+#include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,11 +22,16 @@
 #include <iostream>
 #include <linux/fs.h>
 #include <map>
+#include <memory>
+#include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+using filetrees::makeTree;
 using filetrees::readTree;
 using filetrees::Tree;
 
@@ -46,6 +53,14 @@ project::PackageFiles composition(const QString &width, int planets = 0)
 }
 
 using Faults = filetrees::ScopedFaults;
+
+// A new folder of its own in the scratch folder.
+QString newFolder(const char *tag)
+{
+    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
+    QDir().mkpath(dir);
+    return dir;
+}
 
 // A folder that refuses new entries, for root too (which ignores modes).
 struct ReadOnlyFolder {
@@ -90,17 +105,18 @@ TEST(PackageWriter, WritesExactlyTheThreeFilesAndReplacesAWholeFolder)
     ASSERT_TRUE(project::writePackage(first, target, app, &reason)) << reason.toStdString();
     EXPECT_EQ(readTree(target), treeOf(first));
 
-    // Something added by hand and a leftover staging folder both go.
+    // Something added by hand goes, and so do the leftovers of a save cut
+    // short beside the target.
     QFile extra(target + "/notes.txt");
     ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
     extra.close();
-    QDir().mkpath(project::stagingFolder(app) + "/old stuff");
+    QDir().mkpath(dir + "/.orbit.qdx.orrery-new-Ab12Cd/old stuff");
     const auto second = composition("900");
     ASSERT_TRUE(project::writePackage(second, target, app, &reason));
     EXPECT_EQ(readTree(target), treeOf(second));
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
     EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
-    EXPECT_FALSE(files::exists(project::stagingFolder(app)));
+    EXPECT_EQ(filetrees::others(app, {}), QStringList());
 }
 
 // A disk that fills half-way through a file, a read-only target folder and
@@ -108,8 +124,7 @@ TEST(PackageWriter, WritesExactlyTheThreeFilesAndReplacesAWholeFolder)
 TEST(PackageWriter, AFailedSaveKeepsTheOldPackageAndSaysWhy)
 {
     const QString app = testenv::appFolder();
-    const QString dir = QTemporaryDir(testenv::scratch() + "/w-XXXXXX").path();
-    QDir().mkpath(dir);
+    const QString dir = newFolder("w");
     const QString target = dir + "/orbit.qdx";
     const auto old = composition("800");
     ASSERT_TRUE(project::writePackage(old, target, app, nullptr));
@@ -122,18 +137,17 @@ TEST(PackageWriter, AFailedSaveKeepsTheOldPackageAndSaysWhy)
         EXPECT_FALSE(project::writePackage(next, target, app, &reason));
         EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << reason.toStdString();
         EXPECT_EQ(readTree(target), treeOf(old));
-        EXPECT_FALSE(files::exists(project::stagingFolder(app)));
         EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
     }
 
     {
         ReadOnlyFolder ro(dir);
         if (ro.refuses()) {
+            // Nothing can be staged beside the target: the save says so.
             QString reason;
             EXPECT_FALSE(project::writePackage(next, target, app, &reason));
-            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_TRUE(reason.startsWith("The folder “" + dir + "” cannot be written to: ")) << reason.toStdString();
             EXPECT_EQ(readTree(target), treeOf(old));
-            EXPECT_FALSE(files::exists(project::stagingFolder(app)));
         }
     }
     EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
@@ -147,6 +161,285 @@ TEST(PackageWriter, AFailedSaveKeepsTheOldPackageAndSaysWhy)
         EXPECT_EQ(readTree(there), treeOf(next));
         EXPECT_EQ(filetrees::others(shm.path(), {"orbit.qdx"}), QStringList());
     }
+}
+
+// A package whose folders are read-only, as copied from read-only media, and
+// read-only leftovers of an earlier run (its fixed names and ours, noted
+// in the journal or not): the start clears what is noted, and every save
+// succeeds and leaves nothing beside the package.
+TEST(PackageWriter, AReadOnlyPackageOrLeftoverNeverBlocksASave)
+{
+    filesystems::OwnerRightsOnly owner;
+    if (!owner.binding())
+        GTEST_SKIP() << "file modes do not bind this process";
+    const QString app = testenv::appFolder();
+    const QString dir = newFolder("ro");
+    const QString target = dir + "/orbit.qdx";
+    auto readOnly = [](const QString &folder) {
+        makeTree(folder + "/inner", {{"notes", "x"}});
+        for (const QString &f : {folder + "/inner", folder})
+            ::chmod(QFile::encodeName(f).constData(), 0555);
+    };
+    ASSERT_TRUE(project::writePackage(composition("800"), target, app, nullptr));
+    readOnly(target);
+    for (const char *name : {"/.orbit.qdx.orrery-new", "/.orbit.qdx.orrery-old", "/.orbit.qdx.orrery-old-Ab12Cd"})
+        readOnly(dir + name);
+    QDir().mkpath(app);
+    makeTree(app, {{"Replacing-0123456789abcdef", target.toUtf8()}});
+    project::recoverInterruptedSaves(app); // the next start
+    EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+    EXPECT_EQ(filetrees::others(app, {}), QStringList());
+
+    readOnly(dir + "/.orbit.qdx.orrery-new-Zz99Yy"); // not noted: the next save clears it
+    for (const QString width : {"900", "901", "902"}) {
+        SCOPED_TRACE(width.toStdString());
+        QString reason;
+        ASSERT_TRUE(project::writePackage(composition(width), target, app, &reason)) << reason.toStdString();
+        EXPECT_EQ(readTree(target), treeOf(composition(width)));
+        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        EXPECT_EQ(filetrees::others(app, {}), QStringList());
+        readOnly(target);
+    }
+}
+
+// A package opened through a link (to it, or to another link) is saved
+// where the link points; the link stays as it was. A link to a package not
+// there yet makes it there.
+TEST(PackageWriter, SavingThroughALinkReplacesThePackageItPointsTo)
+{
+    const QString app = testenv::appFolder();
+    const QString dir = newFolder("ln");
+    const QString real = dir + "/real/orbit.qdx";
+    QDir().mkpath(dir + "/links");
+    QDir().mkpath(dir + "/real");
+    ASSERT_TRUE(project::writePackage(composition("800"), real, app, nullptr));
+    ASSERT_TRUE(QFile::link("../real/orbit.qdx", dir + "/links/orbit.qdx"));
+    ASSERT_TRUE(QFile::link("orbit.qdx", dir + "/links/chain.qdx"));
+    ASSERT_TRUE(QFile::link(dir + "/real/new.qdx", dir + "/links/new.qdx"));
+    const struct {
+        const char *link;
+        const char *linkText;
+        const char *realName;
+        const char *width;
+    } table[] = {{"orbit.qdx", "../real/orbit.qdx", "orbit.qdx", "900"},
+                 {"chain.qdx", "orbit.qdx", "orbit.qdx", "901"},
+                 {"new.qdx", nullptr, "new.qdx", "902"}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.link);
+        const QString link = dir + "/links/" + row.link;
+        const QByteArray before = QFile::encodeName(QFileInfo(link).symLinkTarget());
+        QString reason;
+        ASSERT_TRUE(project::writePackage(composition(row.width), link, app, &reason)) << reason.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::encodeName(QFileInfo(link).symLinkTarget()), before);
+        if (row.linkText) {
+            char text[256] = {};
+            ASSERT_GT(::readlink(QFile::encodeName(link).constData(), text, sizeof text - 1), 0);
+            EXPECT_STREQ(text, row.linkText);
+        }
+        EXPECT_EQ(readTree(dir + "/real/" + row.realName), treeOf(composition(row.width)));
+        EXPECT_EQ(filetrees::others(dir + "/links", {"orbit.qdx", "chain.qdx", "new.qdx"}), QStringList());
+    }
+    EXPECT_EQ(filetrees::others(dir + "/real", {"orbit.qdx", "new.qdx"}), QStringList());
+}
+
+// A real disk that fills during the save: the alert gets the system's own
+// words, and the package saved before stays.
+TEST(PackageWriter, AFullDiskIsReportedInTheSystemsWords)
+{
+    filesystems::FullDisk disk(testenv::scratch() + "/full");
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    const QString app = testenv::appFolder();
+    const QString target = disk.path + "/orbit.qdx";
+    const auto old = composition("800");
+    ASSERT_TRUE(project::writePackage(old, target, app, nullptr));
+    disk.fill(8192); // the planet list overruns what is left half-way through
+    QString reason;
+    EXPECT_FALSE(project::writePackage(composition("900", 100), target, app, &reason));
+    EXPECT_TRUE(reason.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << reason.toStdString();
+    EXPECT_EQ(readTree(target), treeOf(old));
+    EXPECT_EQ(filetrees::others(disk.path, {"orbit.qdx", "filler"}), QStringList());
+    EXPECT_EQ(filetrees::others(app, {}), QStringList());
+}
+
+// Files that Open would refuse, for their size or their number of planets,
+// are refused before anything is written; files at the caps pass.
+TEST(PackageWriter, FilesTheReaderWouldRefuseAreNotWritten)
+{
+    const QString app = testenv::appFolder();
+    const QString dir = newFolder("cap");
+    const QString target = dir + "/orbit.qdx";
+    const auto old = composition("800");
+    ASSERT_TRUE(project::writePackage(old, target, app, nullptr));
+
+    auto withPlanets = [](qsizetype count) {
+        auto files = composition("900");
+        files.planetCount = count;
+        return files;
+    };
+    auto withList = [](qint64 size) {
+        auto files = composition("900");
+        files.data1 = QByteArray(qsizetype(size), 'p');
+        return files;
+    };
+    EXPECT_TRUE(project::fitsReader(withPlanets(project::maxPlanets)));
+    EXPECT_TRUE(project::fitsReader(withList(project::maxPlanetListBytes)));
+    const struct {
+        project::PackageFiles files;
+        const char *says;
+    } table[] = {{withPlanets(project::maxPlanets + 1), "The composition has 100001 planets; a project holds at most"},
+                 {withList(project::maxPlanetListBytes + 1), "“data1.xml” would take 67108865 bytes"}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.says);
+        QString reason;
+        bool moveFailed = true;
+        EXPECT_FALSE(project::writePackage(row.files, target, app, &reason, &moveFailed));
+        EXPECT_TRUE(reason.startsWith(row.says)) << reason.toStdString();
+        EXPECT_FALSE(moveFailed);
+        EXPECT_EQ(readTree(target), treeOf(old));
+        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        EXPECT_EQ(filetrees::others(app, {}), QStringList());
+    }
+}
+
+// ---- two processes saving at once -------------------------------------------
+
+namespace {
+
+constexpr int racePlanets = 300;
+constexpr int raceRounds = 50;
+
+// One save of one process: every file of it tells who made it, and the
+// planet list and the size which round.
+project::CompositionValues raceComposition(char who, int round)
+{
+    project::CompositionValues v;
+    v.documentWidth = QString::number(1000 + round);
+    v.documentHeight = who == 'A' ? QStringLiteral("600") : QStringLiteral("700");
+    v.cameraSettings = QStringList{"45.0", "45.0", "0.000000", "0.000000", "500.000000", "1", "1"};
+    for (int i = 0; i < racePlanets; ++i)
+        v.planets.append(planets::planetRecord::newPlanet(QString::number(i),
+                                                          QStringLiteral("%1-%2-%3").arg(who).arg(round).arg(i)));
+    v.lightColor = who == 'A' ? image::RGBColor{1.f, 0.f, 0.f, 1.f} : image::RGBColor{0.f, 0.f, 1.f, 1.f};
+    return v;
+}
+
+// Who made the package and in which round, when it opens and all three
+// files come from that one save; else why not.
+QString whoseSave(const QString &package, char *who, int *round)
+{
+    project::ReadError error;
+    const auto p = project::readPackage(package, &error);
+    if (!p)
+        return "does not open: " + error.message();
+    *who = p->heightText == "600" ? 'A' : p->heightText == "700" ? 'B' : '?';
+    *round = p->widthText.toInt() - 1000;
+    const auto made = raceComposition(*who, *round);
+    if (*who == '?' || p->planets != made.planets || p->lightColor != made.lightColor)
+        return "holds parts of different saves";
+    return {};
+}
+
+} // namespace
+
+// The child side (disabled: the race test runs it): saves 50 compositions
+// of its own, each to a package of its own and to the one both processes
+// share, and reads each back at once.
+TEST(PackageWriterRaceChild, DISABLED_Save)
+{
+    const QByteArray whoText = qgetenv("ORRERY_RACE_WHO");
+    if (whoText.isEmpty())
+        GTEST_SKIP() << "run by the race test";
+    const char who = whoText[0];
+    const QString dir = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_DIR"));
+    const QString app = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_APP"));
+    const QString own = dir + "/" + who + ".qdx";
+    const QString shared = dir + "/shared.qdx";
+    std::cout << "ready" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+    int failed = 0;
+    for (int round = 0; round < raceRounds; ++round) {
+        const auto files = project::encodePackage(raceComposition(who, round));
+        QString why;
+        char madeBy = 0;
+        int madeIn = -1;
+        if (!project::writePackage(files, own, app, &why)) {
+            ADD_FAILURE() << "own save " << round << " failed: " << why.toStdString();
+            ++failed;
+        } else {
+            const QString problem = whoseSave(own, &madeBy, &madeIn);
+            EXPECT_TRUE(problem.isEmpty()) << "own package after save " << round << ": " << problem.toStdString();
+            EXPECT_EQ(madeBy, who);
+            EXPECT_EQ(madeIn, round);
+        }
+        if (!project::writePackage(files, shared, app, &why)) {
+            ADD_FAILURE() << "shared save " << round << " failed: " << why.toStdString();
+            ++failed;
+        } else {
+            // The other process may have saved over it since: a whole save
+            // of either, but one of this process only from this round.
+            const QString problem = whoseSave(shared, &madeBy, &madeIn);
+            EXPECT_TRUE(problem.isEmpty()) << "shared package after save " << round << ": " << problem.toStdString();
+            if (madeBy == who) {
+                EXPECT_EQ(madeIn, round);
+            }
+        }
+    }
+    std::cout << "failed saves " << failed << std::endl;
+}
+
+// Two processes save 50 times each at the same moment into one folder:
+// every save succeeds, each process's own package holds its own save right
+// after it, the shared one always opens whole, and nothing is left over.
+TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
+{
+    const QString dir = newFolder("race");
+    const QString app = testenv::appFolder();
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char *who : {"A", "B"}) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORRERY_RACE_WHO", who);
+        env.insert("ORRERY_RACE_DIR", dir);
+        env.insert("ORRERY_RACE_APP", app);
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::MergedChannels);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {"--gtest_filter=PackageWriterRaceChild.DISABLED_Save", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child->waitForStarted(10000));
+        children.push_back(std::move(child));
+    }
+    std::vector<QByteArray> output(children.size());
+    for (size_t i = 0; i < children.size(); ++i)
+        while (!output[i].contains("ready") && children[i]->state() == QProcess::Running)
+            if (children[i]->waitForReadyRead(10000))
+                output[i] += children[i]->readAll();
+    // Both start at once: the word reaches each child only once written out.
+    for (auto &child : children)
+        child->write("go\n");
+    for (auto &child : children)
+        EXPECT_TRUE(child->waitForBytesWritten(10000));
+    for (size_t i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(children[i]->waitForFinished(120000));
+        output[i] += children[i]->readAll();
+        EXPECT_EQ(children[i]->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(children[i]->exitCode(), 0) << output[i].toStdString();
+        EXPECT_TRUE(output[i].contains("failed saves 0")) << output[i].toStdString();
+    }
+    char who = 0;
+    int round = -1;
+    EXPECT_EQ(whoseSave(dir + "/shared.qdx", &who, &round), QString());
+    EXPECT_EQ(round, raceRounds - 1);
+    for (const char *name : {"/A.qdx", "/B.qdx"}) {
+        EXPECT_EQ(whoseSave(dir + name, &who, &round), QString());
+        EXPECT_EQ(who, name[1]);
+        EXPECT_EQ(round, raceRounds - 1);
+    }
+    EXPECT_EQ(filetrees::others(dir, {"A.qdx", "B.qdx", "shared.qdx"}), QStringList());
+    EXPECT_EQ(filetrees::others(app, {}), QStringList());
 }
 
 // ---- saves killed at any moment ---------------------------------------------
@@ -180,15 +473,11 @@ TEST(PackageWriterKillChild, DISABLED_Save)
 namespace {
 
 struct KillRig {
-    QString dir = QTemporaryDir(testenv::scratch() + "/k-XXXXXX").path();
+    QString dir = newFolder("k");
     QString target = dir + "/orbit.qdx";
     QString app = testenv::appFolder();
     project::PackageFiles old = composition("800");
-    KillRig()
-    {
-        QDir().mkpath(dir);
-        EXPECT_TRUE(project::writePackage(old, target, app, nullptr));
-    }
+    KillRig() { EXPECT_TRUE(project::writePackage(old, target, app, nullptr)); }
     // Starts the child; answers whether it finished on its own.
     bool runChild(int killStep, bool noExchange, int rounds, int killAfterUs)
     {
@@ -219,7 +508,9 @@ struct KillRig {
         if (beforeRecovery && !files::exists(target)) {
             // Only a file system without exchange has this moment, and then the
             // old package waits beside the target.
-            EXPECT_TRUE(files::exists(files::setAsidePath(target)));
+            const auto names = files::listFolder(dir).value_or(QStringList());
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                    [&](const QString &n) { return files::isSetAsideName(target, n); }));
         } else {
             const Tree now = readTree(target);
             EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), now) != allowed.end());
@@ -227,6 +518,7 @@ struct KillRig {
         if (beforeRecovery)
             return;
         EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        EXPECT_EQ(filetrees::others(app, {}), QStringList());
     }
 };
 

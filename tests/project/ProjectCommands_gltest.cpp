@@ -6,6 +6,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
+#include "project/ExportCommand.h"
 #include "project/PackageWriter.h"
 #include "project/ProgressSheet.h"
 #include "project/ProjectCommands.h"
@@ -14,6 +15,7 @@
 #include "scene/sceneView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
+#include "shell/PreferencesView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
 #include "support/FileTrees.h"
@@ -22,6 +24,7 @@
 #include "tableView1/PlanetTableView.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -456,7 +459,7 @@ TEST(ProjectCommands, AFailedSaveKeepsEverythingAndSaysWhy)
     const struct {
         files::Step step;
         bool logged;
-    } table[] = {{files::Step::WriteFile, false}, {files::Step::MoveBeside, true}};
+    } table[] = {{files::Step::WriteFile, false}, {files::Step::Exchange, true}};
     int count = 1;
     for (const auto &row : table) {
         filetrees::ScopedFaults faults;
@@ -508,4 +511,101 @@ TEST(ProjectCommands, TheFirstPackageHandedOverOpens)
     EXPECT_EQ(rig.d.planetEditor().planetArray().size(), 2);
     EXPECT_TRUE(rig.menuArrayAtJob.isEmpty());
     EXPECT_TRUE(rig.panels.requests.isEmpty());
+}
+
+namespace {
+
+void createPlanet(AppDelegate &d, const QString &name)
+{
+    d.menus().planetCreate->trigger();
+    QTest::keyClicks(d.planetEditor().nameField3(), name);
+    d.planetEditor().createButton3()->click();
+}
+
+QStringList planetNamesIn(const QString &package)
+{
+    QByteArray data;
+    files::readRegularFile(package + "/data1.xml", 1 << 20, &data);
+    QStringList names;
+    for (const planets::planetRecord &p : project::decodePlanetList(data).value_or(planets::PlanetRecords()))
+        names << p.name();
+    return names;
+}
+
+} // namespace
+
+// New starts an untitled composition, asked first or not: Save then asks
+// where, and the package saved before keeps its planets.
+TEST(ProjectCommands, NewForgetsThePackageSoTheNextSaveAsksWhere)
+{
+    for (const bool asks : {true, false}) {
+        SCOPED_TRACE(asks ? "New asks first" : "New without asking");
+        AppRig rig;
+        rig.d.accessoryView1p()->generalCheckbox(5)->setChecked(!asks);
+        createPlanet(rig.d, "Mars");
+        const QString package = rig.documents() + (asks ? "/orbit.qdx" : "/orbit2.qdx");
+        rig.panels.answer(package);
+        rig.d.menus().fileSaveAs->trigger();
+        ASSERT_TRUE(rig.waitFinished());
+        ASSERT_EQ(planetNamesIn(package), QStringList{"Mars"});
+        const auto saved = filetrees::readTree(package);
+
+        rig.d.menus().fileNew->trigger();
+        if (asks) {
+            ui::Alert *confirm = rig.alert("alertSheet");
+            ASSERT_NE(confirm, nullptr);
+            confirm->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        }
+        ASSERT_TRUE(rig.d.planetEditor().planetArray().isEmpty());
+        EXPECT_TRUE(rig.projectpath().isEmpty());
+        EXPECT_EQ(rig.titleLabel(), "Orrery");
+        EXPECT_TRUE(rig.d.menuArray().isEmpty());
+
+        rig.panels.cancel();
+        rig.d.menus().fileSave->trigger();
+        ASSERT_EQ(rig.panels.requests.size(), 2) << "Save wrote without asking";
+        EXPECT_EQ(rig.panels.requests.last().mode, ui::FileDialogRequest::Mode::Save);
+        EXPECT_EQ(filetrees::readTree(package), saved);
+        EXPECT_TRUE(rig.d.menuArray().isEmpty());
+    }
+}
+
+// Open ends with Export and its button following the planets read, over
+// the state the menu snapshot held from before the package.
+TEST(ProjectCommands, ExportFollowsThePlanetsOfTheOpenedPackage)
+{
+    const QString shown = writtenPackage(testenv::scratch() + "/shown.qdx", "900", 1);
+    const QString empty = writtenPackage(testenv::scratch() + "/empty.qdx", "900", 0);
+    const QString hidden = writtenPackage(testenv::scratch() + "/hidden.qdx", "900", 1, true);
+    const struct {
+        const char *what;
+        bool planetBefore;
+        QString package;
+        bool exportAfter;
+    } table[] = {
+        {"empty start, a shown planet read", false, shown, true},
+        {"a planet before, no planet read", true, empty, false},
+        {"a planet before, a hidden planet read", true, hidden, false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        AppRig rig;
+        if (row.planetBefore)
+            createPlanet(rig.d, "Mars");
+        ASSERT_EQ(rig.d.menus().fileExport->isEnabled(), row.planetBefore);
+        rig.panels.answer(row.package);
+        rig.d.menus().fileOpen->trigger();
+        ASSERT_TRUE(rig.waitFinished());
+        EXPECT_EQ(rig.d.menus().fileExport->isEnabled(), row.exportAfter);
+        EXPECT_EQ(rig.d.mainWindowView()->exportButton1->isEnabled(), row.exportAfter);
+
+        // What the item says is what Export does: its sheet opens only
+        // when there is a planet to export.
+        rig.d.menus().fileExport->trigger();
+        ui::Alert *sheet = rig.d.exportCommand().formatSheet();
+        EXPECT_EQ(sheet != nullptr, row.exportAfter);
+        if (sheet)
+            sheet->buttonForReturn(ui::kAlertSecondButtonReturn)->click();
+        EXPECT_TRUE(rig.d.menuArray().isEmpty());
+    }
 }

@@ -1,6 +1,7 @@
 #include "scene/sceneView.h"
 #include "scene/screenView.h"
 
+#include "gradients/GradientRenderer.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/text/NumberText.h"
 
@@ -160,6 +161,71 @@ TEST_F(SceneViewGL, SurfaceShowsItsImageAndTheColourTintsIt)
     EXPECT_NEAR(t.red(), seen.red(), 3);
     EXPECT_NEAR(t.green(), seen.green(), 3);
     EXPECT_GE(t.blue(), std::min(255, seen.blue() + 60));
+}
+
+// A style as planets showed it with a texture of their own: a square of
+// the planet's side (2 pi r, at most 4096 pixels).
+QImage ownSideStyleTexture(qint64 style, double radius)
+{
+    const double side = std::min(6.283185307179586 * radius, 4096.0);
+    return gradients::makeStyleImage(style, QSizeF(side, side), 270.0).bitmap();
+}
+
+// The pixels whose channels differ by more than `tolerance` levels, and the
+// largest difference.
+std::pair<int, int> differences(const QImage &a, const QImage &b, int tolerance)
+{
+    int count = 0, largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            largest = std::max(largest, d);
+            count += d > tolerance;
+        }
+    return {count, largest};
+}
+
+TEST_F(SceneViewGL, StyledPlanetsLookAsWithATextureOfTheirOwnSide)
+{
+    // Radii from a few points to beyond the largest texture, each seen from
+    // close enough to fill most of the view; style 2's narrow bands are the
+    // hardest to keep.
+    const struct {
+        qint64 style;
+        double radius;
+    } cases[] = {{2, 2}, {9, 5.5}, {2, 30}, {40, 24}, {2, 45}, {70, 100}, {2, 100}, {9, 333}, {2, 500}, {27, 640}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE("style " + std::to_string(c.style) + ", radius " + std::to_string(c.radius));
+        const double d = c.radius * 2.9;
+        view.updateCamera(45, 45, 0, 0, d, true, true);
+        view.updateLight(text::formatF(d * 0.5), text::formatF(d * 0.7), text::formatF(d));
+        view.createPlanet2("1", kBlack, c.style, 3, "0", "0", "0", text::formatF(c.radius));
+        const scene3d::Node::Ptr node = view.scene().rootNode()->childrenNamed("planet1").front();
+        ASSERT_TRUE(node->material() && node->material()->diffuse.isImage());
+        // The diffuse texture alone, without the surface over it.
+        auto shared = std::make_shared<scene3d::Material>();
+        shared->diffuse = node->material()->diffuse;
+        node->setMaterial(shared);
+        const QImage now = picture();
+        auto own = std::make_shared<scene3d::Material>();
+        own->diffuse = scene3d::Contents::image(ownSideStyleTexture(c.style, c.radius));
+        node->setMaterial(own);
+        const QImage before = picture();
+        const int disc = discOf(now).count;
+        ASSERT_GT(disc, 50000);
+        // Within 3 levels, but for a few pixels of the rim, where the surface
+        // is seen edge on and the coarsest mipmap levels are read: those of a
+        // texture whose side is not a power of two average a little apart.
+        const auto [count, largest] = differences(now, before, 3);
+        EXPECT_LT(count, disc / 500) << "largest difference " << largest;
+        EXPECT_LE(largest, 24);
+        // Columns of the planet's own side look exactly as its square did.
+        if (6.283185307179586 * c.radius < 257)
+            EXPECT_EQ(count, 0) << "largest difference " << largest;
+        view.deletePlanet("1");
+    }
 }
 
 TEST_F(SceneViewGL, WithoutASurfaceColourAndStyleDoNotShow)

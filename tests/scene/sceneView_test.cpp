@@ -80,7 +80,7 @@ struct MaterialCase {
     const char *radius;
     bool hasMaterial;
     bool diffuseIsColour;
-    int gradientSide; // 0: no gradient image
+    int gradientRows; // 0: no gradient image
     bool hasEmission;
 };
 
@@ -91,6 +91,7 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
         {0, -1, "24", false, false, 0, false},   // below 1, signed
         {0, 3, "24", true, true, 0, true},       // surface and colour
         {5, 3, "24", true, false, 150, true},    // surface and gradient, side 2 pi r
+        {5, 3, "100", true, false, 1024, true},  // longer columns: a power of two
         {5, 3, "1000", true, false, 4096, true}, // capped
         {5, 3, "0.1", true, false, 0, true},     // below a pixel: no texture, diffuse white
         {0, 999, "24", true, true, 0, false},    // no such surface image: emission empty
@@ -109,14 +110,15 @@ TEST(SceneView, MaterialFollowsSurfaceAndStyle)
         if (c.diffuseIsColour) {
             ASSERT_TRUE(m.diffuse.isColor());
             EXPECT_EQ(m.diffuse.colorValue(), kRed);
-        } else if (c.gradientSide > 0) {
+        } else if (c.gradientRows > 0) {
+            // The style's gradient, top to bottom, as one column that stands
+            // for a square of its height.
             ASSERT_TRUE(m.diffuse.isImage());
-            EXPECT_EQ(m.diffuse.imageValue().size(), QSize(c.gradientSide, c.gradientSide));
-            if (c.gradientSide < 1000) {
-                // The style's gradient, top to bottom, on a square of side 2 pi r points.
-                const double side = 6.283185307179586 * text::floatValue(c.radius);
-                EXPECT_EQ(m.diffuse.imageValue(), gradients::makeStyleImage(c.style, QSizeF(side, side), 270).bitmap());
-            }
+            const int rows = c.gradientRows;
+            EXPECT_EQ(m.diffuse.imageValue().size(), QSize(1, rows));
+            EXPECT_EQ(m.diffuse.filterSize(), QSize(rows, rows));
+            EXPECT_EQ(m.diffuse.imageValue(),
+                      gradients::makeStyleImage(c.style, QSizeF(rows, rows), 270).bitmap().copy(0, 0, 1, rows));
         } else {
             EXPECT_TRUE(m.diffuse.isColor());
             EXPECT_EQ(m.diffuse.colorValue(), image::RGBColor::white());
@@ -138,10 +140,17 @@ TEST(SceneView, SurfaceAndStyleImagesAreSharedBetweenPlanets)
     const auto b = planet(v, "2")->material();
     EXPECT_EQ(a->emission.imageValue().cacheKey(), b->emission.imageValue().cacheKey());
     EXPECT_EQ(a->diffuse.imageValue().cacheKey(), b->diffuse.imageValue().cacheKey());
+
+    // Radii whose sides round up to one power of two share a column.
+    v.createPlanet2("3", kRed, 4, 2, "0", "0", "0", "60");
+    v.createPlanet2("4", kRed, 4, 2, "0", "0", "0", "81.1");
+    EXPECT_EQ(planet(v, "3")->material()->diffuse.imageValue().cacheKey(),
+              planet(v, "4")->material()->diffuse.imageValue().cacheKey());
+    EXPECT_EQ(planet(v, "4")->material()->diffuse.imageValue().height(), 512);
 }
 
-// More styles in use than the texture cache keeps: planets of one style
-// still share one texture rather than each painting its own.
+// Every style in use at once: planets of one style still share one
+// texture rather than each painting its own.
 TEST(SceneView, StylesInUseStayShared)
 {
     scene::sceneView v;

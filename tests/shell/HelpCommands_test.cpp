@@ -23,7 +23,7 @@ struct Rig {
     shell::Menus menus{QStringLiteral("Orrery")};
     shell::MenuStatus status{menus};
     QList<QUrl> opened;
-    shell::HelpCommands help{shell::HelpCommands::Links{&window, [this] { status.saveMenuStatus(); },
+    shell::HelpCommands help{shell::HelpCommands::Links{&window, [this] { return status.saveMenuStatus(); },
                                                         [this] { status.loadMenuStatus(); },
                                                         [this](const QUrl &url) {
                                                             opened << url;

@@ -200,7 +200,7 @@ TEST_F(Snapshot, TakingRecordsAndDisablesOnlyItsItemsAndRestoringGivesThemBack)
     m.sceneHideaxes->setChecked(true);
     const auto before = states();
 
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     QStringList expected(20, "1");
     expected[6] = "0";  // Save
     expected[8] = "0";  // Export
@@ -229,7 +229,7 @@ TEST_F(Snapshot, RestoreWithNoneWaitingChangesNothing)
 
     // After one was taken and used up, a second restore does not bring back
     // the earlier states.
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     status.loadMenuStatus();
     m.fileNew->setEnabled(false);
     m.fileSave->setEnabled(true);
@@ -241,7 +241,7 @@ TEST_F(Snapshot, RestoreWithNoneWaitingChangesNothing)
 TEST_F(Snapshot, ChangesWhileASnapshotWaitsAreOverwrittenByTheRestore)
 {
     m.fileSave->setEnabled(false);
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     m.fileSave->setEnabled(true);
     m.planetDelete->setEnabled(true);
     status.loadMenuStatus();
@@ -253,21 +253,29 @@ TEST_F(Snapshot, ChangesWhileASnapshotWaitsAreOverwrittenByTheRestore)
     EXPECT_TRUE(m.fileSave->isEnabled());
 }
 
-TEST_F(Snapshot, ANewSnapshotReplacesTheWaitingOne)
+TEST_F(Snapshot, ASecondTakerIsRefusedWhileOneWaits)
 {
-    status.saveMenuStatus();
-    // Everything of the snapshot is disabled now; a second snapshot records that.
-    status.saveMenuStatus();
-    EXPECT_EQ(status.menuArray(), QStringList(20, "0"));
+    m.fileSave->setEnabled(false);
+    const auto before = states();
+    ASSERT_TRUE(status.saveMenuStatus());
+    const QStringList taken = status.menuArray();
+    // Everything of the snapshot is disabled now: a second record would
+    // hold that, and the first command's restore would give it back.
+    EXPECT_FALSE(status.saveMenuStatus());
+    EXPECT_EQ(status.menuArray(), taken);
     status.loadMenuStatus();
-    EXPECT_FALSE(m.fileNew->isEnabled());
+    EXPECT_EQ(states(), before);
+    // Used up: the next command may take it again.
+    EXPECT_TRUE(status.saveMenuStatus());
+    status.loadMenuStatus();
+    EXPECT_EQ(states(), before);
 }
 
 TEST_F(Snapshot, AMissingItemReadsAsDisabledAndIgnoresChanges)
 {
     delete m.helpSupport;
     m.helpSupport = nullptr;
-    status.saveMenuStatus();
+    ASSERT_TRUE(status.saveMenuStatus());
     EXPECT_EQ(status.menuArray()[1], "0");
     EXPECT_EQ(status.menuArray()[0], "1");
     status.loadMenuStatus();

@@ -37,7 +37,7 @@ struct Rig {
     {
         shell::PictureCommands::Links links;
         links.appName = QStringLiteral("Orrery");
-        links.saveMenuStatus = [this] { status.saveMenuStatus(); };
+        links.saveMenuStatus = [this] { return status.saveMenuStatus(); };
         links.loadMenuStatus = [this] { status.loadMenuStatus(); };
         links.openFolder = [this] { return openFolder; };
         links.composition = [this] { return picture; };

@@ -43,8 +43,13 @@ protected:
         store.openCreateDB2();
         store.populateDB2();
         store.populateDB1();
-        sheet = std::make_unique<PreferencesSheet>(
-            view, store, PreferencesSheet::MenuSnapshot{[this] { ++saves; }, [this] { ++loads; }}, &window);
+        PreferencesSheet::MenuSnapshot menus;
+        menus.saveMenuStatus = [this] {
+            ++saves;
+            return true;
+        };
+        menus.loadMenuStatus = [this] { ++loads; };
+        sheet = std::make_unique<PreferencesSheet>(view, store, menus, &window);
     }
 
     // The stored rows as they stand in the files.

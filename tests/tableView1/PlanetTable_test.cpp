@@ -31,6 +31,7 @@ public:
     MOCK_METHOD(void, textChange1_07, (const QString &), (override));
     MOCK_METHOD(void, textChange1_08, (const QString &), (override));
     MOCK_METHOD(void, colorChange1_09, (const QColor &), (override));
+    MOCK_METHOD(void, colorChangeAt, (int, const QColor &), (override));
 };
 
 // One planet, its row selected, its controls sending to a strict mock.
@@ -365,8 +366,8 @@ TEST(PlanetTable, ColourWellSendsEveryChange)
     ASSERT_TRUE(well->colorPanel());
     EXPECT_TRUE(well->colorPanel()->isVisible());
     testing::InSequence seq;
-    EXPECT_CALL(mock, colorChange1_09(QColor(Qt::red)));
-    EXPECT_CALL(mock, colorChange1_09(QColor(10, 20, 30)));
+    EXPECT_CALL(mock, colorChangeAt(0, QColor(Qt::red)));
+    EXPECT_CALL(mock, colorChangeAt(0, QColor(10, 20, 30)));
     well->colorPanel()->setCurrentColor(Qt::red);
     well->colorPanel()->setCurrentColor(QColor(10, 20, 30));
     EXPECT_EQ(well->color(), QColor(10, 20, 30));
@@ -384,8 +385,8 @@ TEST(PlanetTable, ColourDialogHasCancelThatRestores)
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->testOption(QColorDialog::NoButtons));
     testing::InSequence seq;
-    EXPECT_CALL(mock, colorChange1_09(QColor(Qt::red)));
-    EXPECT_CALL(mock, colorChange1_09(start)); // Cancel sends the first colour once more
+    EXPECT_CALL(mock, colorChangeAt(0, QColor(Qt::red)));
+    EXPECT_CALL(mock, colorChangeAt(0, start)); // Cancel sends the first colour once more
     panel->setCurrentColor(Qt::red);
     panel->reject();
     EXPECT_FALSE(panel->isVisible());

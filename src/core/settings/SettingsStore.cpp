@@ -16,6 +16,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace core {
 
 struct SettingsTable {
@@ -89,13 +92,15 @@ bool exec(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Long enough for another start of the program to fill a new file; a file
-// found locked for longer is not waited for again (see noteProblem).
-constexpr int kBusyWaitMs = 200;
+// Long enough for another start of the program to fill a new file. It is
+// the whole wait of a run for files that stay locked: files found locked
+// share it (see noteResult), so a start-up with every file held by another
+// program is not made to wait once per file.
+constexpr qint64 kBusyWaitMs = 200;
 
-void configure(sqlite3 *db, int busyWaitMs)
+void configure(sqlite3 *db, int (*busyHandler)(void *, int), void *context)
 {
-    sqlite3_busy_timeout(db, busyWaitMs);
+    sqlite3_busy_handler(db, busyHandler, context);
     // The rollback journal still guards every write against a crash of the
     // program; only the waits for the disk go (several milliseconds each on
     // a slow disk, for a handful of small rows).
@@ -182,7 +187,7 @@ const SettingsTable *generalTable()
 } // namespace
 
 SettingsStore::SettingsStore(QString appName, PreferenceControls controls)
-    : m_appName(std::move(appName)), m_controls(controls)
+    : m_appName(std::move(appName)), m_controls(controls), m_waitLeftMs(kBusyWaitMs)
 {
 }
 
@@ -216,7 +221,9 @@ bool SettingsStore::open(const QString &path, bool create)
             noteProblem(SettingsProblem::Kind::Damaged, path);
         return false;
     }
-    configure(m_connection, m_lockedPaths.contains(path) ? 0 : kBusyWaitMs);
+    m_waitedThisOpen.invalidate();
+    m_waitAllowedMs = m_lockedPaths.contains(path) ? 0 : m_waitLeftMs;
+    configure(m_connection, &SettingsStore::busyWait, this);
     // SQLite opens a file it may not write for reading only, silently.
     if (sqlite3_db_readonly(m_connection, "main") == 1)
         noteProblem(SettingsProblem::Kind::ReadOnly, path);
@@ -233,10 +240,29 @@ void SettingsStore::close()
     }
 }
 
+int SettingsStore::busyWait(void *context, int attempt)
+{
+    auto *self = static_cast<SettingsStore *>(context);
+    if (!self->m_waitedThisOpen.isValid())
+        self->m_waitedThisOpen.start();
+    const qint64 left = self->m_waitAllowedMs - self->m_waitedThisOpen.elapsed();
+    if (left <= 0)
+        return 0;
+    // Short steps first, as SQLite's own busy timeout takes them: a file
+    // that another start is filling comes free within milliseconds.
+    static constexpr int steps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    const int step = steps[std::min(attempt, int(std::size(steps)) - 1)];
+    sqlite3_sleep(int(std::min<qint64>(step, left)));
+    return 1;
+}
+
 void SettingsStore::noteProblem(SettingsProblem::Kind kind, const QString &path)
 {
-    if (kind == SettingsProblem::Kind::Locked)
+    if (kind == SettingsProblem::Kind::Locked) {
         m_lockedPaths.insert(path);
+        if (m_waitedThisOpen.isValid())
+            m_waitLeftMs = std::max<qint64>(0, m_waitLeftMs - m_waitedThisOpen.elapsed());
+    }
     if (!m_loggedPaths.contains(path)) {
         m_loggedPaths.insert(path);
         static const char *const what[] = {"there is no home folder: settings are kept in memory",
@@ -258,7 +284,9 @@ void SettingsStore::noteResult(int rc, const QString &path)
     case SQLITE_OK:
     case SQLITE_DONE:
     case SQLITE_ROW:
-        m_lockedPaths.remove(path);
+        // Whoever held the lock let go: a later lock is waited for afresh.
+        if (m_lockedPaths.remove(path))
+            m_waitLeftMs = kBusyWaitMs;
         return;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -2,6 +2,7 @@
 
 #include "core/settings/NamedSettings.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -144,8 +145,11 @@ private:
     bool open(const QString &path, bool create = false);
     void close();
     // Records what keeps `path` from being kept, logs it once per file, and
-    // notes that a locked file is not to be waited for again.
+    // notes that a locked file is not to be waited for again; what it was
+    // waited for comes off the run's wait.
     void noteProblem(SettingsProblem::Kind kind, const QString &path);
+    // SQLite's busy handler: sleeps while the open file may still wait.
+    static int busyWait(void *context, int attempt);
     void noteResult(int rc, const QString &path);
     QString resolveFolder(Preference folder) const;
 
@@ -154,7 +158,10 @@ private:
     sqlite3 *m_connection = nullptr; // the one handle slot, open only inside an operation
     std::optional<SettingsProblem> m_problem;
     QSet<QString> m_loggedPaths;
-    QSet<QString> m_lockedPaths; // found locked: not waited for again until they answer
+    QSet<QString> m_lockedPaths;    // found locked: not waited for again until they answer
+    qint64 m_waitLeftMs;            // what the run may still wait for locked files
+    qint64 m_waitAllowedMs = 0;     // what the open file may wait
+    QElapsedTimer m_waitedThisOpen; // since its first wait
 };
 
 // A folder popup of the preference sheet: item 0 the folder (its last path

@@ -13,7 +13,8 @@ namespace {
 
 struct Panel {
     QPointer<QColorDialog> dialog;
-    QPointer<QWidget> owner;
+    QPointer<QObject> owner;
+    QMetaObject::Connection ownerGone;
     Send send;
     QColor start;
 };
@@ -44,6 +45,22 @@ void sendToOwner(const QColor &c)
         p.send(c);
 }
 
+void forgetOwner()
+{
+    Panel &p = panel();
+    QObject::disconnect(p.ownerGone);
+    p.owner = nullptr;
+    p.send = {};
+}
+
+// A dialog that sends to no one would look alive and change nothing.
+void closeForNoOwner()
+{
+    forgetOwner();
+    if (QColorDialog *d = panel().dialog)
+        d->hide();
+}
+
 // Beside the well's window, right or left, where the screen has room: over
 // it, the dialog would hide the popover that holds the well. Without room
 // the dialog stands where Qt puts it.
@@ -72,10 +89,12 @@ void placeBeside(QDialog *d, const QWidget *win)
 
 } // namespace
 
-void open(QWidget *owner, const QColor &start, Send send)
+void open(QWidget *well, const QColor &start, Send send, QObject *owner)
 {
     Panel &p = panel();
-    QWidget *parent = parentFor(owner);
+    if (!owner)
+        owner = well;
+    QWidget *parent = parentFor(well);
     if (p.dialog && p.dialog->parentWidget() != parent) {
         // Another window's dialog: let it go, keeping what its owner has.
         p.dialog->disconnect();
@@ -91,14 +110,16 @@ void open(QWidget *owner, const QColor &start, Send send)
         d->setModal(false);
         QObject::connect(d, &QColorDialog::currentColorChanged, d, [](const QColor &c) { sendToOwner(c); });
         QObject::connect(d, &QDialog::rejected, d, [] {
-            Panel &q = panel();
-            sendToOwner(q.start);
-            q.owner = nullptr;
+            sendToOwner(panel().start);
+            forgetOwner();
         });
-        QObject::connect(d, &QDialog::accepted, d, [] { panel().owner = nullptr; });
+        QObject::connect(d, &QDialog::accepted, d, [] { forgetOwner(); });
         p.dialog = d;
     }
+    forgetOwner();
     p.owner = owner;
+    if (owner)
+        p.ownerGone = QObject::connect(owner, &QObject::destroyed, p.dialog.data(), [] { closeForNoOwner(); });
     p.send = std::move(send);
     p.start = start;
     {
@@ -118,12 +139,18 @@ QColorDialog *dialog()
     return (p.dialog && p.dialog->isVisible()) ? p.dialog.data() : nullptr;
 }
 
-QWidget *owner()
+QObject *owner()
 {
     return panel().owner;
 }
 
-void follow(QWidget *owner, const QColor &color)
+void release(QObject *owner)
+{
+    if (owner && panel().owner == owner)
+        closeForNoOwner();
+}
+
+void follow(QObject *owner, const QColor &color)
 {
     Panel &p = panel();
     if (!owner || p.owner != owner || !p.dialog || p.dialog->currentColor() == color)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QColorDialog;
+class QObject;
 class QWidget;
 
 // The program's one colour dialog, shared by every colour well. It sends
@@ -14,15 +15,19 @@ namespace controls {
 
 using Send = std::function<void(const QColor &)>;
 
-// Shows the dialog for `owner`, starting at `start`. The dialog stops
-// sending when the owner goes.
-void open(QWidget *owner, const QColor &start, Send send);
+// Shows the dialog beside `well`'s window, starting at `start`, for
+// `owner`: what its changes are for, the well itself unless told. The
+// dialog never outlives its owner: when the owner goes, the dialog closes.
+void open(QWidget *well, const QColor &start, Send send, QObject *owner = nullptr);
 // The dialog while it is open (for any owner), else null.
 QColorDialog *dialog();
 // The owner the dialog now sends to, or null.
-QWidget *owner();
+QObject *owner();
 // The owner's colour changed from outside: the dialog shows it, sending
 // nothing. Does nothing when the dialog serves another owner.
-void follow(QWidget *owner, const QColor &color);
+void follow(QObject *owner, const QColor &color);
+// The owner has nothing left to edit: the dialog closes, sending nothing.
+// Does nothing when the dialog serves another owner.
+void release(QObject *owner);
 
 } // namespace controls

@@ -4,7 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -72,10 +72,22 @@ void keepTimes(const QByteArray &p, const struct stat &st)
     ::utimensat(AT_FDCWD, p.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// Writes the bytes, short writes included. The seam's space runs out here,
+// as a full disk's would.
 bool writeAll(int fd, const char *data, ssize_t size, QString *error)
 {
     for (ssize_t done = 0; done < size;) {
-        const ssize_t w = ::write(fd, data + done, size_t(size - done));
+        size_t chunk = size_t(size - done);
+        if (g_faults && g_faults->spaceLeft >= 0) {
+            chunk = std::min(chunk, size_t(g_faults->spaceLeft));
+            if (chunk == 0) {
+                setError(error, errnoText(ENOSPC));
+                return false;
+            }
+        }
+        const ssize_t w = ::write(fd, data + done, chunk);
+        if (w > 0 && g_faults && g_faults->spaceLeft >= 0)
+            g_faults->spaceLeft -= w;
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0) {
@@ -85,6 +97,23 @@ bool writeAll(int fd, const char *data, ssize_t size, QString *error)
         done += w;
     }
     return true;
+}
+
+// Writes the data, syncs and closes the file; false with the system's
+// reason at the first step that fails (a disk that is full or failing may
+// say so only when the data reach it).
+bool writeAndClose(int fd, const QByteArray &data, QString *error)
+{
+    bool ok = writeAll(fd, data.constData(), data.size(), error);
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {
+        setError(error, errnoText(errno));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        setError(error, errnoText(errno));
+        ok = false;
+    }
+    return ok;
 }
 
 bool copyRegularFile(const QByteArray &from, const QByteArray &to, const struct stat &st, bool *made, QString *error)
@@ -381,6 +410,55 @@ bool removeItem(const QString &path)
     return QFile::remove(clean);
 }
 
+bool removeOwnItem(const QString &path)
+{
+    if (isProtectedPath(path))
+        return false;
+    // Owner write access on every folder, from the top down, so that each
+    // can be emptied; links are not followed.
+    std::vector<QByteArray> folders{QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))};
+    while (!folders.empty()) {
+        const QByteArray folder = std::move(folders.back());
+        folders.pop_back();
+        struct stat st;
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if ((st.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
+        if (const auto names = rawEntries(folder, false))
+            for (const QByteArray &name : *names)
+                folders.push_back(joined(folder, name));
+    }
+    return removeItem(path);
+}
+
+QString followingLinks(const QString &path, QString *error)
+{
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        const auto target = linkTarget(QFile::encodeName(at));
+        if (!target)
+            return at;
+        const QString t = QFile::decodeName(*target);
+        at = QDir::cleanPath(QDir::isAbsolutePath(t) ? t : info.absolutePath() + QLatin1Char('/') + t);
+    }
+    setError(error, errnoText(ELOOP));
+    return {};
+}
+
+QString uniqueName(const QString &prefix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = prefix;
+    for (int i = 0; i < uniqueSuffixLength; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
 std::optional<QStringList> listFolder(const QString &path, bool followLink)
 {
     if (path.isEmpty())
@@ -532,31 +610,63 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         setError(error, errnoText(err));
         return false;
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        setError(error, f.errorString());
+    const QString final = followingLinks(path, error);
+    if (final.isEmpty())
+        return false;
+    const QByteArray f = QFile::encodeName(final);
+    struct stat st;
+    const bool replacing = ::stat(f.constData(), &st) == 0;
+    if (replacing && !S_ISREG(st.st_mode)) {
+        setError(error,
+                 S_ISDIR(st.st_mode) ? errnoText(EISDIR) : QStringLiteral("%1 is not a regular file.").arg(final));
         return false;
     }
-    if (g_faults && g_faults->spaceLeft >= 0 && data.size() > g_faults->spaceLeft) {
-        // The disk fills half-way through this file.
-        f.write(data.constData(), g_faults->spaceLeft);
-        g_faults->spaceLeft = 0;
-        f.cancelWriting();
-        setError(error, errnoText(ENOSPC));
+    if (replacing && ::access(f.constData(), W_OK) != 0) {
+        setError(error, errnoText(errno));
         return false;
     }
-    if (g_faults && g_faults->spaceLeft >= 0)
-        g_faults->spaceLeft -= data.size();
-    if (f.write(data) != data.size()) {
-        setError(error, f.errorString());
-        f.cancelWriting();
+    const QFileInfo info(final);
+    const QString prefix = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = QFile::encodeName(uniqueName(prefix));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        setError(error, errnoText(errno));
         return false;
     }
-    if (!f.commit()) {
-        setError(error, f.errorString());
+    if (replacing)
+        ::fchmod(fd, st.st_mode & 07777);
+    bool ok = writeAndClose(fd, data, error);
+    if (ok && ::rename(temp.constData(), f.constData()) != 0) {
+        setError(error, errnoText(errno));
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+bool writeNewFile(const QString &path, const QByteArray &data, QString *error)
+{
+    if (const int err = injectedFault(Step::WriteFile, path)) {
+        setError(error, errnoText(err));
         return false;
     }
-    return true;
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        setError(error, errnoText(errno));
+        return false;
+    }
+    const bool ok = writeAndClose(fd, data, error);
+    if (!ok)
+        ::unlink(p.constData());
+    return ok;
 }
 
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)

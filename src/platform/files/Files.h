@@ -31,6 +31,19 @@ bool isProtectedPath(const QString &path);
 // Removes a file, or a folder with everything in it; a link is removed, never
 // followed. Refuses the protected paths.
 bool removeItem(const QString &path);
+// The same for an item that is ours to remove even where its folders are
+// read-only (an old package a save set aside): each folder in it gets its
+// owner's write access first.
+bool removeOwnItem(const QString &path);
+
+// The path with a link at its end followed (a chain of them, too), written
+// out in full; the path itself when it is no link. The link's target need
+// not exist. Empty, with the reason, for a loop of links.
+QString followingLinks(const QString &path, QString *error = nullptr);
+// `prefix` followed by six random letters and digits: a fresh name to try,
+// for items that must not meet another's.
+QString uniqueName(const QString &prefix);
+inline constexpr int uniqueSuffixLength = 6;
 
 // The entry names of a folder in the order the file system gives them, hidden
 // ones included, "." and ".." left out; none when the folder cannot be read.
@@ -61,8 +74,16 @@ bool moveItem(const QString &source, const QString &destination, QString *error 
 // anew; a device or socket fails the copy. A failed copy leaves nothing behind.
 bool copyItem(const QString &source, const QString &destination, QString *error = nullptr);
 
-// Writes the whole file or nothing (QSaveFile).
+// Writes the whole file or nothing: a fresh file beside it, written, synced
+// and renamed over it. A link at the path is followed (the link stays); a
+// file replaced keeps its mode, a new one has 0666 less the umask. On
+// failure what was at the path is as it was and `error` holds the system's
+// reason.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// Writes a file that must not exist yet, in place, and syncs it: for a file
+// whose name no one else uses, read only by a reader that can tell a short one.
+bool writeNewFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
 // Reads a regular file of at most `maxBytes`; refuses FIFOs, devices, sockets
 // and anything that cannot be opened without blocking.
@@ -72,13 +93,13 @@ bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QStr
 // chosen moment. Each guarded operation reports its step first; a step that
 // answers an errno fails with it.
 enum class Step {
-    WriteFile,  // a file about to be written (path: the file)
-    CopyFile,   // a file about to be copied (path: the destination)
-    MoveBeside, // a staged folder about to go beside its target
-    Exchange,   // staged and old about to swap places in one rename
-    SetAside,   // the old item about to be set aside
-    MoveIn,     // the new item about to take the target's name
-    RemoveOld,  // the old item about to be removed
+    WriteFile, // a file about to be written (path: the file)
+    CopyFile,  // a file about to be copied (path: the destination)
+    Stage,     // the staging folder about to be made beside its target
+    Exchange,  // staged and old about to swap places in one rename
+    SetAside,  // the old item about to be set aside
+    MoveIn,    // the new item about to take the target's name
+    RemoveOld, // the old item about to be removed
 };
 struct FaultInjection {
     // Bytes that writes may still use; a write past them stops there with

@@ -2,14 +2,17 @@
 
 #include "platform/files/Files.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -35,11 +38,27 @@ QString absolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString besideName(const QString &target, const char *tag)
+// The hidden name beside `target` that a replacement's items start with:
+// the fixed name itself (an earlier version's) or it, "-" and a unique suffix.
+QString besideBase(const QString &target, const char *tag)
 {
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(tag);
+    return QStringLiteral(".") + QFileInfo(target).fileName() + QLatin1String(tag);
 }
+
+bool isBesideName(const QString &target, const char *tag, const QString &name)
+{
+    const QString base = besideBase(target, tag);
+    return name == base || (name.size() == base.size() + 1 + uniqueSuffixLength && name.startsWith(base) &&
+                            name[base.size()] == QLatin1Char('-'));
+}
+
+QString freshBesidePath(const QString &target, const char *tag)
+{
+    return uniqueName(QFileInfo(target).absolutePath() + QLatin1Char('/') + besideBase(target, tag) + QLatin1Char('-'));
+}
+
+const char stagingTag[] = ".orrery-new";
+const char setAsideTag[] = ".orrery-old";
 
 int renameWith(const QString &from, const QString &to, unsigned flags)
 {
@@ -68,55 +87,88 @@ void syncFolder(const QString &folder)
     }
 }
 
-QString journalEntry(const QString &journalFolder, const QString &target)
+// Takes the folder's replacement lock (an flock, shared by every process),
+// waiting up to `waitMs` for another holder. Answers the descriptor that
+// holds it, or -1 when the folder takes no lock (then nothing is waited
+// for); `busy` tells whether another still held it when the wait ended.
+int lockFolder(const QString &folder, int waitMs, bool *busy)
 {
-    const QByteArray id = QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return journalFolder + QStringLiteral("/Replacing-") + QString::fromLatin1(id.left(16));
-}
-
-bool note(const QString &journalFolder, const QString &target, QString *error)
-{
-    if (journalFolder.isEmpty())
-        return true;
-    if (!createFolder(journalFolder)) {
-        setError(error, QStringLiteral("The folder %1 cannot be created.").arg(journalFolder));
-        return false;
+    *busy = false;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            *busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return -1;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
-    return writeFileAtomically(journalEntry(journalFolder, target), target.toUtf8(), error);
+    return fd;
 }
 
-void unnote(const QString &journalFolder, const QString &target)
+void unlockFolder(int fd)
 {
-    if (!journalFolder.isEmpty())
-        QFile::remove(journalEntry(journalFolder, target));
+    if (fd >= 0)
+        ::close(fd);
 }
 
 // Puts a set-aside item back when its target is missing, then removes
-// whatever else a replacement left beside the target.
+// whatever else replacements of the target left beside it. Run with the
+// folder's lock held, so nothing found is still in use.
 void recoverTarget(const QString &target)
 {
-    const QString aside = setAsidePath(target);
-    if (exists(aside)) {
-        if (!exists(target))
-            renameWith(aside, target, RENAME_NOREPLACE);
-        else
-            removeItem(aside);
+    const QString parent = QFileInfo(target).absolutePath();
+    const auto names = listFolder(parent, true);
+    if (!names)
+        return;
+    QStringList leftovers;
+    for (const QString &name : *names) {
+        const QString path = parent + QLatin1Char('/') + name;
+        if (isSetAsideName(target, name) && !exists(target) && renameWith(path, target, RENAME_NOREPLACE) == 0)
+            continue;
+        if (isSetAsideName(target, name) || isStagingName(target, name))
+            leftovers << path;
     }
-    if (exists(stagedBesidePath(target)))
-        removeItem(stagedBesidePath(target));
-    syncFolder(QFileInfo(target).absolutePath());
+    for (const QString &path : leftovers)
+        removeOwnItem(path);
+    syncFolder(parent);
 }
+
+// Notes the target in a journal entry of its own; answers the entry's path.
+QString note(const QString &journalFolder, const QString &target, QString *error)
+{
+    if (!createFolder(journalFolder)) {
+        setError(error, QStringLiteral("The folder %1 cannot be created.").arg(journalFolder));
+        return {};
+    }
+    // Written in place under a name of its own: another process's start
+    // never meets a half-made entry under a temporary name.
+    QString entry = uniqueName(journalFolder + QStringLiteral("/Replacing-"));
+    if (!writeNewFile(entry, target.toUtf8(), error))
+        return {};
+    return entry;
+}
+
+// How long a save waits for another one in the same folder.
+constexpr int lockWaitMs = 10000;
 
 } // namespace
 
-QString stagedBesidePath(const QString &target)
+bool isStagingName(const QString &target, const QString &name)
 {
-    return besideName(absolute(target), ".orrery-new");
+    return isBesideName(target, stagingTag, name);
 }
 
-QString setAsidePath(const QString &target)
+bool isSetAsideName(const QString &target, const QString &name)
 {
-    return besideName(absolute(target), ".orrery-old");
+    return isBesideName(target, setAsideTag, name);
 }
 
 void setExchangeDisabled(bool disabled)
@@ -126,6 +178,16 @@ void setExchangeDisabled(bool disabled)
 
 void recoverReplacements(const QString &journalFolder, const QString &target)
 {
+    // A folder whose lock is held has a replacement under way; it clears up
+    // after itself, and its journal entry stays for it.
+    auto recover = [](const QString &path) {
+        bool busy = false;
+        const int lock = lockFolder(QFileInfo(path).absolutePath(), 0, &busy);
+        if (!busy)
+            recoverTarget(path);
+        unlockFolder(lock);
+        return !busy;
+    };
     if (!journalFolder.isEmpty()) {
         const QDir dir(journalFolder);
         const auto entries = dir.entryInfoList({QStringLiteral("Replacing-*")}, QDir::Files | QDir::Hidden);
@@ -135,105 +197,128 @@ void recoverReplacements(const QString &journalFolder, const QString &target)
             if (readRegularFile(e.absoluteFilePath(), qint64(64) * 1024, &noted, &why)) {
                 const QString path = QString::fromUtf8(noted);
                 // Only an absolute path is ours; anything else is ignored.
-                if (QDir::isAbsolutePath(path) && absolute(path) == path)
-                    recoverTarget(path);
+                if (QDir::isAbsolutePath(path) && absolute(path) == path && !recover(path))
+                    continue;
             }
             QFile::remove(e.absoluteFilePath());
         }
     }
     if (!target.isEmpty())
-        recoverTarget(absolute(target));
+        recover(absolute(target));
 }
 
-bool replaceFolder(const QString &stagedIn, const QString &targetIn, const QString &journalFolder, QString *error)
+FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder)
+    : m_journalFolder(journalFolder)
 {
-    const QString staged = absolute(stagedIn);
-    const QString target = absolute(targetIn);
-    const QString parent = QFileInfo(target).absolutePath();
-    const QString beside = stagedBesidePath(target);
-    const QString aside = setAsidePath(target);
-    auto fail = [&](int err, const QString &text = QString()) {
-        setError(error, text.isEmpty() ? errnoText(err) : text);
-        removeItem(staged);
-        return false;
-    };
-
-    if (!isDirectory(staged))
-        return fail(0, QStringLiteral("The staged package is missing."));
-    if (!isDirectory(parent))
-        return fail(ENOENT);
-    // A replacement of this target cut short earlier is finished first.
-    recoverReplacements(journalFolder, target);
-    if (!note(journalFolder, target, error)) {
-        removeItem(staged);
-        return false;
+    if (target.isEmpty()) {
+        m_error = errnoText(ENOENT);
+        return;
     }
-
-    // Beside the target: a rename, or a copy from another file system.
-    int err = renameStep(Step::MoveBeside, staged, beside, RENAME_NOREPLACE);
-    if (err == EXDEV) {
-        QString why;
-        if (!copyItem(staged, beside, &why)) {
-            removeItem(beside);
-            unnote(journalFolder, target);
-            return fail(0, why);
+    m_target = followingLinks(target, &m_error);
+    if (m_target.isEmpty())
+        return;
+    const QString parent = QFileInfo(m_target).absolutePath();
+    if (!isDirectory(parent)) {
+        m_error = errnoText(ENOENT);
+        return;
+    }
+    bool busy = false;
+    m_lock = lockFolder(parent, lockWaitMs, &busy);
+    if (busy) {
+        m_error = QStringLiteral("Another save into the folder “%1” has not finished.").arg(parent);
+        return;
+    }
+    // What a replacement of this target cut short earlier left goes first.
+    recoverTarget(m_target);
+    if (!m_journalFolder.isEmpty()) {
+        m_journalEntry = note(m_journalFolder, m_target, &m_error);
+        if (m_journalEntry.isEmpty()) {
+            end();
+            return;
         }
-        removeItem(staged);
-        // The copy's files reach the disk before any name points at them.
-        const int fd = ::open(QFile::encodeName(beside).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-        err = 0;
     }
-    if (err) {
-        unnote(journalFolder, target);
-        return fail(err);
+    int err = injectedFault(Step::Stage, m_target);
+    for (int attempt = 0; !err && m_staging.isEmpty() && attempt < 100; ++attempt) {
+        const QString path = freshBesidePath(m_target, stagingTag);
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+            m_staging = path;
+        else if (errno != EEXIST)
+            err = errno;
     }
-    syncFolder(parent);
+    if (m_staging.isEmpty()) {
+        m_error = QStringLiteral("The folder “%1” cannot be written to: %2").arg(parent, errnoText(err ? err : EEXIST));
+        end();
+    }
+}
 
-    auto undoBeside = [&](int e) {
-        removeItem(beside);
+FolderReplacement::~FolderReplacement()
+{
+    end();
+}
+
+void FolderReplacement::end()
+{
+    if (!m_staging.isEmpty()) {
+        removeOwnItem(m_staging);
+        m_staging.clear();
+    }
+    if (!m_journalEntry.isEmpty()) {
+        QFile::remove(m_journalEntry);
+        m_journalEntry.clear();
+    }
+    unlockFolder(m_lock);
+    m_lock = -1;
+}
+
+bool FolderReplacement::commit(QString *error)
+{
+    if (m_staging.isEmpty()) {
+        setError(error, m_error);
+        return false;
+    }
+    const QString parent = QFileInfo(m_target).absolutePath();
+    auto fail = [&](int err) {
+        m_error = errnoText(err);
+        setError(error, m_error);
+        end();
         syncFolder(parent);
-        unnote(journalFolder, target);
-        setError(error, errnoText(e));
         return false;
     };
+    // The new files reach the disk before a name points at them.
+    syncFolder(m_staging);
 
-    QString leftover;
-    if (!exists(target)) {
-        if ((err = renameStep(Step::MoveIn, beside, target, RENAME_NOREPLACE)))
-            return undoBeside(err);
+    QString old;
+    if (!exists(m_target)) {
+        if (const int err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))
+            return fail(err);
     } else {
-        err = g_exchangeDisabled ? EINVAL : renameStep(Step::Exchange, beside, target, RENAME_EXCHANGE);
+        int err = g_exchangeDisabled ? EINVAL : renameStep(Step::Exchange, m_staging, m_target, RENAME_EXCHANGE);
         if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
             // No exchange here: set the old one aside, then move the new one in.
-            if ((err = renameStep(Step::SetAside, target, aside, RENAME_NOREPLACE)))
-                return undoBeside(err);
-            if ((err = renameStep(Step::MoveIn, beside, target, RENAME_NOREPLACE))) {
-                renameWith(aside, target, RENAME_NOREPLACE);
-                return undoBeside(err);
+            old = freshBesidePath(m_target, setAsideTag);
+            if ((err = renameStep(Step::SetAside, m_target, old, RENAME_NOREPLACE)))
+                return fail(err);
+            if ((err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))) {
+                renameWith(old, m_target, RENAME_NOREPLACE);
+                return fail(err);
             }
-            syncFolder(parent);
-            if (!injectedFault(Step::RemoveOld, aside))
-                removeItem(aside);
-            leftover = aside;
         } else if (err) {
-            return undoBeside(err);
+            return fail(err);
         } else {
-            // `beside` now holds the old one.
-            syncFolder(parent);
-            if (!injectedFault(Step::RemoveOld, beside))
-                removeItem(beside);
-            leftover = beside;
+            // The staging folder's name now holds the old one.
+            old = m_staging;
         }
     }
+    m_staging.clear();
+    syncFolder(parent);
+    if (!old.isEmpty() && !injectedFault(Step::RemoveOld, old))
+        removeOwnItem(old);
     syncFolder(parent);
     // An old item that could not be removed stays noted: the next start
     // removes it.
-    if (leftover.isEmpty() || !exists(leftover))
-        unnote(journalFolder, target);
+    if (!old.isEmpty() && exists(old))
+        m_journalEntry.clear();
+    end();
     return true;
 }
 

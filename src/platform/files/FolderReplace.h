@@ -2,32 +2,64 @@
 
 #include <QString>
 
-// Replacing a folder (a document package) so that a failure or a killed
-// process never costs what was at the target: at every moment the target
-// holds the old item or the new one, whole.
+// Replacing a folder (a document package) so that a failure, a killed
+// process or another process saving at the same moment never costs what was
+// at the target: at every moment the target holds the old item or a new
+// one, whole.
 namespace files {
 
-// Puts the folder `staged` in the place of `target`. The staged folder
-// first goes beside the target (a rename, or a copy when it lies on another
-// file system), so that the swap is a rename on the target's own file
-// system: one atomic exchange where the file system offers it, else the
-// old item set aside, the new one moved in and the old one removed. Each
-// replacement is noted in `journalFolder` until it is done, so that one
-// cut short is finished by recoverReplacements. On failure the target is as
-// it was, nothing is left beside it, and `error` holds the system's reason.
-// `staged` is gone afterwards, either way.
-bool replaceFolder(const QString &staged, const QString &target, const QString &journalFolder,
-                   QString *error = nullptr);
+// One replacement of `target` (a link there is followed, and stays a link):
+// it waits for any other replacement in the target's folder to end, from
+// this process or another, and makes a fresh hidden folder of its own beside
+// the target to stage the new item in. Being beside it, the staged folder
+// swaps with the target by a rename on the target's own file system: one
+// atomic exchange where the file system offers it, else the old item set
+// aside under a fresh name, the new one moved in and the old one removed
+// (write access is given back first to what was read-only in it). The
+// replacement is noted in `journalFolder` until it is done, so that one cut
+// short is finished by recoverReplacements. A replacement dropped before its
+// commit removes its staging folder.
+class FolderReplacement {
+public:
+    FolderReplacement(const QString &target, const QString &journalFolder);
+    ~FolderReplacement();
+    FolderReplacement(const FolderReplacement &) = delete;
+    FolderReplacement &operator=(const FolderReplacement &) = delete;
+
+    // The folder to fill; empty when none could be made (the reason is in
+    // error()).
+    const QString &stagingFolder() const { return m_staging; }
+    // The target, links followed.
+    const QString &target() const { return m_target; }
+    const QString &error() const { return m_error; }
+
+    // Puts the staging folder in place of the target. On failure the target
+    // is as it was, nothing is left beside it, and `error` holds the
+    // system's reason.
+    bool commit(QString *error = nullptr);
+
+private:
+    void end();
+
+    QString m_target;
+    QString m_journalFolder;
+    QString m_journalEntry;
+    QString m_staging;
+    QString m_error;
+    int m_lock = -1;
+};
 
 // Finishes replacements cut short (a crash, a kill, a power cut): an old
 // item set aside while its target is missing is put back; the leftovers
-// beside a target are removed. For every target noted in `journalFolder`,
-// and for `target` when one is given.
+// beside a target are removed, those of an earlier version's fixed names
+// too. For every target noted in `journalFolder`, and for `target` when one
+// is given; a folder where a replacement is under way is left to it.
 void recoverReplacements(const QString &journalFolder, const QString &target = QString());
 
-// The hidden names beside a target that a replacement uses.
-QString stagedBesidePath(const QString &target);
-QString setAsidePath(const QString &target);
+// Whether `name` (in the target's folder) is one that a replacement of
+// `target` stages in or sets the old item aside under.
+bool isStagingName(const QString &target, const QString &name);
+bool isSetAsideName(const QString &target, const QString &name);
 
 // For tests: behave as a file system that cannot exchange two names.
 void setExchangeDisabled(bool disabled);

@@ -488,7 +488,7 @@ std::optional<Object> unarchive(const Value &archive, QString *error)
     return result;
 }
 
-std::optional<Object> unarchive(const QByteArray &bytes, QString *error)
+std::optional<Object> unarchive(const QByteArray &bytes, QString *error, qint64 maxValues)
 {
     // Archives are binary lists; XML would bring a second parser to every
     // archive read, for nothing any writer of ours or the platform's makes.
@@ -498,7 +498,7 @@ std::optional<Object> unarchive(const QByteArray &bytes, QString *error)
                                      : QStringLiteral("it is not a keyed archive in the binary format");
         return std::nullopt;
     }
-    auto value = plist::read(bytes, error);
+    auto value = plist::read(bytes, error, maxValues);
     if (!value)
         return std::nullopt;
     return unarchive(*value, error);

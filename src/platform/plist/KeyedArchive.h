@@ -86,8 +86,9 @@ inline constexpr int maxArchiveNesting = 16;
 // spaces 1 to 6 come back as calibrated RGB. Anything else is refused with a
 // reason: another class, a reference outside "$objects", a cycle, nesting
 // deeper than `maxArchiveNesting`, or objects shared so often that the
-// archive expands beyond its own size.
-std::optional<Object> unarchive(const QByteArray &bytes, QString *error = nullptr);
+// archive expands beyond its own size. The list may expand to at most
+// `maxValues` values, as plist::read counts them.
+std::optional<Object> unarchive(const QByteArray &bytes, QString *error = nullptr, qint64 maxValues = 4'000'000);
 // The same on a property list already read.
 std::optional<Object> unarchive(const plist::Value &archive, QString *error = nullptr);
 

@@ -53,6 +53,25 @@ const char *skipPast(const char *p, const char *end, const char *text)
     return nullptr;
 }
 
+// Where markup that began before `p` ends, read as libplist reads it: the
+// first `terminator`, or one of `stops`, outside a value in double quotes
+// (the only quotes it knows). A ">" or "<!--" inside a quoted value is
+// part of the value. Null when the input or a quoted value runs out first.
+const char *markupEnd(const char *p, const char *end, const char *terminator, const char *stops = "")
+{
+    const size_t n = std::strlen(terminator);
+    for (; size_t(end - p) >= n; ++p) {
+        if (std::memcmp(p, terminator, n) == 0 || (*p != '\0' && std::strchr(stops, *p)))
+            return p;
+        if (*p == '"') {
+            p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+            if (!p)
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 bool isNameEnd(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/' || c == '>';
@@ -65,6 +84,14 @@ std::string_view elementName(const char *p, const char *end)
     while (q < end && !isNameEnd(*q))
         ++q;
     return std::string_view(p, size_t(q - p));
+}
+
+// Just past the ">" that ends a tag whose name starts at `p`; null when a
+// "<" comes first (the library refuses that tag) or the input ends.
+const char *tagEnd(const char *p, const char *end)
+{
+    const char *q = markupEnd(p, end, ">", "<");
+    return q && *q == '>' ? q + 1 : nullptr;
 }
 
 // A lexical pass over an XML list before libplist sees it: every close tag
@@ -95,13 +122,17 @@ bool checkXml(const QByteArray &bytes, qint64 maxNodes, QString *error)
         } else if (startsWith(p, end, "<![CDATA[")) {
             next = skipPast(p + 9, end, "]]>");
         } else if (startsWith(p, end, "<?")) {
-            next = skipPast(p + 2, end, "?>");
+            next = markupEnd(p + 2, end, "?>");
+            if (next)
+                next += 2;
         } else if (startsWith(p, end, "<!DOCTYPE")) {
-            next = skipPast(p + 9, end, ">");
-            if (next && std::memchr(p, '[', size_t(next - p))) {
+            next = markupEnd(p + 9, end, ">", "[");
+            if (next && *next == '[') {
                 setError(error, QStringLiteral("the XML property list declares a document type of its own"));
                 return false;
             }
+            if (next)
+                ++next;
             if (elements > 0) {
                 setError(error, damaged);
                 return false;
@@ -110,7 +141,7 @@ bool checkXml(const QByteArray &bytes, qint64 maxNodes, QString *error)
             setError(error, damaged);
             return false;
         } else if (startsWith(p, end, "</")) {
-            next = skipPast(p + 2, end, ">");
+            next = tagEnd(p + 2, end);
             // A close tag must close the innermost open element: a stray one
             // must not let deeper nesting through unseen.
             if (!next || depth == 0 || elementName(p + 2, end) != open[depth - 1]) {
@@ -120,7 +151,7 @@ bool checkXml(const QByteArray &bytes, qint64 maxNodes, QString *error)
             if (--depth == 0)
                 rootClosed = true;
         } else {
-            next = skipPast(p + 1, end, ">");
+            next = tagEnd(p + 1, end);
             const std::string_view name = elementName(p + 1, end);
             if (!next || name.empty() || rootClosed) {
                 setError(error, damaged);

@@ -440,7 +440,10 @@ const Renderer::Texture &Renderer::textureFor(const QImage &image)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba.constBits());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (rgba.width() == 1)
+        uploadColumnLevels(rgba);
+    else
+        glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -448,6 +451,34 @@ const Renderer::Texture &Renderer::textureFor(const QImage &image)
     const qint64 bytes = qint64(rgba.width()) * rgba.height() * 4 * 4 / 3;
     m_textureBytes += bytes;
     return *m_textures.insert(key, Texture{id, rgba.size(), bytes, m_frame});
+}
+
+void Renderer::uploadColumnLevels(const QImage &column)
+{
+    // Each row of a level is read linearly at its centre from the level
+    // above, in single precision with weights of 8 bits, as Mesa's software
+    // rasteriser makes levels (the same bytes): a column's are made here,
+    // since that rasteriser takes about a millisecond for each texture it
+    // makes them for, and a composition may show thousands of columns.
+    const auto *first = column.constBits();
+    std::vector<uchar> above(first, first + std::size_t(column.height()) * 4);
+    int rows = column.height();
+    for (int level = 1; rows > 1; ++level) {
+        const int next = rows / 2;
+        std::vector<uchar> below(std::size_t(next) * 4);
+        for (int j = 0; j < next; ++j) {
+            const float y = (float(j) + 0.5f) / float(next) * float(rows) - 0.5f;
+            const float top = std::floor(y);
+            const int w = int(std::lround((y - top) * 256.f));
+            const std::size_t y0 = std::size_t(std::clamp(int(top), 0, rows - 1)) * 4;
+            const std::size_t y1 = std::size_t(std::clamp(int(top) + 1, 0, rows - 1)) * 4;
+            for (std::size_t c = 0; c < 4; ++c)
+                below[std::size_t(j) * 4 + c] = uchar((above[y0 + c] * (256 - w) + above[y1 + c] * w + 128) >> 8);
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, 1, next, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above = std::move(below);
+        rows = next;
+    }
 }
 
 void Renderer::evictTextures()
@@ -535,7 +566,11 @@ void Renderer::rebuild(const Scene &scene, QSize pixelSize)
         const auto take = [&](const Contents &from, TextureRef &texture, float colour[4]) {
             if (from.isImage()) {
                 const Texture &t = textureFor(from.imageValue());
-                texture = {t.id, t.size};
+                // Mipmap levels as for the filter size, at the scale the
+                // image was uploaded at.
+                const QSize own = from.imageValue().size(), filter = from.filterSize();
+                texture = {t.id, QSize(filter.width() * t.size.width() / own.width(),
+                                       filter.height() * t.size.height() / own.height())};
             } else if (from.isColor()) {
                 linearColor(from.colorValue(), colour);
             }
@@ -552,7 +587,7 @@ void Renderer::rebuild(const Scene &scene, QSize pixelSize)
         keyed.push_back(k);
     }
     const auto sameRun = [](const Keyed &a, const Keyed &b) {
-        return a.diffuse.id == b.diffuse.id && a.emission.id == b.emission.id && a.small == b.small;
+        return a.diffuse == b.diffuse && a.emission == b.emission && a.small == b.small;
     };
     std::size_t runs = keyed.empty() ? 0 : 1;
     for (std::size_t i = 1; i < keyed.size() && runs <= kMaxRuns; ++i)
@@ -671,11 +706,11 @@ void Renderer::drawRuns(Program &p, bool fringe)
     // are processed: a flush hands over what is queued.
     const int batch = std::max(int(m_instances.size() + kBatches - 1) / kBatches, 64);
     int sinceFlush = 0;
-    GLuint bound[2] = {~GLuint(0), ~GLuint(0)};
+    TextureRef bound[2] = {{~GLuint(0), {}}, {~GLuint(0), {}}};
     const auto bind = [&](int unit, const TextureRef &t, int hasLocation, int sizeLocation) {
-        if (t.id == bound[unit])
+        if (t == bound[unit])
             return;
-        bound[unit] = t.id;
+        bound[unit] = t;
         g.setUniformValue(hasLocation, t.id != 0);
         g.setUniformValue(sizeLocation, QSizeF(t.size));
         glActiveTexture(GL_TEXTURE0 + unit);

@@ -67,7 +67,8 @@ private:
     // (fewer pixels).
     struct TextureRef {
         GLuint id = 0; // none
-        QSize size;
+        QSize size;    // the size its mipmap levels are chosen for
+        friend bool operator==(const TextureRef &, const TextureRef &) = default;
     };
     struct Run {
         TextureRef diffuse;
@@ -99,6 +100,8 @@ private:
     void drawRuns(Program &p, bool fringe);
     void rebuild(const Scene &scene, QSize pixelSize);
     const Texture &textureFor(const QImage &image);
+    // The mipmap levels of an image one pixel wide, from its first.
+    void uploadColumnLevels(const QImage &column);
     void evictTextures();
 
     bool m_ready = false;

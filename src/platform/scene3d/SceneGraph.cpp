@@ -11,10 +11,11 @@ Contents Contents::color(const image::RGBColor &c)
     return k;
 }
 
-Contents Contents::image(const QImage &img)
+Contents Contents::image(const QImage &img, QSize filterSize)
 {
     Contents k;
     k.m_image = img;
+    k.m_filterSize = filterSize;
     return k;
 }
 

@@ -35,17 +35,23 @@ class Contents {
 public:
     Contents() = default;
     static Contents color(const image::RGBColor &c);
-    static Contents image(const QImage &img);
+    // An image, or one that stands for a larger image whose columns are all
+    // alike (a gradient from top to bottom, painted as one column):
+    // `filterSize` is that image's size, which picks the mipmap levels, so
+    // that the picture is the one the larger image would give.
+    static Contents image(const QImage &img, QSize filterSize = {});
 
     bool isEmpty() const { return !m_color && m_image.isNull(); }
     bool isColor() const { return m_color.has_value(); }
     bool isImage() const { return !m_image.isNull(); }
     image::RGBColor colorValue() const { return m_color.value_or(image::RGBColor::black()); }
     const QImage &imageValue() const { return m_image; }
+    QSize filterSize() const { return m_filterSize.isEmpty() ? m_image.size() : m_filterSize; }
 
 private:
     std::optional<image::RGBColor> m_color;
     QImage m_image;
+    QSize m_filterSize;
 };
 
 // Diffuse and emission. The shading is emission + diffuse x light colour

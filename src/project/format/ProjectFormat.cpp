@@ -90,7 +90,34 @@ QByteArray encodeLightColorList(const image::RGBColor &lightColor)
 PackageFiles encodePackage(const CompositionValues &values)
 {
     return {encodePlanetList(values.planets), encodeSceneSettings(sceneSettingsList(values)),
-            encodeLightColorList(values.lightColor)};
+            encodeLightColorList(values.lightColor), values.planets.size()};
+}
+
+bool fitsReader(const PackageFiles &files, QString *reason)
+{
+    auto refuse = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+        return false;
+    };
+    if (files.planetCount > maxPlanets)
+        return refuse(QStringLiteral("The composition has %1 planets; a project holds at most %2.")
+                          .arg(files.planetCount)
+                          .arg(maxPlanets));
+    const struct {
+        const QString &name;
+        qint64 size;
+        qint64 cap;
+    } parts[] = {{data1FileName, files.data1.size(), maxPlanetListBytes},
+                 {data2FileName, files.data2.size(), maxSceneSettingsBytes},
+                 {data3FileName, files.data3.size(), maxLightColorListBytes}};
+    for (const auto &part : parts)
+        if (part.size > part.cap)
+            return refuse(QStringLiteral("“%1” would take %2 bytes; a project file takes at most %3.")
+                              .arg(part.name)
+                              .arg(part.size)
+                              .arg(part.cap));
+    return true;
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -195,12 +222,16 @@ std::optional<image::RGBColor> decodeLightColorList(const QByteArray &data3, QSt
 
 std::optional<planets::PlanetRecords> decodePlanetList(const QByteArray &data1, QString *reason)
 {
-    const auto root = plist::keyed::unarchive(data1, reason);
+    const auto root = plist::keyed::unarchive(data1, reason, maxPlanetListValues);
     if (!root)
         return std::nullopt;
     const Object::Array *records = root->array();
     if (!records) {
         fail(reason, QStringLiteral("it holds no planet list"));
+        return std::nullopt;
+    }
+    if (records->size() > size_t(maxPlanets)) {
+        fail(reason, QStringLiteral("it holds %1 planets, more than %2").arg(records->size()).arg(maxPlanets));
         return std::nullopt;
     }
     const auto &names = planets::planetRecord::keys();

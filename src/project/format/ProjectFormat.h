@@ -24,9 +24,15 @@ inline constexpr int sceneSettingsCount = 31;
 // Entries a reader needs of the sceneSettingsList; the rest are reserved.
 inline constexpr int sceneSettingsRead = 13;
 
-// Size caps per file: far above any real composition (10 000 planets make
-// a planet list of about 3 MB), low enough to refuse a flood.
-inline constexpr qint64 maxPlanetListBytes = qint64(16) * 1024 * 1024;
+// The most planets a package holds, and size caps per file: far above any
+// real composition, low enough to refuse a flood. 100 000 planets with texts
+// and colours all of their own (names of 19 characters, numbers of seven
+// digits) make a planet list of 44 MB that expands to 5.1 million values
+// (at most 52 a planet, however long the texts); the caps leave room above
+// that, and what Save writes within them Open reads.
+inline constexpr int maxPlanets = 100'000;
+inline constexpr qint64 maxPlanetListBytes = qint64(64) * 1024 * 1024;
+inline constexpr qint64 maxPlanetListValues = 6'000'000;
 inline constexpr qint64 maxSceneSettingsBytes = qint64(1024) * 1024;
 inline constexpr qint64 maxLightColorListBytes = qint64(1024) * 1024;
 
@@ -45,9 +51,10 @@ struct CompositionValues {
 };
 
 struct PackageFiles {
-    QByteArray data1; // planet list
-    QByteArray data2; // sceneSettingsList
-    QByteArray data3; // lightColorList
+    QByteArray data1;          // planet list
+    QByteArray data2;          // sceneSettingsList
+    QByteArray data3;          // lightColorList
+    qsizetype planetCount = 0; // the planets in data1, as encoded
 };
 
 // The 31 texts: width, height, backdrop, the seven camera texts, the light
@@ -58,6 +65,10 @@ QByteArray encodePlanetList(const planets::PlanetRecords &planets);
 QByteArray encodeSceneSettings(const QStringList &sceneSettings);
 QByteArray encodeLightColorList(const image::RGBColor &lightColor);
 PackageFiles encodePackage(const CompositionValues &values);
+
+// Whether readPackage takes files of these sizes and this many planets;
+// the reason when not.
+bool fitsReader(const PackageFiles &files, QString *reason = nullptr);
 
 // A package as read, each value judged; nothing of it has been applied.
 struct DecodedPackage {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -97,6 +98,44 @@ QByteArray doctypeStackBomb()
     return xml + "</plist>\n";
 }
 
+// Nesting the XML library sees and a scan that ends each tag at its first
+// ">" would not: in a quoted value the library skips ">" and the "<!--"
+// after it, which such a scan would take for a comment hiding everything
+// up to a "-->" kept in a later quoted value.
+QByteArray quotedValueNestingBomb()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array a=\"><!--\">";
+    const QByteArray tail = "<array z=\"-->\"></array></plist>\n";
+    while (xml.size() + 7 + tail.size() < project::maxSceneSettingsBytes)
+        xml += "<array>";
+    return xml + tail;
+}
+
+// Runs `work` on a thread with a stack of `bytes`, as small as the main
+// thread's under `ulimit -s 4096`.
+bool onStackOf(size_t bytes, const std::function<bool()> &work)
+{
+    struct Call {
+        const std::function<bool()> *work;
+        bool result;
+    } call{&work, false};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    const auto body = [](void *p) -> void * {
+        auto *c = static_cast<Call *>(p);
+        c->result = (*c->work)();
+        return nullptr;
+    };
+    const bool started = pthread_create(&thread, &attributes, body, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started)
+        return false;
+    pthread_join(thread, nullptr);
+    return call.result;
+}
+
 void expectRefusedInBounds(const char *what, const std::function<bool()> &refused)
 {
     const bounded::Result r = bounded::run(refused, kCeilingMiB, kSeconds);
@@ -138,6 +177,19 @@ TEST(HostilePackage, CloseTagsHiddenInADocumentTypeDoNotLetDeepNestingThrough)
     });
 }
 
+TEST(HostilePackage, GreaterThanSignsInQuotedValuesDoNotLetDeepNestingThrough)
+{
+    const QByteArray bomb = quotedValueNestingBomb();
+    ASSERT_LT(bomb.size(), project::maxSceneSettingsBytes);
+    ASSERT_GT(bomb.count("<array"), 140000);
+    expectRefusedInBounds("data2 on a 4 MiB stack", [&] {
+        return onStackOf(size_t(4) << 20, [&] {
+            QString reason;
+            return !project::decodeSceneSettings(bomb, &reason) && reason == "the property list nests too deeply";
+        });
+    });
+}
+
 TEST(HostilePackage, OneTextReferredToOverAndOverIsRefusedAsTooLarge)
 {
     // data2 within its 1 MiB cap: half a megabyte of text, 400 000 references.
@@ -148,7 +200,7 @@ TEST(HostilePackage, OneTextReferredToOverAndOverIsRefusedAsTooLarge)
         return !project::decodeSceneSettings(data2, &reason) && reason == "the property list is too large";
     });
 
-    // data1 near its 16 MiB cap.
+    // data1 of 12 MiB, well within its cap.
     const QByteArray data1 = sharedTextArchive(qsizetype(12) * 1024 * 1024, 3'500'000);
     ASSERT_LT(data1.size(), project::maxPlanetListBytes);
     expectRefusedInBounds("data1", [&] {
@@ -191,9 +243,18 @@ TEST(HostilePackage, XmlSceneSettingsMustEndWithTheirClosingTags)
         {"a second root", good + "<plist version=\"1.0\"><array/></plist>", "the XML property list is damaged"},
         {"an entity declaration", QByteArray(good).replace("<plist", "<!ENTITY e \"x\"><plist"),
          "the XML property list is damaged"},
+        {"an internal subset after a quoted \">\"",
+         QByteArray(good).replace("<plist", "<!DOCTYPE plist \">\" [ <!ENTITY e \"x\"> ]><plist"),
+         "the XML property list declares a document type of its own"},
+        {"a quoted value never closed", QByteArray(good).replace("<array>", "<array a=\"x>"),
+         "the XML property list is damaged"},
+        {"a tag cut by another", QByteArray(good).replace("<array>", "<array <array>"),
+         "the XML property list is damaged"},
         {"an empty file", QByteArray(), "the file is empty"},
         {"blanks only", QByteArray("  \n"), "the XML property list is damaged"},
     };
+    // Quoted values are read as the XML library reads them.
+    EXPECT_TRUE(project::decodeSceneSettings(QByteArray(good).replace("<array>", "<array a=\"x>y\">")));
     for (const auto &c : cases) {
         QString reason;
         EXPECT_FALSE(project::decodeSceneSettings(c.bytes, &reason)) << c.what;
