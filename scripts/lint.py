@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Lints every source of src/ and tests/ in the build's compilation database
 with clang-tidy and the root .clang-tidy, $ORRERY_JOBS at a time (all cores
-by default), and fails on any finding in our own files.
+by default), and fails on any finding in our own files. Fails as well on
+QtTest's assertion macros in tests/: under GoogleTest nothing reads their
+verdict, so a failed check passes and silently ends the test.
 
 Needs a built tree: the generated interface headers, and ninja's record of
 the headers each source includes. A source whose text, included headers,
@@ -82,6 +84,31 @@ def findings_in(output, ours):
     return [(b[0], "\n".join(b)) for b in found]
 
 
+# QtTest's checks, which record a failure only QTest::qExec reads.
+QTEST_CHECK = re.compile(r"\b(QVERIFY\w*|QCOMPARE\w*|QTRY_\w+|QFAIL|QSKIP|QEXPECT_FAIL)\s*\(")
+
+
+def qtest_checks(root, files):
+    """file:line lines for each QtTest check in the test sources (all of tests/ when files is empty)."""
+    if not files:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "-co", "--exclude-standard", "tests"],
+                                stdout=subprocess.PIPE, text=True).stdout.split()
+        files = [os.path.join(root, f) for f in listed]
+    tests = os.path.join(root, "tests") + os.sep
+    found = []
+    for path in sorted(os.path.abspath(f) for f in files):
+        if not path.startswith(tests) or not path.endswith((".cpp", ".h")) or not os.path.isfile(path):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = QTEST_CHECK.search(line.split("//", 1)[0])
+                if m:
+                    found.append(f"{os.path.relpath(path, root)}:{number}: QtTest check {m.group(1)} in a "
+                                 "GoogleTest test cannot fail it: use the GoogleTest assertions or "
+                                 "ASSERT_EVENTUALLY (tests/support/Eventually.h)")
+    return found
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.abspath(os.environ.get("ORRERY_BUILD_DIR") or os.path.join(root, "build"))
@@ -89,6 +116,10 @@ def main():
     parser.add_argument("--all", action="store_true", help="lint every source, clean at its last lint or not")
     parser.add_argument("files", nargs="*", help="lint only these sources")
     args = parser.parse_args()
+
+    checks = qtest_checks(root, args.files)
+    for line in checks:
+        print(line)
 
     tidy = subprocess.run(["which", TIDY], stdout=subprocess.PIPE, text=True).stdout.strip()
     if not tidy:
@@ -180,8 +211,8 @@ def main():
     for source, output in failed:
         # No finding of ours, yet clang-tidy failed: the source did not parse, or clang-tidy stopped.
         print(f"clang-tidy failed on {source}:\n" + "\n".join(output.splitlines()[-30:]))
-    if shown or failed:
-        print(f"Lint: {len(shown)} findings, {len(failed)} sources failed ({counted})")
+    if shown or failed or checks:
+        print(f"Lint: {len(shown) + len(checks)} findings, {len(failed)} sources failed ({counted})")
         return 1
     print(f"Lint: clean ({counted})")
     return 0

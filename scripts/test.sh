@@ -1,62 +1,133 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests
-# offscreen, the OpenGL tests and the end-to-end tests under Xvfb; checks the
-# format and lints the sources first.
+# Installs what is missing, builds, and runs every test: the format check and
+# the lint, the unit tests offscreen, the OpenGL tests and the end-to-end tests
+# under Xvfb, the fuzz targets, and the unit and OpenGL tests once more built
+# with AddressSanitizer and UndefinedBehaviorSanitizer (ORRERY_SANITIZE_RUN=0
+# skips those).
+#
+# Stages that share no X display run side by side: the sanitizer and fuzz
+# builds in the background (half the jobs, at a lower priority) while the
+# format, lint, unit, OpenGL and end-to-end stages run; the OpenGL tests in
+# shards, each under an X server of its own; the end-to-end tests in parallel
+# (each session starts its own X server and HOME); the four fuzz targets
+# together, beside the sanitizer tests. Each stage ends with a line
+# "== stage (N s)"; the last line counts the tests. Any failed stage, in the
+# foreground or the background, makes the status non-zero.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORRERY_BUILD_DIR:-$root/build}
-"$root/scripts/install-deps.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
-cd "$build" || exit 1
+asan=${ORRERY_ASAN_BUILD_DIR:-$root/build-asan}
 jobs=${ORRERY_JOBS:-$(nproc)}
+export ORRERY_JOBS=$jobs
+half=$((jobs / 2 > 0 ? jobs / 2 : 1))
+shards=$((jobs < 4 ? jobs : 4))
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 status=0
-log=$(mktemp)
-run() { "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
-run bash "$root/scripts/check-format.sh" || status=1
-run python3 "$root/scripts/lint.py" || status=1
-QT_QPA_PLATFORM=offscreen run ctest --output-on-failure -j "$jobs" -L unit || status=1
-# One at a time: the OpenGL tests share one X server, and window focus is the server's.
-run xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl --no-tests=ignore || status=1
-run ctest --output-on-failure -j 1 -L e2e --no-tests=ignore || status=1
-if [ -x "$build/tests/fuzz/run-fuzz.sh" ]; then run "$build/tests/fuzz/run-fuzz.sh" || status=1; fi
-# The unit and OpenGL tests once more, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of their own (ORRERY_SANITIZE_RUN=0 skips it).
-if [ "${ORRERY_SANITIZE_RUN:-1}" != 0 ]; then
-  asan=${ORRERY_ASAN_BUILD_DIR:-$root/build-asan}
-  echo "== unit and OpenGL tests under AddressSanitizer and UndefinedBehaviorSanitizer ($asan)"
+
+# stage NAME COMMAND...: runs the command, keeps its output for the closing
+# count, and ends with the stage's time.
+stage() {
+  local name=$1 start=$SECONDS out rc
+  shift
+  out=$(mktemp "$logs/stage.XXXXXX")
+  "$@" 2>&1 | tee "$out"
+  rc=${PIPESTATUS[0]}
+  echo "== $name ($((SECONDS - start)) s)$([ "$rc" -eq 0 ] || echo ", failed")"
+  return "$rc"
+}
+
+# The OpenGL tests of a build folder in shards, each under its own X server
+# (window focus is a server's, so tests sharing one could disturb each other).
+gl_tests() {
+  local dir=$1 i rc=0 pids=()
+  shift
+  for i in $(seq "$shards"); do
+    (cd "$dir" && "$@" "$root/scripts/with-xvfb.sh" ctest --output-on-failure -j 1 -L gl -I "$i,,$shards" \
+      --no-tests=ignore) >"$logs/gl-$i.out" 2>&1 &
+    pids+=($!)
+  done
+  for i in $(seq "$shards"); do
+    wait "${pids[$((i - 1))]}" || rc=1
+    cat "$logs/gl-$i.out"
+  done
+  return $rc
+}
+
+# A background job's output is shown once it has ended, and its status counts.
+join() {
+  local pid=$1 out=$2
+  wait "$pid"
+  local rc=$?
+  cat "$out"
+  [ "$rc" -eq 0 ] || status=1
+}
+
+stage "packages" "$root/scripts/install-deps.sh" || exit 1
+stage "build" "$root/scripts/build.sh" || exit 1
+
+sanitize=${ORRERY_SANITIZE_RUN:-1}
+fuzz=$build/tests/fuzz/run-fuzz.sh
+[ -x "$fuzz" ] || fuzz=
+sanitizer_build() {
   # The build runs test programs to list their tests: no leak check there.
-  if ASAN_OPTIONS=detect_leaks=0 ORRERY_BUILD_DIR=$asan "$root/scripts/build.sh" -DORRERY_SANITIZE=ON \
-    -DORRERY_BENCH=OFF; then
-    sanitizers() {
-      ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
-      LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
-      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$@"
-    }
-    asan_status=0
-    (cd "$asan" && sanitizers env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit 2>&1) \
-      | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
-    # No leak check in the OpenGL processes: LeakSanitizer's tracer crashes
-    # now and then while it stops the threads of Mesa and the X connection,
-    # after the test has passed. Mesa renders on the test's own thread.
-    (cd "$asan" && sanitizers env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:abort_on_error=0 LP_NUM_THREADS=0 \
-      xvfb-run -a -s "-screen 0 2560x1600x24" ctest --output-on-failure -j 1 -L gl \
-      --no-tests=ignore 2>&1) | tee -a "$log"; [ "${PIPESTATUS[0]}" -eq 0 ] || asan_status=1
-    if [ $asan_status -ne 0 ]; then
-      echo "== the sanitizer run failed: the report above each failed test names the fault"
-      echo "   (\"ERROR: AddressSanitizer\", \"runtime error:\" for undefined behaviour, \"ERROR: LeakSanitizer\");"
-      echo "   leaks in libraries that are not ours go into scripts/lsan.supp"
-      status=1
-    fi
-  else
-    echo "== the sanitizer build failed"
+  ASAN_OPTIONS=detect_leaks=0 ORRERY_BUILD_DIR=$asan ORRERY_JOBS=$half nice -n 10 "$root/scripts/build.sh" \
+    -DORRERY_SANITIZE=ON -DORRERY_BENCH=OFF
+}
+(
+  rc=0
+  if [ "$sanitize" != 0 ]; then
+    if stage "sanitizer build ($asan)" sanitizer_build; then touch "$logs/asan-built"; else rc=1; fi
+  fi
+  if [ -n "$fuzz" ]; then
+    if stage "fuzz build" env ORRERY_JOBS=$half nice -n 10 "$fuzz" --build-only; then touch "$logs/fuzz-built"; else rc=1; fi
+  fi
+  exit $rc
+) >"$logs/background.out" 2>&1 &
+background=$!
+
+stage "format" bash "$root/scripts/check-format.sh" || status=1
+stage "lint" python3 "$root/scripts/lint.py" || status=1
+stage "unit tests" env -C "$build" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit || status=1
+stage "OpenGL tests" gl_tests "$build" || status=1
+stage "end-to-end tests" env -C "$build" ctest --output-on-failure -j "$half" -L e2e --no-tests=ignore || status=1
+
+echo "== the background builds:"
+join "$background" "$logs/background.out"
+
+if [ -e "$logs/fuzz-built" ]; then
+  (stage "fuzz targets" "$fuzz" --run-only) >"$logs/fuzz.out" 2>&1 &
+  fuzzing=$!
+else
+  fuzzing=
+fi
+if [ -e "$logs/asan-built" ]; then
+  asan_status=0
+  stage "unit tests under the sanitizers" env -C "$asan" ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
+    LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -j "$((jobs > 4 ? jobs - 4 : 1))" -L unit || asan_status=1
+  # No leak check in the OpenGL processes: LeakSanitizer's tracer crashes
+  # now and then while it stops the threads of Mesa and the X connection,
+  # after the test has passed. Mesa renders on the test's own thread.
+  stage "OpenGL tests under the sanitizers" gl_tests "$asan" \
+    env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:abort_on_error=0 LP_NUM_THREADS=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 || asan_status=1
+  if [ $asan_status -ne 0 ]; then
+    echo "== the sanitizer run failed: the report above each failed test names the fault"
+    echo "   (\"ERROR: AddressSanitizer\", \"runtime error:\" for undefined behaviour, \"ERROR: LeakSanitizer\");"
+    echo "   leaks in libraries that are not ours go into scripts/lsan.supp"
     status=1
   fi
 fi
+if [ -n "$fuzzing" ]; then
+  join "$fuzzing" "$logs/fuzz.out"
+fi
+
 # One closing line over all the runs.
-read -r passed failed < <(awk '/tests passed, [0-9]+ tests? failed out of/ {
+read -r passed failed < <(cat "$logs"/stage.* | awk '/tests passed, [0-9]+ tests? failed out of/ {
     for (i = 1; i <= NF; i++) if ($i == "failed") f += $(i-2); if ($(NF) ~ /^[0-9]+$/) t += $(NF) }
-    END { print t - f, f + 0 }' "$log")
-rm -f "$log"
+    END { print t - f, f + 0 }')
 [ "${failed:-0}" -eq 0 ] || status=1
 echo "Tests: ${passed:-0} passed, ${failed:-0} failed"
 exit $status

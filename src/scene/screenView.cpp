@@ -3,6 +3,8 @@
 #include "platform/image/Filters.h"
 
 #include "core/helpers/SharedHelpers.h"
+#include "platform/text/Fonts.h"
+#include "platform/text/StyledText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -125,9 +127,7 @@ image::PointImage screenView::getCheckboard(double square, double width, double 
 screenView::AttributedText screenView::makeAttributedText(const QString &text, const QString &fontName, double fontSize,
                                                           const image::RGBColor &color)
 {
-    QFont font(fontName);
-    font.setPixelSize(std::max(1, int(std::lround(fontSize))));
-    return {text, font, color.toQColor()};
+    return {text, text::fontWithName(fontName, fontSize).value_or(text::defaultFont()), color.toQColor()};
 }
 
 void screenView::paintEvent(QPaintEvent *)

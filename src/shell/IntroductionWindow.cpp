@@ -3,6 +3,7 @@
 #include "Background/SolidBackgroundView.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/image/Drawing.h"
+#include "platform/text/Fonts.h"
 #include "shell/DropView.h"
 #include "shell/SolidBands.h"
 
@@ -242,8 +243,9 @@ void IntroductionWindow::setButtonText(const QColor &color, const QString &fontN
 {
     if (!button)
         return;
-    QFont font(fontName);
-    font.setPixelSize(qMax(1, qRound(size)));
+    // A name no installed face carries keeps the button's family.
+    QFont font = text::fontWithName(fontName, size).value_or(button->font());
+    font.setPixelSize(text::pixelSizeFor(size));
     button->setFont(font);
     QPalette pal = button->palette();
     // The disabled look stays the palette's: a disabled button must read as one.

@@ -2,6 +2,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/text/Fonts.h"
+#include "platform/text/StyledText.h"
 #include "platform/ui/TextView.h"
 
 #include <QFont>
@@ -12,10 +13,7 @@ namespace {
 
 QFont helvetica(double size)
 {
-    // Where no Helvetica is installed the font system stands in its nearest family.
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(text::pixelSizeFor(size));
-    return font;
+    return text::fontWithName(QStringLiteral("Helvetica"), size).value_or(text::defaultFont());
 }
 
 text::StyledText::Attributes styled(const image::RGBColor &colour, double fontSize)

@@ -10,6 +10,7 @@
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
+#include "support/Eventually.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -253,7 +254,7 @@ TEST(Launch, TheFirstHandedOverPathReachesTheReaderAfterTheLaunch)
     WatchedDelegate d;
     d.run(paths);
     EXPECT_TRUE(d.opened.isEmpty()) << "opened during the launch call";
-    QTRY_COMPARE(d.opened.size(), 1);
+    ASSERT_EVENTUALLY_EQ(d.opened.size(), 1);
     QTest::qWait(20);
     ASSERT_EQ(d.opened.size(), 1) << "only the first path is opened";
     EXPECT_EQ(d.opened[0].path, QDir::current().absoluteFilePath("one.qdx"));
@@ -306,10 +307,10 @@ TEST(Launch, TheFullScreenItemRunsEachFullScreenHandlerOnce)
     d.run();
     QAction *item = d.menus().windowFullscreen;
     item->trigger();
-    QTRY_COMPARE(d.handlersRun.count("windowDidEnterFullscreen"), 1);
+    ASSERT_EVENTUALLY_EQ(d.handlersRun.count("windowDidEnterFullscreen"), 1);
     EXPECT_EQ(d.handlersRun.count("windowWillEnterFullscreen"), 1);
     item->trigger();
-    QTRY_COMPARE(d.handlersRun.count("windowDidExitFullscreen"), 1);
+    ASSERT_EVENTUALLY_EQ(d.handlersRun.count("windowDidExitFullscreen"), 1);
     EXPECT_EQ(d.handlersRun.count("windowWillEnterFullscreen"), 1);
 }
 
@@ -346,9 +347,9 @@ TEST(Launch, EachWindowEventRunsItsHandlerOnce)
     QTest::qWait(50);
     d.handlersRun.clear();
     w->move(w->pos() + QPoint(30, 20));
-    QTRY_COMPARE(d.handlersRun.count("windowDidMove"), 1);
+    ASSERT_EVENTUALLY_EQ(d.handlersRun.count("windowDidMove"), 1);
     w->resize(w->size() + QSize(40, 30));
-    QTRY_COMPARE(d.handlersRun.count("windowDidReize"), 1);
+    ASSERT_EVENTUALLY_EQ(d.handlersRun.count("windowDidReize"), 1);
     QTest::qWait(50);
     EXPECT_EQ(d.handlersRun.count("windowDidMove"), 1);
     EXPECT_EQ(d.handlersRun.count("windowDidReize"), 1);

@@ -7,6 +7,7 @@
 #include "core/settings/SettingsNotice.h"
 #include "platform/files/Files.h"
 #include "platform/ui/Alert.h"
+#include "support/Eventually.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -254,14 +255,14 @@ TEST_F(SettingsFixture, TheUserIsToldOncePerRunAfterTheWindowShows)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     notice.windowShown();
-    QTRY_VERIFY(window.findChild<ui::Alert *>("settingsAlert"));
+    ASSERT_EVENTUALLY(window.findChild<ui::Alert *>("settingsAlert"));
     auto *alert = window.findChild<ui::Alert *>("settingsAlert");
     EXPECT_EQ(alert->messageText(), "Settings cannot be saved");
     EXPECT_EQ(alert->informativeText(),
               QString("“%1” is damaged or is not a settings file. Changes to the settings last only until you quit.")
                   .arg(path(1)));
     alert->buttons().first()->click();
-    QTRY_VERIFY(!window.findChild<ui::Alert *>("settingsAlert"));
+    ASSERT_EVENTUALLY(!window.findChild<ui::Alert *>("settingsAlert"));
 
     // Later failures are left to the commands that save; none is told twice.
     writeAll(path(2), QByteArray(4096, '\x5a'));

@@ -56,6 +56,7 @@ class Session:
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_RUNTIME_DIR": os.path.join(self.home, "runtime"),
             "DISPLAY": self.display,
+            "FONTCONFIG_FILE": fonts_conf(self.orrery),
             "TZ": "UTC",
             "LC_ALL": "C.UTF-8",
         })
@@ -370,6 +371,15 @@ class Session:
             sys.exit(1)
 
 
+def fonts_conf(orrery):
+    """The build's fontconfig file that shows only the project's fonts, so that
+    another package's fonts cannot change what a test sees."""
+    path = os.path.join(os.path.dirname(os.path.abspath(orrery)), "test-fonts", "fonts.conf")
+    if not os.path.isfile(path):
+        raise RuntimeError("no %s: configure the build first" % path)
+    return path
+
+
 def _allow_core_files():
     resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
 
@@ -398,6 +408,43 @@ def backtrace(program, core):
         return "core file at %s (gdb failed: %s)" % (core, e)
     text = "".join(line for line in r.stdout.splitlines(True) if not line.startswith("[New LWP"))
     return "backtrace from %s:\n%s" % (core, text[:16000])
+
+
+# A picture we render matches its reference when at most PICTURE_PIXELS
+# pixels differ by more than PICTURE_LEVELS in a channel: the software
+# renderer rounds a little otherwise on another processor, at edges most, but
+# a planet moved by a pixel or more changes a crescent of pixels outright.
+PICTURE_LEVELS = 40
+PICTURE_PIXELS = 12
+
+
+def rgba_of(path):
+    """A picture's width, height and 8-bit RGBA bytes, through ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", path + "[0]"], capture_output=True, text=True,
+                          check=True, timeout=TOOL_TIMEOUT).stdout.split()
+    data = subprocess.run(["convert", path + "[0]", "-depth", "8", "rgba:-"], capture_output=True, check=True,
+                          timeout=TOOL_TIMEOUT).stdout
+    return int(size[0]), int(size[1]), data
+
+
+def picture_difference(path, reference):
+    """How far a rendered picture is from its reference: a text that names the
+    count of pixels off by more than PICTURE_LEVELS and the largest difference
+    in a channel, and whether the picture passes."""
+    w, h, a = rgba_of(path)
+    rw, rh, b = rgba_of(reference)
+    if (w, h) != (rw, rh):
+        return False, "%dx%d, not %dx%d" % (w, h, rw, rh)
+    off, largest = 0, 0
+    for i in range(0, len(a), 4):
+        d = max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]), abs(a[i + 3] - b[i + 3]))
+        if d > largest:
+            largest = d
+        if d > PICTURE_LEVELS:
+            off += 1
+    text = "%d of %d pixels off by more than %d levels (at most %d may be), largest difference %d" % (
+        off, w * h, PICTURE_LEVELS, PICTURE_PIXELS, largest)
+    return off <= PICTURE_PIXELS, text
 
 
 def check(cond, message):

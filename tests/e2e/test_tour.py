@@ -1,7 +1,6 @@
 """The tour at a first start shows page 1's picture; eleven clicks on Forward
 reach page 12, where Forward no longer moves on. The tour pictures that ship
-are the ones the generator paints today."""
-import filecmp
+are the ones the generator paints today, within the renderer's rounding."""
 import os
 import subprocess
 import tempfile
@@ -42,7 +41,8 @@ def wait_shows(s, wid, page, what):
 
 def main():
     args = harness.parse_args()
-    # The generator writes the committed pictures again, byte for byte.
+    # The generator paints the committed pictures again (the tour itself must
+    # show them exactly, below).
     generator = os.path.join(os.path.dirname(os.path.abspath(args.orrery)), "tools", "tour", "make_tour_pictures")
     with tempfile.TemporaryDirectory() as out:
         with harness.Session(args.orrery) as s:
@@ -50,9 +50,10 @@ def main():
             env = s.env()
             subprocess.run([generator, out], env=env, check=True, timeout=120)
         for page in PAGES:
-            harness.check(filecmp.cmp(os.path.join(out, page + ".png"), os.path.join(PICTURES, page + ".png"),
-                                      shallow=False),
-                          "%s.png differs from the generator's output: run the tour_pictures target" % page)
+            alike, measured = harness.picture_difference(os.path.join(out, page + ".png"),
+                                                         os.path.join(PICTURES, page + ".png"))
+            harness.check(alike, "%s.png differs from the generator's output, %s: run the tour_pictures target"
+                          % (page, measured))
 
     with harness.Session(args.orrery) as s:
         s.start()

@@ -2,6 +2,7 @@
 #include "platform/ui/TrackingArea.h"
 #include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"
+#include "support/Eventually.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -110,7 +111,7 @@ TEST_F(WindowEventsFixture, LiveResizeHandedToAWindowManagerEndsAfterAQuietTime)
     QTest::qWait(20);
     window->resize(680, 480);
     EXPECT_TRUE(events->inLiveResize());
-    QTRY_VERIFY_WITH_TIMEOUT(!events->inLiveResize(), 2000);
+    ASSERT_EVENTUALLY(!events->inLiveResize(), 2000);
     EXPECT_EQ(rec->take(), (Log{"startLive", "resize", "resize", "endLive"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
+#include "support/Eventually.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,7 +63,7 @@ struct Rig {
     {
         const qsizetype before = panels.requests.size();
         press(ui::kAlertFirstButtonReturn);
-        QTRY_COMPARE_WITH_TIMEOUT(panels.requests.size(), before + 1, 2000);
+        ASSERT_EVENTUALLY_EQ(panels.requests.size(), before + 1, 2000);
     }
 };
 
@@ -148,7 +149,7 @@ TEST(ExportCommand, AChoiceInThePopupOpensThatFormatsPanelAfterTheDelay)
     QTest::qWait(40);
     EXPECT_TRUE(rig.panels.requests.isEmpty());
     EXPECT_EQ(rig.restores, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.panels.requests.size(), 1, 2000);
+    ASSERT_EVENTUALLY_EQ(rig.panels.requests.size(), 1, 2000);
     const ui::FileDialogRequest &r = rig.panels.requests.first();
     EXPECT_EQ(r.mode, ui::FileDialogRequest::Mode::Save);
     EXPECT_EQ(r.allowedExtensions, QStringList{"gif"});

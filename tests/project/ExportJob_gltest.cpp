@@ -5,6 +5,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Sheet.h"
 #include "scene/sceneView.h"
+#include "support/Eventually.h"
 #include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/TestEnv.h"
@@ -206,7 +207,7 @@ TEST_F(ExportJobGL, AFailedWriteTellsTheUserAndKeepsWhatWasThere)
         EXPECT_TRUE(alert->messageText().contains(QFileInfo(path).fileName()));
         EXPECT_TRUE(alert->informativeText().contains(path));
         alert->buttons().first()->click();
-        QTRY_COMPARE(failureAlert(), nullptr);
+        ASSERT_EVENTUALLY_EQ(failureAlert(), nullptr);
     }
     EXPECT_TRUE(QFileInfo(dir + "/inTheWay.png").isDir());
     if (!kept.isEmpty()) {

@@ -13,8 +13,10 @@
 #include "shell/mainView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
+#include "support/Eventually.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,18 @@ struct MainWindowFixture : testing::Test {
         QTest::mouseRelease(w, Qt::LeftButton, {}, w->mapFromGlobal(start + by));
     }
 
+    // The pointer comes into the window at a point, as the window system
+    // tells it: an Enter, then the move. QTest's moves alone never enter the
+    // window, and without the Enter the first move over a control enters
+    // nothing (Qt starts tracking the control under the pointer only then).
+    void pointerEntersAt(QPoint at)
+    {
+        QWindow *w = window->windowHandle();
+        QEnterEvent enter(at, at, w->mapToGlobal(at));
+        QCoreApplication::sendEvent(w, &enter);
+        QTest::mouseMove(window.get(), at);
+    }
+
     bool isRed(QLineEdit *f) const { return f->palette().color(QPalette::Text) == QColor(Qt::red); }
 
     std::unique_ptr<shell::mainWindow> window;
@@ -125,12 +140,13 @@ TEST_F(MainWindowFixture, HoveringAnyOfTheThreeButtonsSwitchesAllThree)
     const std::vector<QImage> rollover = {bundle::image("close-rollover-color"),
                                           bundle::image("minimize-rollover-color"),
                                           bundle::image("zoom-rollover-color")};
+    pointerEntersAt(QPoint(400, 200));
     for (shell::TitleBarButton *b : {c->closeButton0, c->minButton0, c->maxButton0}) {
         // The pointer really moves: over the button, then back over the band.
         QTest::mouseMove(window.get(), b->geometry().center());
-        QTRY_VERIFY2(images() == rollover, qPrintable(b->objectName()));
+        ASSERT_EVENTUALLY(images() == rollover) << b->objectName().toStdString();
         QTest::mouseMove(window.get(), QPoint(400, 200));
-        QTRY_VERIFY2(images() == normal, qPrintable(b->objectName()));
+        ASSERT_EVENTUALLY(images() == normal) << b->objectName().toStdString();
     }
     QTest::mouseMove(window.get(), c->fullButton0->geometry().center());
     QTest::qWait(50);
@@ -141,18 +157,18 @@ TEST_F(MainWindowFixture, HoveringAnyOfTheThreeButtonsSwitchesAllThree)
 TEST_F(MainWindowFixture, WindowDragsByTheTitleLabelOnlyWhileThePointerIsOverIt)
 {
     const QPoint start = window->pos();
-    QTest::mouseMove(window.get(), QPoint(500, 300));
-    QTRY_VERIFY(!window->isMovableByWindowBackground());
+    pointerEntersAt(QPoint(500, 300));
+    ASSERT_EVENTUALLY(!window->isMovableByWindowBackground());
     dragBy(window->mainview, QPoint(500, 300), QPoint(40, 30));
     EXPECT_EQ(window->pos(), start) << "the background does not move the window";
 
     QTest::mouseMove(window.get(), QPoint(500, 14));
-    QTRY_VERIFY(window->isMovableByWindowBackground());
+    ASSERT_EVENTUALLY(window->isMovableByWindowBackground());
     dragBy(c->titleLabel0, QPoint(500, 10), QPoint(40, 30));
     EXPECT_EQ(window->pos(), start + QPoint(40, 30));
 
     QTest::mouseMove(window.get(), QPoint(500, 300));
-    QTRY_VERIFY(!window->isMovableByWindowBackground());
+    ASSERT_EVENTUALLY(!window->isMovableByWindowBackground());
     EXPECT_TRUE(calls.empty()) << "a move saves nothing";
 }
 

@@ -42,6 +42,8 @@ bool listingOnly(int argc, char **argv)
 int main(int argc, char **argv)
 {
     ::setenv("TZ", "UTC", 1);
+    // Only the project's fonts, so that no other package's can change a picture.
+    ::setenv("FONTCONFIG_FILE", ORRERY_TEST_FONTCONFIG, 1);
     const char *loc = std::getenv("ORRERY_TEST_LC_ALL");
     ::setenv("LC_ALL", loc && *loc ? loc : "C.UTF-8", 1);
     testenv::freshHome();

@@ -1,5 +1,6 @@
 #include "toolkit/TextBuilders.h"
 
+#include "platform/text/Fonts.h"
 #include "platform/ui/TextView.h"
 #include "support/TestEnv.h"
 
@@ -36,7 +37,10 @@ TEST(TextBuilders, TwoLineStyledText)
     EXPECT_EQ(t.string(), "Title\nbody text");
     EXPECT_EQ(colorAt(t, 0), QVariant::fromValue(kRed));
     EXPECT_EQ(fontSizeAt(t, 4), 13);
-    EXPECT_EQ(t.attribute(text::StyledText::FontAttribute, 0).value<QFont>().family(), "Helvetica");
+    // Helvetica as the platform's font lookup names it, on any machine.
+    const std::optional<QFont> helvetica = text::fontWithName("Helvetica", 13);
+    ASSERT_TRUE(helvetica);
+    EXPECT_EQ(t.attribute(text::StyledText::FontAttribute, 0).value<QFont>().family(), helvetica->family());
     EXPECT_TRUE(t.attributesAt(5).isEmpty()); // the line feed
     EXPECT_EQ(colorAt(t, 6), QVariant::fromValue(kBlue));
     EXPECT_EQ(fontSizeAt(t, 14), 11);

@@ -1,6 +1,7 @@
 #include "platform/bundle/Bundle.h"
 
 #include "platform/image/ImageCodecs.h"
+#include "platform/text/Fonts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,9 +215,8 @@ std::optional<QFont> fontFromFile(const QString &name, const QString &type, qrea
     const QString family = families.value(id);
     if (family.isEmpty())
         return std::nullopt;
-    QFont f(family);
-    f.setPixelSize(std::max(1, qRound(pixelHeight)));
-    return f;
+    // By the family the file gave, through the one lookup of names.
+    return text::fontWithName(family, pixelHeight);
 }
 
 QFont font(const QString &name, const QString &type, qreal pixelHeight)
