@@ -40,7 +40,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -111,10 +110,7 @@ void AppDelegate::loadInterface()
         // The store reads the live options from the preference sheet's boxes.
         links.deleteWithoutConfirmation = [this] { return m_settings->deleteWithoutConfirmation(); };
         links.newSystemWithoutConfirmation = [this] { return m_settings->newSystemWithoutConfirmation(); };
-        links.setTitleLabel = [this](const QString &title) {
-            if (QLabel *label = m_mainController->titleLabel0)
-                label->setText(title);
-        };
+        links.setTitleLabel = [this](const QString &title) { m_mainController->setTitle(title); };
         links.forgetPackage = [this] {
             if (m_document)
                 m_document->setProjectpath(QString());

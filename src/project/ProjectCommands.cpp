@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 
 namespace project {
@@ -162,7 +161,6 @@ void ProjectCommands::saveProject3(const QString &path)
     if (!save(path))
         return;
     m_document.setProjectpath(path);
-    window()->setWindowTitle(m_appName);
     enableSave();
     m_progress.whenClosed([this] { emit commandFinished(true); });
 }
@@ -186,9 +184,11 @@ void ProjectCommands::openProject1()
 {
     if (!m_menuStatus.saveMenuStatus())
         return;
-    const ui::FileDialogRequest request =
-        packagePanel(ui::FileDialogRequest::Mode::OpenFile, text("openDocTitle", m_appName),
-                     text("openDocMessage", m_appName), m_settings.openFolder());
+    ui::FileDialogRequest request = packagePanel(ui::FileDialogRequest::Mode::OpenFile, text("openDocTitle", m_appName),
+                                                 text("openDocMessage", m_appName), m_settings.openFolder());
+    request.notPackageText = [appName = m_appName](const QString &name) {
+        return bundle::fillFormat(bundle::localizedString(QStringLiteral("openDocNotPackage")), {name, appName});
+    };
     const ui::FileDialogResult result = ui::fileDialogs().runModal(window(), request);
     if (!result.accepted || result.path().isEmpty()) {
         m_menuStatus.loadMenuStatus();
@@ -204,7 +204,9 @@ void ProjectCommands::openProject3(const QString &path)
     const std::optional<DecodedPackage> package = readPackage(path, &error);
     if (!package) {
         m_menuStatus.loadMenuStatus();
-        tellFailure("openFailedMsg", path, error.message());
+        // In plain words first; what exactly is wrong after it.
+        const QString plain = files::exists(path) ? text("openFailedDamaged", m_appName) : text("openFailedMissing");
+        tellFailure("openFailedMsg", path, plain + QLatin1Char('\n') + error.message());
         return;
     }
     m_document.apply(*package);
@@ -229,8 +231,7 @@ void ProjectCommands::enableSave()
 
 void ProjectCommands::setTitleLabel(const QString &packagePath)
 {
-    if (QLabel *label = m_mainWindow.titleLabel0)
-        label->setText(m_appName + QStringLiteral(": ") + core::getfilenameonly(packagePath));
+    m_mainWindow.setTitle(m_appName + QStringLiteral(": ") + core::getfilenameonly(packagePath));
 }
 
 void ProjectCommands::tellFailure(const char *messageKey, const QString &path, const QString &reason)

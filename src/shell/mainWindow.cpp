@@ -9,7 +9,6 @@
 #include "platform/ui/WindowEvents.h"
 #include "platform/ui/WindowFrame.h"
 #include "shell/mainView.h"
-#include "shell/mainWindowController.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -22,13 +21,40 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace shell {
 
 namespace {
 
-QPushButton *panelButton(const QString &outlet, const QString &title, const QString &accessible)
+// A button of the panel, as wide as its widest title and a little more:
+// the style's own width (80 at least) would not let the row fit the
+// smallest window.
+class PanelButton : public QPushButton {
+public:
+    PanelButton(const QString &title, QStringList titles) : QPushButton(title), m_titles(std::move(titles)) {}
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        int widest = metrics.horizontalAdvance(text());
+        for (const QString &t : m_titles)
+            widest = std::max(widest, metrics.horizontalAdvance(t));
+        return {widest + 2 * kPadding, QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    static constexpr int kPadding = 10;
+    QStringList m_titles;
+};
+
+QPushButton *panelButton(const QString &outlet, const QString &title, const QString &accessible,
+                         const QStringList &otherTitles = {})
 {
-    auto *b = new QPushButton(title);
+    auto *b = new PanelButton(title, otherTitles);
     b->setObjectName(outlet);
     b->setAccessibleName(accessible);
     b->setFocusPolicy(Qt::TabFocus);
@@ -54,9 +80,9 @@ QLabel *panelLabel(const QString &text)
     return l;
 }
 
-QWidget *separator()
+QWidget *separator(QWidget *parent)
 {
-    auto *line = new QWidget;
+    auto *line = new QWidget(parent);
     line->setFixedSize(1, 18);
     line->setAutoFillBackground(true);
     QPalette p = line->palette();
@@ -64,6 +90,129 @@ QWidget *separator()
     line->setPalette(p);
     return line;
 }
+
+// Controls in a row of their own, as wide as they need.
+QWidget *group(std::initializer_list<QWidget *> controls)
+{
+    auto *g = new QWidget;
+    auto *row = new QHBoxLayout(g);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (QWidget *c : controls)
+        row->addWidget(c);
+    g->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return g;
+}
+
+// The main panel: its groups of controls in one row while they fit (those
+// that belong at the right flush right, the middle one centred between), and
+// in as many rows as they need in a narrower window, so that every control
+// stays whole; the height the rows need is reported.
+class PanelRows : public QWidget {
+public:
+    enum class Side { Left, Middle, Right };
+    std::function<void(int)> heightChanged;
+
+    void addGroup(QWidget *g, Side side, bool separated)
+    {
+        g->setParent(this);
+        m_groups.push_back({g, side, separated ? separator(this) : nullptr});
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        // A group shown, hidden or grown: place them again.
+        if (e->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    struct Group {
+        QWidget *widget;
+        Side side;
+        QWidget *separator;
+    };
+    static constexpr int kRowHeight = mainWindow::kPanelHeight;
+    static constexpr int kRowGap = 6;
+    static constexpr int kGap = 6;
+    static constexpr int kSeparatedGap = 21; // 10, the line, 10
+
+    void place()
+    {
+        const int W = width();
+        std::vector<std::vector<const Group *>> rows(1);
+        int used = 0;
+        for (const Group &g : m_groups) {
+            if (g.widget->isHidden())
+                continue;
+            const int w = g.widget->sizeHint().width();
+            const int gap = g.separator ? kSeparatedGap : kGap;
+            if (!rows.back().empty() && used + gap + w > W) {
+                rows.emplace_back();
+                used = 0;
+            }
+            used += (rows.back().empty() ? 0 : gap) + w;
+            rows.back().push_back(&g);
+        }
+        for (const Group &g : m_groups)
+            if (g.separator)
+                g.separator->hide();
+        int y = 0;
+        for (const auto &row : rows) {
+            placeRow(row, y);
+            y += kRowHeight + kRowGap;
+        }
+        const int needed = y - kRowGap;
+        if (needed != m_height) {
+            m_height = needed;
+            if (heightChanged)
+                heightChanged(needed);
+        }
+    }
+
+    // Left groups from the left edge, right ones against the right edge, a
+    // middle one centred in what is left between them.
+    void placeRow(const std::vector<const Group *> &row, int y)
+    {
+        const auto widthOf = [](const Group *g) { return g->widget->sizeHint().width(); };
+        const auto gapOf = [](const Group *g) { return g->separator ? kSeparatedGap : kGap; };
+        std::vector<int> xs(row.size());
+        int left = 0;
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i]->side == Side::Left) {
+                left += i == 0 ? 0 : gapOf(row[i]);
+                xs[i] = left;
+                left += widthOf(row[i]);
+            }
+        int right = width();
+        for (size_t i = row.size(); i-- > 0;)
+            if (row[i]->side == Side::Right) {
+                right -= widthOf(row[i]);
+                xs[i] = right;
+                right -= i == 0 ? 0 : gapOf(row[i]);
+            }
+        for (size_t i = 0; i < row.size(); ++i)
+            if (row[i]->side == Side::Middle) {
+                const int from = left + (i == 0 ? 0 : kGap);
+                xs[i] = std::max(from, from + (right - from - widthOf(row[i])) / 2);
+            }
+        for (size_t i = 0; i < row.size(); ++i) {
+            QWidget *w = row[i]->widget;
+            const int h = w->sizeHint().height();
+            w->setGeometry(xs[i], y + (kRowHeight - h) / 2, widthOf(row[i]), h);
+            if (QWidget *line = row[i]->separator; line && i > 0) {
+                line->move(xs[i] - kSeparatedGap / 2 - 1, y + (kRowHeight - line->height()) / 2);
+                line->show();
+            }
+        }
+    }
+
+    std::vector<Group> m_groups;
+    int m_height = kRowHeight;
+};
 
 } // namespace
 
@@ -113,9 +262,9 @@ mainWindow::mainWindow(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Frame
     // The main view paints every pixel of the window, so an alpha visual
     // (and its cost with OpenGL children) would buy nothing.
     setAttribute(Qt::WA_NoSystemBackground);
-    // The smallest window holds the smallest document the size fields accept.
-    setMinimumSize(mainWindowController::kMinWidth + 2 + kExtraWidth,
-                   mainWindowController::kMinHeight + 2 + kExtraHeight);
+    // The smallest window holds the smallest document a project package
+    // may hold, so that every package opens at its own size.
+    setMinimumSize(kSmallestDocumentWidth + 2 + kExtraWidth, kSmallestDocumentHeight + 2 + kExtraHeight);
     resize(1000 + 2 + kExtraWidth, 600 + 2 + kExtraHeight);
 
     auto *outer = new QVBoxLayout(this);
@@ -180,17 +329,21 @@ void mainWindow::keyPressEvent(QKeyEvent *e)
 
 QWidget *mainWindow::buildPanel()
 {
-    auto *panel = new QWidget;
+    auto *panel = new PanelRows;
     panel->setObjectName(QStringLiteral("mainPanel"));
     panel->setFixedHeight(kPanelHeight);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    // Rows the panel adds take their height from the table, so the window
+    // stays the document area plus its allowance.
+    panel->heightChanged = [this, panel](int height) {
+        panel->setFixedHeight(height);
+        m_tableArea->setFixedHeight(kTableHeight + kPanelHeight - height);
+    };
 
     createPlanetButton1 = panelButton(QStringLiteral("createPlanetButton1"), tr("New Planet…"), tr("New planet"));
     deletePlanetButton1 = panelButton(QStringLiteral("deletePlanetButton1"), tr("Delete"), tr("Delete planet"));
     deletePlanetButton1->setEnabled(false);
-    allButton1 = panelButton(QStringLiteral("allButton1"), tr("Hide All"), tr("Show or hide all planets"));
+    allButton1 =
+        panelButton(QStringLiteral("allButton1"), tr("Hide All"), tr("Show or hide all planets"), {tr("Show All")});
     allButton1->setCheckable(true);
     allButton1->setChecked(true);
     allButton1->setEnabled(false);
@@ -206,32 +359,20 @@ QWidget *mainWindow::buildPanel()
     QPalette warn = statusLabel1->palette();
     warn.setColor(QPalette::WindowText, QColor(255, 110, 100));
     statusLabel1->setPalette(warn);
-    statusLabel1->hide();
 
     widthField1 = sizeField(QStringLiteral("widthField1"), tr("Document width"));
     heightField1 = sizeField(QStringLiteral("heightField1"), tr("Document height"));
     exportButton1 = panelButton(QStringLiteral("exportButton1"), tr("Export…"), tr("Export picture"));
     exportButton1->setEnabled(false);
 
-    row->addWidget(createPlanetButton1);
-    row->addWidget(deletePlanetButton1);
-    row->addWidget(allButton1);
-    row->addSpacing(4);
-    row->addWidget(separator());
-    row->addSpacing(4);
-    row->addWidget(showButton1b);
-    row->addWidget(showButton1);
-    row->addStretch(1);
-    row->addWidget(statusLabel1);
-    row->addStretch(1);
-    row->addWidget(panelLabel(tr("Size")));
-    row->addWidget(widthField1);
-    row->addWidget(panelLabel(QStringLiteral("×")));
-    row->addWidget(heightField1);
-    row->addSpacing(4);
-    row->addWidget(separator());
-    row->addSpacing(4);
-    row->addWidget(exportButton1);
+    using Side = PanelRows::Side;
+    panel->addGroup(group({createPlanetButton1, deletePlanetButton1, allButton1}), Side::Left, false);
+    panel->addGroup(group({showButton1b, showButton1}), Side::Left, true);
+    panel->addGroup(statusLabel1, Side::Middle, false);
+    statusLabel1->hide();
+    panel->addGroup(group({panelLabel(tr("Size")), widthField1, panelLabel(QStringLiteral("×")), heightField1}),
+                    Side::Right, false);
+    panel->addGroup(group({exportButton1}), Side::Right, true);
     return panel;
 }
 

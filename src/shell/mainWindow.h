@@ -59,7 +59,10 @@ public:
     static constexpr int kTitleBand = 28;
     static constexpr int kMenuBarHeight = 22;
     static constexpr int kTableHeight = 150;
-    static constexpr int kPanelHeight = 28;
+    static constexpr int kPanelHeight = 28; // one row of the panel
+    // The smallest document a project package may hold (over 400 by 300).
+    static constexpr int kSmallestDocumentWidth = 401;
+    static constexpr int kSmallestDocumentHeight = 301;
 
     // --- outlets ----------------------------------------------------------
     mainView *mainview = nullptr;

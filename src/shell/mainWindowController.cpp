@@ -29,6 +29,19 @@ QRect fromBottomLeft(double x, double y, double w, double h, double height)
     return QRect(int(x), int(height - (y + h)), int(w), int(h));
 }
 
+// Where a window grown or shrunk goes: into the screen's free area when it
+// fits there; else its left end and its title bar on the screen, so that
+// its buttons can be reached and it can be dragged.
+QPoint placedOn(const QRect &window, const QRect &free)
+{
+    const auto axis = [](int at, int size, int low, int span) {
+        return size <= span ? std::clamp(at, low, low + span - size) : low;
+    };
+    return {axis(window.x(), window.width(), free.x(), free.width()),
+            window.height() <= free.height() ? axis(window.y(), window.height(), free.y(), free.height())
+                                             : std::max(window.y(), free.y())};
+}
+
 bool inRange(const QString &text, int low, int high)
 {
     if (!text::isPositiveIntegerText(text))
@@ -129,6 +142,14 @@ void mainWindowController::buildTitleBar(const QString &title)
     if (!canEnterFull)
         fullButton0->hide();
     view->refreshMain();
+    m_window.setWindowTitle(title);
+}
+
+void mainWindowController::setTitle(const QString &title)
+{
+    if (titleLabel0)
+        titleLabel0->setText(title);
+    m_window.setWindowTitle(title);
 }
 
 void mainWindowController::layoutTitleBar()
@@ -290,15 +311,22 @@ void mainWindowController::becomeWindowDelegate()
     });
 }
 
+QString mainWindowController::shownWidth() const
+{
+    return text::format00f(m_window.topView1->width() - 2.0);
+}
+
+QString mainWindowController::shownHeight() const
+{
+    return text::format00f(m_window.topView1->height() - 2.0);
+}
+
 void mainWindowController::updateSizeFields()
 {
-    // In full screen or zoomed the area may be larger than a document can
-    // be; the fields show the nearest size they accept.
-    const QSize area = m_window.topView1->size();
-    m_window.widthField1->setText(
-        text::format00f(std::clamp(area.width() - 2.0, double(kMinWidth), double(kMaxWidth))));
-    m_window.heightField1->setText(
-        text::format00f(std::clamp(area.height() - 2.0, double(kMinHeight), double(kMaxHeight))));
+    // The document's own size, whatever it is: what Save stores and Export
+    // writes. The accepted range is for what is typed.
+    m_window.widthField1->setText(shownWidth());
+    m_window.heightField1->setText(shownHeight());
 }
 
 void mainWindowController::openDocumentSize(const QString &width, const QString &height, bool widthValid,
@@ -329,11 +357,8 @@ void mainWindowController::setTopFrame()
     QRectF frame = m_window.frameRect();
     frame.setSize(QSizeF(double(w) + mainWindow::kExtraWidth, double(h) + mainWindow::kExtraHeight));
     m_window.setFrame(frame, true);
-    if (QScreen *screen = m_window.screen()) {
-        const int top = screen->availableGeometry().top();
-        if (m_window.y() < top)
-            m_window.move(m_window.x(), top);
-    }
+    if (QScreen *screen = m_window.screen())
+        m_window.move(placedOn(m_window.geometry(), screen->availableGeometry()));
 
     m_window.topView1->resize(int(w), int(h));
     emit documentAreaChanged();
@@ -362,8 +387,10 @@ bool mainWindowController::controlTextViewDoCommandBySelector(QLineEdit *field, 
     QLineEdit *height = m_window.heightField1;
     if ((field != width && field != height) || command != QLatin1String("insertNewline:"))
         return false;
-    const bool widthOk = isAcceptedWidth(width->text());
-    const bool heightOk = isAcceptedHeight(height->text());
+    // A field that still shows the document's size is no typed size: a
+    // package's 3000 stays, whatever the range for typing says.
+    const bool widthOk = isAcceptedWidth(width->text()) || width->text() == shownWidth();
+    const bool heightOk = isAcceptedHeight(height->text()) || height->text() == shownHeight();
     const bool ok = field == width ? widthOk : heightOk;
     setFieldRed(field, !ok);
     if (!ok)

@@ -54,7 +54,7 @@ public:
 
     mainWindow &window() const { return m_window; }
 
-    // Validated document size bounds.
+    // The sizes a user may type into the document size fields.
     static constexpr int kMinWidth = 610;
     static constexpr int kMaxWidth = 2518;
     static constexpr int kMinHeight = 420;
@@ -72,6 +72,9 @@ public:
 
     // Builds the title label and the four buttons once, on the main view.
     void buildTitleBar(const QString &title);
+    // The drawn title and the window's own title (what taskbars and window
+    // lists show) together.
+    void setTitle(const QString &title);
     // The relayout of the three handlers that do it: frames, redisplay, refreshMain.
     void layoutTitleBar();
     // Renews the title label's one tracking area.
@@ -112,6 +115,9 @@ public:
     bool controlTextViewDoCommandBySelector(QLineEdit *field, const QString &command);
     // The fields show the document area's size minus 2.
     void updateSizeFields();
+    // The texts the fields show for the document area as it stands.
+    QString shownWidth() const;
+    QString shownHeight() const;
     // A project's document size: both texts go into the fields, each red
     // when refused; the window takes the size only when both are accepted.
     void openDocumentSize(const QString &width, const QString &height, bool widthValid, bool heightValid);

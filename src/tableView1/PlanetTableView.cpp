@@ -238,7 +238,15 @@ void PlanetTableView::mousePressEvent(QMouseEvent *event)
     m_pressedControl = nullptr;
     const QModelIndex index = indexAt(event->position().toPoint());
     const bool painted = index.isValid() && !controlAt(index.row(), index.column());
-    QTableView::mousePressEvent(event);
+    {
+        // A half-shown row clicked is selected where it stands: the view
+        // would scroll it into sight a moment later, and the next click would
+        // land on the row above. The keyboard still scrolls to its row.
+        const bool autoScrolls = hasAutoScroll();
+        setAutoScroll(false);
+        QTableView::mousePressEvent(event);
+        setAutoScroll(autoScrolls);
+    }
     if (!painted || event->button() != Qt::LeftButton)
         return;
     // The press selected a painted row and its controls opened: the same

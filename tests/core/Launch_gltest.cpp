@@ -14,9 +14,11 @@
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using core::AppDelegate;
 
@@ -351,4 +355,51 @@ TEST(Launch, EachWindowEventRunsItsHandlerOnce)
     EXPECT_EQ(d.handlersRun.count("windowDidReize"), 1);
     // The resize reached the size fields through the main window's handler.
     EXPECT_EQ(d.mainWindowView()->widthField1->text(), QString::number(d.mainWindowView()->topView1->width() - 2));
+}
+
+// A start with a stored frame larger than the first one draws the resize
+// indicator at the window's real corner, and nowhere else: the picture is
+// the one a fresh resize to the same size draws.
+TEST(Launch, TheResizeIndicatorStandsAtTheCornerOfAStoredFrame)
+{
+    {
+        WatchedDelegate first;
+        first.run();
+        first.window()->setGeometry(100, 80, 1400, 1040);
+        first.window()->close();
+    }
+    WatchedDelegate second;
+    second.run();
+    second.introductionWindow()->close();
+    QWidget *w = second.window();
+    ASSERT_EQ(w->size(), QSize(1400, 1040));
+    QApplication::processEvents();
+    const QImage started = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    w->resize(w->width() - 1, w->height());
+    w->resize(1400, 1040);
+    QApplication::processEvents();
+    const QImage resized = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The corners of the first window and of this one.
+    const QSize firstSize(1000 + 2 + 40, 600 + 2 + 262);
+    for (const QPoint corner : {QPoint(firstSize.width(), firstSize.height()), QPoint(1400, 1040)}) {
+        SCOPED_TRACE(corner.x());
+        int differing = 0;
+        for (int y = corner.y() - 14; y < corner.y(); ++y)
+            for (int x = corner.x() - 14; x < corner.x(); ++x) {
+                const QColor a = started.pixelColor(x, y), b = resized.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) > 8 || std::abs(a.green() - b.green()) > 8 ||
+                    std::abs(a.blue() - b.blue()) > 8)
+                    ++differing;
+            }
+        EXPECT_LE(differing, 2);
+    }
+    // And the indicator's strokes are there: grey over the black corner.
+    int grey = 0;
+    for (int y = 1040 - 14; y < 1040; ++y)
+        for (int x = 1400 - 14; x < 1400; ++x)
+            if (qGray(started.pixel(x, y)) > 40)
+                ++grey;
+    EXPECT_GE(grey, 10);
 }

@@ -12,6 +12,7 @@
 #include "project/ProjectCommands.h"
 #include "project/ProjectDocument.h"
 #include "project/format/ProjectFormat.h"
+#include "scene/sceneView.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
 #include "shell/PreferencesView.h"
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,11 +89,11 @@ struct AppRig {
     }
 };
 
-project::PackageFiles packageOf(const QString &width, int planets, bool lastHidden)
+project::PackageFiles packageOf(const QString &width, int planets, bool lastHidden, const QString &height = "500")
 {
     project::CompositionValues v;
     v.documentWidth = width;
-    v.documentHeight = "500";
+    v.documentHeight = height;
     v.backdropIndex = 3;
     v.cameraSettings = QStringList{"50.0", "40.0", "1.000000", "2.000000", "400.000000", "1", "0"};
     v.lightX = 5;
@@ -159,12 +162,75 @@ TEST(ProjectCommands, SaveWithoutAPackageIsSaveAsAndThenSavesInPlace)
     EXPECT_EQ(rig.panels.requests.size(), 1) << "no panel for a known package";
     EXPECT_TRUE(rig.menuArrayAtJob.isEmpty()) << "and no snapshot";
     EXPECT_EQ(sceneSettingsIn(package).value(0), "8o0");
-    EXPECT_EQ(rig.d.window()->windowTitle(), app);
+    EXPECT_EQ(rig.d.window()->windowTitle(), "Orrery: orbit");
 
     // A package removed since then: Save asks again.
     files::removeItem(package);
     rig.d.menus().fileSave->trigger();
     EXPECT_EQ(rig.panels.requests.size(), 2);
+}
+
+// What taskbars and window lists show is the drawn title, after every
+// command that changes it.
+TEST(ProjectCommands, TheWindowTitleFollowsTheDrawnTitle)
+{
+    AppRig rig;
+    const QString saturn = writtenPackage(testenv::scratch() + "/saturn.qdx", "900", 1);
+    const struct {
+        const char *command;
+        QString answer;
+        QString title;
+    } table[] = {
+        {"launch", {}, "Orrery"},          {"fileSaveAs", rig.documents() + "/orbit", "Orrery: orbit"},
+        {"fileSave", {}, "Orrery: orbit"}, {"fileOpen", saturn, "Orrery: saturn"},
+        {"fileNew", {}, "Orrery"},
+    };
+    int count = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.command);
+        if (QLatin1String(row.command) == QLatin1String("fileNew")) {
+            rig.d.menus().fileNew->trigger();
+            ui::Alert *confirm = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (confirm = rig.d.window()->findChild<ui::Alert *>()); }, 5000));
+            confirm->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.titleLabel() == row.title; }, 5000));
+        } else if (QLatin1String(row.command) != QLatin1String("launch")) {
+            if (!row.answer.isEmpty())
+                rig.panels.answer(row.answer);
+            rig.d.menus().actionNamed(row.command)->trigger();
+            ASSERT_TRUE(rig.waitFinished(++count));
+        }
+        EXPECT_EQ(rig.titleLabel(), row.title);
+        EXPECT_EQ(rig.d.window()->windowTitle(), row.title);
+    }
+}
+
+// Open then Save writes a package's document size back as it was, from the
+// smallest a package may hold to sizes larger than the screen; the window
+// and the scene (what Export writes) take that size too.
+TEST(ProjectCommands, OpenThenSaveKeepsTheDocumentSize)
+{
+    AppRig rig;
+    const QSize sizes[] = {{401, 301}, {500, 350}, {610, 420}, {3000, 1400}, {6400, 6400}};
+    int count = 0;
+    for (const QSize size : sizes) {
+        const QString w = QString::number(size.width()), h = QString::number(size.height());
+        SCOPED_TRACE((w + " x " + h).toStdString());
+        const QString package = testenv::scratch() + "/size" + w + "x" + h + ".qdx";
+        ASSERT_TRUE(project::writePackage(packageOf(w, 1, false, h), package, testenv::appFolder(), nullptr));
+        rig.panels.answer(package);
+        rig.d.menus().fileOpen->trigger();
+        ASSERT_TRUE(rig.waitFinished(++count));
+        EXPECT_EQ(rig.d.window()->size(), size + QSize(42, 264));
+        EXPECT_EQ(rig.d.sceneview()->size(), size);
+        EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), w);
+        EXPECT_EQ(rig.d.mainWindowView()->heightField1->text(), h);
+
+        rig.d.menus().fileSave->trigger();
+        ASSERT_TRUE(rig.waitFinished(++count));
+        const QStringList saved = sceneSettingsIn(package);
+        EXPECT_EQ(saved.mid(0, 2), QStringList({w, h}));
+    }
 }
 
 // A cancelled panel gives the menus back and changes nothing else.
@@ -307,8 +373,9 @@ TEST(ProjectCommands, PlanetsStoredHiddenStayHidden)
     EXPECT_FALSE(rig.d.mainWindowView()->exportButton1->isEnabled());
 }
 
-// A damaged package, a missing file or no package at all: one alert naming
-// what is wrong, and nothing changes.
+// A damaged package, a missing file, a plain file or no package at all: one
+// alert that says in plain words what is wrong, then exactly why, and
+// nothing changes.
 TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
 {
     AppRig rig;
@@ -317,27 +384,50 @@ TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
     rig.d.menus().fileOpen->trigger();
     ASSERT_TRUE(rig.waitFinished());
 
-    const QString damaged = writtenPackage(testenv::scratch() + "/damaged.qdx", "800", 5);
-    {
-        QFile f(damaged + "/data2.xml");
+    const auto overwrite = [](const QString &path, const QByteArray &bytes) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<?xml version=\"1.0\"?><plist><array><string>1</str");
+        f.write(bytes);
+    };
+    const QString damaged = writtenPackage(testenv::scratch() + "/damaged.qdx", "800", 5);
+    overwrite(damaged + "/data2.xml", "<?xml version=\"1.0\"?><plist><array><string>1</str");
+    const QString trailer = writtenPackage(testenv::scratch() + "/trailer.qdx", "800", 5);
+    {
+        QByteArray data1;
+        ASSERT_TRUE(files::readRegularFile(trailer + "/data1.xml", 1 << 20, &data1));
+        overwrite(trailer + "/data1.xml", data1.left(data1.size() - 8));
     }
     const QString missing = writtenPackage(testenv::scratch() + "/missing.qdx", "800", 5);
     QFile::remove(missing + "/data1.xml");
+    const QString plainFile = testenv::scratch() + "/x.qdx";
+    overwrite(plainFile, "not a package");
+    const QString isDamaged = text("openFailedDamaged");
+    const QString isGone = bundle::localizedString("openFailedMissing");
     const struct {
         QString path;
+        QString plain;
         QString named;
-    } table[] = {{damaged, "data2.xml"}, {missing, "data1.xml"}, {testenv::scratch() + "/none.qdx", "none.qdx"}};
+    } table[] = {
+        {damaged, isDamaged, "data2.xml"},
+        {trailer, isDamaged, "data1.xml"},
+        {missing, isDamaged, "data1.xml"},
+        {plainFile, isDamaged, "x.qdx"},
+        {testenv::scratch() + "/none.qdx", isGone, "none.qdx"},
+    };
     int count = 1;
     for (const auto &row : table) {
-        SCOPED_TRACE(row.named.toStdString());
+        SCOPED_TRACE(row.path.toStdString());
         const QList<bool> before = rig.menuStates();
         rig.panels.answer(row.path);
         rig.d.menus().fileOpen->trigger();
         ui::Alert *alert = rig.alert("projectFailureAlert");
         ASSERT_NE(alert, nullptr);
-        EXPECT_TRUE(alert->informativeText().contains(row.named)) << alert->informativeText().toStdString();
+        EXPECT_EQ(alert->messageText(), bundle::fillFormat(bundle::localizedString("openFailedMsg"),
+                                                           {QFileInfo(row.path).completeBaseName()}));
+        const QStringList lines = alert->informativeText().split('\n');
+        ASSERT_EQ(lines.size(), 2) << alert->informativeText().toStdString();
+        EXPECT_EQ(lines[0], row.plain);
+        EXPECT_TRUE(lines[1].contains(row.named)) << lines[1].toStdString();
         EXPECT_FALSE(rig.d.progressSheet().isShowing());
         alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
         ASSERT_TRUE(rig.waitFinished(++count));
@@ -348,6 +438,10 @@ TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
         EXPECT_EQ(rig.menuStates(), before);
         EXPECT_TRUE(rig.d.menuArray().isEmpty());
     }
+    // The panel is told what to say of a plain file it refuses.
+    ASSERT_TRUE(rig.panels.requests.last().notPackageText);
+    EXPECT_EQ(rig.panels.requests.last().notPackageText("x.qdx"),
+              bundle::fillFormat(bundle::localizedString("openDocNotPackage"), {"x.qdx", app}));
 }
 
 // A save that fails keeps the package at the target, the path, the title

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -444,6 +445,51 @@ TEST(PlanetTable, SelectingByCodeLeavesTheKeyboardWhereItWas)
     t.control<QLineEdit>(1, Col::NameColumn)->setFocus();
     t.table->selectRowIndexes(2);
     EXPECT_EQ(QApplication::focusWidget(), t.table);
+}
+
+// A click on the half-shown last row selects that row where it stands: the
+// table does not scroll, so a second click lands on the same row. The
+// program (and with it the keyboard) may still scroll a row into view.
+TEST(PlanetTable, AClickSelectsTheRowUnderThePointerWithoutScrolling)
+{
+    for (const int column : {int(Col::NameColumn), int(Col::StateColumn), int(Col::XColumn)}) {
+        SCOPED_TRACE(column);
+        TableRig t(8);
+        t.window.resize(1100, 150);
+        t.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+        QWidget *viewport = t.table->viewport();
+        // The last row that shows at all, only partly.
+        int half = -1;
+        for (int r = 0; r < t.table->rowCount(); ++r) {
+            const QRect cell = t.table->visualRect(t.table->model()->index(r, column));
+            if (cell.top() < viewport->height() && cell.bottom() >= viewport->height())
+                half = r;
+        }
+        ASSERT_GE(half, 1) << "the table must show a row only partly";
+        const QRect cell = t.table->visualRect(t.table->model()->index(half, column));
+        const QPoint at(cell.left() + 6, (cell.top() + viewport->height()) / 2);
+        const int scroll = t.table->verticalScrollBar()->value();
+
+        // The view would scroll the pressed row into sight once a double
+        // click can no longer come: look past that moment.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        const int later = QApplication::doubleClickInterval() + 400;
+        EXPECT_FALSE(QTest::qWaitFor([&] { return t.table->verticalScrollBar()->value() != scroll; }, later));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        EXPECT_EQ(t.table->selectedRow(), half);
+        EXPECT_EQ(t.table->verticalScrollBar()->value(), scroll);
+        EXPECT_EQ(t.table->indexAt(at).row(), half) << "the row stays under the pointer";
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return t.table->verticalScrollBar()->value() != scroll; }, later));
+        EXPECT_EQ(t.table->selectedRow(), half);
+
+        // The keyboard still scrolls to the row it moves to.
+        QTest::keyClick(t.table, Qt::Key_Down);
+        EXPECT_EQ(t.table->selectedRow(), half + 1);
+        EXPECT_GT(t.table->verticalScrollBar()->value(), scroll) << "the row the keyboard chose is shown";
+    }
 }
 
 TEST(CellMenus, ItemsTitlesAndImages)

@@ -127,12 +127,24 @@ TEST(OpenPanel, ChoosesAPackageAsOneItemAndEntersPlainFolders)
     EXPECT_EQ(byDoubleClick.path(), dir + "/orbit.qdx");
 
     QString enteredFolder;
-    auto plain = runPanel(openRequest(dir), [&](QFileDialog *d) {
+    ui::FileDialogRequest request = openRequest(dir);
+    request.notPackageText = [](const QString &name) { return "no package: " + name; };
+    auto plain = runPanel(request, [&](QFileDialog *d) {
         shownNames(d, "plain");
         typeAndReturn(d, "plain");
         enteredFolder = d->directory().absolutePath();
-        typeAndReturn(d, dir + "/fake.qdx");
-        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->findChild<QLabel *>("panelRefusal"), nullptr);
+        // Typed as a path or as a name: the panel stays and says why.
+        for (const QString &typed : {dir + "/fake.qdx", QString("../fake.qdx")}) {
+            typeAndReturn(d, typed);
+            EXPECT_TRUE(d->isVisible());
+            auto *refusal = d->findChild<QLabel *>("panelRefusal");
+            ASSERT_NE(refusal, nullptr);
+            EXPECT_TRUE(refusal->isVisible());
+            EXPECT_EQ(refusal->text(), "no package: fake.qdx");
+            d->findChild<QLineEdit *>("fileNameEdit")->setText("orbit");
+            EXPECT_FALSE(refusal->isVisible()) << "a new name clears it";
+        }
     });
     EXPECT_EQ(enteredFolder, dir + "/plain");
     EXPECT_FALSE(plain.accepted);

@@ -80,6 +80,7 @@ TEST(IntroductionTour, EachPageShowsItsPictureAndText)
 {
     IntroductionWindow w;
     w.showFirstPage(QStringLiteral("Orrery"));
+    w.show();
     EXPECT_TRUE(w.introductionLabel7->text().contains(QStringLiteral("Orrery")));
     EXPECT_FALSE(w.introductionLabel7->text().contains(QStringLiteral("%@")));
     for (qint64 page = 1; page <= IntroductionWindow::kPageCount; ++page) {
@@ -90,6 +91,9 @@ TEST(IntroductionTour, EachPageShowsItsPictureAndText)
         EXPECT_EQ(w.introView7->pixmap().toImage().convertToFormat(want.format()), want);
         if (page > 1)
             EXPECT_EQ(w.introductionLabel7->text(), bundle::localizedString(QLatin1String(p.textKey)));
+        // The whole text shows: the label is as tall as its wrapped lines.
+        const QLabel *label = w.introductionLabel7;
+        EXPECT_LE(label->heightForWidth(label->contentsRect().width()), label->contentsRect().height());
         w.forward7Clicked();
     }
     // Back to page 1: its text is filled with the program's name again.

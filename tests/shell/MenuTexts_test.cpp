@@ -76,6 +76,9 @@ QStringList lookedUpKeys()
          << "replacePackageNo"
          << "saveFailedMsg"
          << "openFailedMsg"
+         << "openFailedDamaged"
+         << "openFailedMissing"
+         << "openDocNotPackage"
          << "projectFailureOK"
          << "progressFailedMsg"
          << "openFileTitle"
@@ -102,9 +105,11 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
-                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles"};
-// The settings alert names the file and what is wrong with it.
-const QStringList kTwoPlaceholderFormats = {"settingsAlertFile"};
+                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
+                              "openFailedDamaged"};
+// The settings alert names the file and what is wrong with it; the open
+// panel names the file and the program.
+const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage"};
 
 } // namespace
 

@@ -22,6 +22,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -198,9 +200,10 @@ TEST_F(MainWindowFixture, ASizeEnteredInFullScreenOrZoomLeavesThatStateFirst)
         else
             window->toggleFullScreen();
         ASSERT_TRUE(window->isInFullScreen() || window->isZoomed());
-        // What the fields show they accept as it stands.
-        EXPECT_TRUE(shell::mainWindowController::isAcceptedWidth(window->widthField1->text()));
-        EXPECT_TRUE(shell::mainWindowController::isAcceptedHeight(window->heightField1->text()));
+        // The fields show the document as it stands, larger than a typed
+        // size may be.
+        EXPECT_EQ(window->widthField1->text(), QString::number(window->topView1->width() - 2));
+        EXPECT_EQ(window->heightField1->text(), QString::number(window->topView1->height() - 2));
         window->widthField1->setText(QStringLiteral("900"));
         window->heightField1->setText(QStringLiteral("500"));
         EXPECT_TRUE(c->controlTextViewDoCommandBySelector(window->widthField1, QStringLiteral("insertNewline:")));
@@ -224,13 +227,11 @@ TEST_F(MainWindowFixture, FullScreenHidesTheTitleBarAndTheFieldsShowTheDocumentA
     for (QWidget *w : {(QWidget *)c->titleLabel0, (QWidget *)c->closeButton0, (QWidget *)c->minButton0,
                        (QWidget *)c->maxButton0, (QWidget *)c->fullButton0})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    // The fields show the area as far as a document size can go.
-    EXPECT_EQ(window->widthField1->text(),
-              QString::number(std::clamp(screen.width() - 42, shell::mainWindowController::kMinWidth,
-                                         shell::mainWindowController::kMaxWidth)));
-    EXPECT_EQ(window->heightField1->text(),
-              QString::number(std::clamp(screen.height() - 264, shell::mainWindowController::kMinHeight,
-                                         shell::mainWindowController::kMaxHeight)));
+    // The fields show the document as it stands, beyond the range for
+    // typing too: the size its layers (and so Export) have.
+    EXPECT_EQ(window->widthField1->text(), QString::number(screen.width() - 42));
+    EXPECT_EQ(window->heightField1->text(), QString::number(screen.height() - 264));
+    EXPECT_EQ(window->topView1->documentRect().size(), QSize(screen.width() - 42, screen.height() - 264));
     EXPECT_EQ(window->mainview->myImage()->bitmap().size(), screen) << "the band is rendered at the new size";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "saveWindowFrame"), 0);
 
@@ -293,10 +294,14 @@ TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
         {false, "1000", "1151", false},
         // The other field is applied as well, so it must hold a size too.
         {true, "900", "5000", false},
+        // Unless it shows the document's size as it stands.
+        {true, "900", "1200", true},
         {false, "99999", "500", false},
     };
     for (const Case &k : cases) {
         window->setGeometry(100, 600, 1042 + 100, 864); // room above for the tallest size
+        if (QLatin1String(k.height) == QLatin1String("1200"))
+            window->setGeometry(100, 600 + 864 - 1464, 1042 + 100, 1464); // a document 1200 high
         c->updateSizeFields();
         window->widthField1->setText(QLatin1String(k.width));
         window->heightField1->setText(QLatin1String(k.height));
@@ -311,7 +316,13 @@ TEST_F(MainWindowFixture, ReturnInASizeFieldAppliesOnlyAcceptedSizes)
             const int w = QString::fromLatin1(k.width).toInt(), h = QString::fromLatin1(k.height).toInt();
             EXPECT_EQ(window->topView1->size(), QSize(w + 2, h + 2)) << what;
             EXPECT_EQ(window->size(), QSize(w + 42, h + 264)) << what;
-            EXPECT_EQ(window->frameRect().topLeft(), frameBefore.topLeft()) << what << ": same bottom-left corner";
+            // The same bottom-left corner, unless the window would then
+            // stand off the screen's free area: then it is moved into it.
+            const QRect free = window->screen()->availableGeometry();
+            if (free.contains(QRect(QPoint(100, 600 + 864 - window->height()), window->size())))
+                EXPECT_EQ(window->frameRect().topLeft(), frameBefore.topLeft()) << what << ": same bottom-left corner";
+            else
+                EXPECT_TRUE(free.contains(window->geometry())) << what;
             EXPECT_EQ(window->widthField1->text(), QString::number(w)) << what;
             EXPECT_EQ(window->heightField1->text(), QString::number(h)) << what;
             EXPECT_FALSE(isRed(field)) << what;
@@ -354,15 +365,41 @@ TEST_F(MainWindowFixture, OtherCommandsAndFieldsAreLeftToTheFieldAndARedFieldSta
     EXPECT_FALSE(isRed(window->widthField1));
 }
 
-TEST_F(MainWindowFixture, AGrownWindowKeepsItsTitleBarOnTheScreen)
+// A window resized for a document stands inside the screen's free area when
+// it fits there; one larger than that keeps its left end and its title bar
+// on the screen.
+TEST_F(MainWindowFixture, AResizedWindowStandsOnTheScreen)
 {
-    window->move(100, 40);
-    window->widthField1->setText(QStringLiteral("1000"));
-    window->heightField1->setText(QStringLiteral("1150"));
-    c->controlTextViewDoCommandBySelector(window->heightField1, QStringLiteral("insertNewline:"));
-    EXPECT_EQ(window->size(), QSize(1042, 1414));
-    EXPECT_EQ(window->y(), window->screen()->availableGeometry().top())
-        << "the bottom-left corner would have put the title bar above the screen";
+    const QRect free = window->screen()->availableGeometry();
+    const struct {
+        QPoint at;
+        const char *width, *height;
+        QPoint expected; // (-1, -1): anywhere inside the free area
+    } table[] = {
+        // Would reach above the screen: down to its top.
+        {{100, 40}, "1000", "1150", {100, free.top()}},
+        // From the centred start, a package's 2000 x 1100.
+        {{(free.width() - 1042) / 2, (free.height() - 864) / 2}, "2000", "1100", {-1, -1}},
+        // Off the right edge only.
+        {{2000, 200}, "700", "500", {free.right() + 1 - 742, 200 + 864 - 764}},
+        // Larger than the screen: the top-left corner on it.
+        {{300, 200}, "3000", "1400", free.topLeft()},
+        {{300, 200}, "6400", "6400", free.topLeft()},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(std::string(row.width) + " x " + row.height);
+        window->setGeometry(QRect(row.at, QSize(1042, 864)));
+        c->openDocumentSize(QLatin1String(row.width), QLatin1String(row.height), true, true);
+        const QSize size(QString::fromLatin1(row.width).toInt() + 42, QString::fromLatin1(row.height).toInt() + 264);
+        EXPECT_EQ(window->size(), size);
+        if (row.expected == QPoint(-1, -1))
+            EXPECT_TRUE(free.contains(window->geometry()));
+        else
+            EXPECT_EQ(window->pos(), row.expected);
+        // The document keeps its size however the window stands.
+        EXPECT_EQ(window->widthField1->text(), QLatin1String(row.width));
+        EXPECT_EQ(window->heightField1->text(), QLatin1String(row.height));
+    }
 }
 
 TEST_F(MainWindowFixture, SheetsHang25PointsUnderTheWindowsTopEdge)
@@ -400,3 +437,67 @@ TEST_F(MainWindowFixture, ZoomFillsTheScreenAndComesBack)
 }
 
 } // namespace
+
+// The smallest window holds the smallest document a package may hold, and
+// its panel shows every control whole, the status text too: each button's
+// title fits inside its frame and no control covers another.
+TEST_F(MainWindowFixture, TheSmallestWindowShowsEveryControlWhole)
+{
+    c->openDocumentSize(QStringLiteral("401"), QStringLiteral("301"), true, true);
+    EXPECT_EQ(window->size(), window->minimumSize());
+    EXPECT_EQ(window->size(), QSize(401 + 42, 301 + 264));
+    EXPECT_EQ(window->widthField1->text(), QStringLiteral("401"));
+    EXPECT_EQ(window->heightField1->text(), QStringLiteral("301"));
+
+    for (const QSize size : {window->minimumSize(), QSize(1042, 864)})
+        for (const bool status : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (status ? " with the status text" : ""));
+            window->resize(size);
+            window->statusLabel1->setVisible(status);
+            QWidget *panel = window->findChild<QWidget *>(QStringLiteral("mainPanel"));
+            ASSERT_NE(panel, nullptr);
+            // Let the panel settle its rows and the table give up the height.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QApplication::processEvents();
+                    return panel->height() + window->tableArea()->height() ==
+                               shell::mainWindow::kTableHeight + shell::mainWindow::kPanelHeight &&
+                           panel->mapTo(window.get(), QPoint(0, panel->height())).y() == size.height() - 14;
+                },
+                2000));
+            EXPECT_EQ(window->topView1->size(), size - QSize(40, 262)) << "the rows keep the document's allowance";
+            const QRect inWindow = window->rect().adjusted(20, 0, -20, 0);
+            QList<QWidget *> controls;
+            for (QWidget *w : panel->findChildren<QWidget *>())
+                if (w->isVisible() &&
+                    (qobject_cast<QPushButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QLabel *>(w)))
+                    controls << w;
+            // Six buttons, two fields, "Size", "×" and the status text.
+            EXPECT_EQ(controls.size(), status ? 11 : 10);
+            for (QWidget *w : controls) {
+                const QRect r(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+                const std::string name = (w->objectName() + " " + w->property("text").toString()).toStdString();
+                EXPECT_TRUE(inWindow.contains(r)) << name << " at " << r.x() << "," << r.y() << " " << r.width();
+                if (auto *f = qobject_cast<QLineEdit *>(w))
+                    EXPECT_LE(QFontMetrics(f->font()).horizontalAdvance(QStringLiteral("6400")),
+                              f->contentsRect().width() - 8);
+                else
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+                if (auto *b = qobject_cast<QPushButton *>(w)) {
+                    QStyleOptionButton option;
+                    option.initFrom(b);
+                    option.text = b->text();
+                    const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+                    EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), contents.width())
+                        << b->text().toStdString();
+                    EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->contentsRect().width());
+                }
+                for (QWidget *other : controls)
+                    if (other != w && !w->isAncestorOf(other) && !other->isAncestorOf(w)) {
+                        const QRect o(other->mapTo(window.get(), QPoint(0, 0)), other->size());
+                        EXPECT_FALSE(r.intersects(o))
+                            << w->objectName().toStdString() << " and " << other->objectName().toStdString();
+                    }
+            }
+        }
+}

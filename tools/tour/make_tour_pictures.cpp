@@ -172,9 +172,11 @@ QImage page01(Painter &gl)
 
 QImage page02(Painter &gl)
 {
+    // A new planet as it is made: at the origin, radius 24, no style and no
+    // surface, so drawn plain white whatever its colour.
     Shot s;
     s.cameraZ = 220;
-    s.planets = {{kBlue, 0, 1, 0, 0, 0, 24}};
+    s.planets = {{kBlue, 0, 0, 0, 0, 0, 24}};
     s.lightZ = 200;
     QImage out = compose(gl, 0, true, s);
     QPainter p(&out);
@@ -200,29 +202,46 @@ QImage page03(Painter &gl)
     return out;
 }
 
+// A document size field as the window shows it: dark text on a light box.
+void field(QPainter &p, const QRectF &r, const QString &text)
+{
+    p.setPen(QPen(QColor(120, 120, 124), 1));
+    p.setBrush(QColor(250, 250, 250));
+    p.drawRect(r);
+    p.setFont(labelFont(14));
+    p.setPen(Qt::black);
+    p.drawText(r.adjusted(0, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+}
+
 QImage page04(Painter &gl)
 {
-    // The document area, smaller than the picture, with its two sizes.
+    // The document area with its two sizes, and the Size fields that set
+    // them at the right of the button row under it.
     Shot s;
-    s.size = QSize(380, 214);
+    s.size = QSize(400, 225);
     s.planets = {{kBlue, 0, 2, -60, 10, 0, 60}, {rgb(255, 200, 150), 0, 19, 110, -20, 0, 34}};
     s.lightX = -200, s.lightY = 150, s.lightZ = 300;
     QImage doc = compose(gl, 3, false, s);
     QImage out = backdrop(5, false);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF at(90, 40);
+    const QPointF at(40, 16);
     p.drawImage(at, doc);
     p.setPen(QPen(QColor(255, 255, 255, 200), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(at, QSizeF(doc.size())).adjusted(-1, -1, 0, 0));
     const QColor c(255, 200, 60);
-    arrow(p, QPointF(280, 274), QPointF(90, 274), c, 2);
-    arrow(p, QPointF(280, 274), QPointF(470, 274), c, 2);
-    arrow(p, QPointF(500, 147), QPointF(500, 40), c, 2);
-    arrow(p, QPointF(500, 147), QPointF(500, 254), c, 2);
-    plate(p, QRectF(236, 282, 88, 26), QStringLiteral("1280"), 14);
-    plate(p, QRectF(474, 10, 72, 26), QStringLiteral("720"), 14);
+    arrow(p, QPointF(240, 254), QPointF(40, 254), c, 2);
+    arrow(p, QPointF(240, 254), QPointF(440, 254), c, 2);
+    arrow(p, QPointF(462, 128), QPointF(462, 16), c, 2);
+    arrow(p, QPointF(462, 128), QPointF(462, 241), c, 2);
+    label(p, QStringLiteral("1280"), QPointF(222, 272), 14, c);
+    label(p, QStringLiteral("720"), QPointF(472, 133), 14, c);
+    // The row under the document: the Size fields at its right end.
+    label(p, QStringLiteral("Size"), QPointF(300, 288), 14);
+    field(p, QRectF(336, 270, 58, 24), QStringLiteral("1280"));
+    label(p, QStringLiteral("×"), QPointF(400, 288), 14);
+    field(p, QRectF(414, 270, 58, 24), QStringLiteral("720"));
     return out;
 }
 
@@ -361,8 +380,9 @@ QImage page10(Painter &gl)
     p.drawImage(sheet.topLeft(), file);
     arrow(p, QPointF(350, 140), QPointF(410, 140));
     static const char *formats[] = {"BMP", "GIF", "JPEG", "JPEG 2000", "PNG", "TIFF"};
+    // The formats as a list of words, not as buttons to click.
     for (int i = 0; i < 6; ++i)
-        plate(p, QRectF(420, 34 + i * 40, 116, 30), QLatin1String(formats[i]), 14);
+        label(p, QLatin1String(formats[i]), QPointF(424, 56 + i * 40), 16);
     return out;
 }
 
@@ -404,8 +424,10 @@ QImage page12(Painter &gl)
     p.setFont(labelFont(72));
     p.setPen(Qt::white);
     p.drawText(QRectF(64, 94, 112, 112), Qt::AlignCenter, QStringLiteral("?"));
-    plate(p, QRectF(24, 250, 140, 34), QStringLiteral("User Guide"), 14);
-    plate(p, QRectF(176, 250, 140, 34), QStringLiteral("Support"), 14);
+    // Where the two pages are found, as words rather than buttons: the
+    // picture cannot be clicked.
+    label(p, QStringLiteral("Help ▸ User Guide"), QPointF(24, 262), 16);
+    label(p, QStringLiteral("Help ▸ Support Website"), QPointF(24, 290), 16);
     return out;
 }
 

@@ -68,10 +68,14 @@ bool BorderlessFrame::mouseDownCanMoveWindow(const QWidget *widget)
 void BorderlessFrame::setShowsResizeIndicator(bool shows)
 {
     m_grip->setVisible(shows);
-    if (shows) {
-        m_grip->move(m_window->width() - m_grip->width(), m_window->height() - m_grip->height());
-        m_grip->raise();
-    }
+    if (shows)
+        placeIndicator();
+}
+
+void BorderlessFrame::placeIndicator()
+{
+    m_grip->move(m_window->width() - m_grip->width(), m_window->height() - m_grip->height());
+    m_grip->raise();
 }
 
 Qt::Edges BorderlessFrame::edgesAt(const QPoint &pos) const
@@ -148,9 +152,11 @@ QRect BorderlessFrame::resized(const QPoint &globalPos) const
 bool BorderlessFrame::eventFilter(QObject *obj, QEvent *e)
 {
     const QEvent::Type t = e->type();
-    if (t == QEvent::Resize && obj == m_window && m_grip->isVisible()) {
-        m_grip->move(m_window->width() - m_grip->width(), m_window->height() - m_grip->height());
-        m_grip->raise();
+    // Not isVisible(): before the window shows, the indicator counts as
+    // hidden, and a window placed at its stored size before showing would
+    // keep the indicator at its first corner.
+    if (t == QEvent::Resize && obj == m_window && !m_grip->isHidden()) {
+        placeIndicator();
         return false;
     }
     if (t != QEvent::MouseButtonPress && t != QEvent::MouseMove && t != QEvent::MouseButtonRelease &&

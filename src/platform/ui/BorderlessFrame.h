@@ -53,6 +53,8 @@ private:
     enum class Drag { None, Move, Resize };
     bool ours(QObject *obj) const;
     void setEdgeCursor(Qt::Edges edges);
+    // The indicator in the window's bottom-right corner, over everything.
+    void placeIndicator();
     QRect resized(const QPoint &globalPos) const;
 
     QPointer<QWidget> m_window;

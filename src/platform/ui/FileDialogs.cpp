@@ -9,6 +9,7 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 
 #include <vector>
@@ -109,6 +110,7 @@ public:
     }
 
     QString packageChoice() const { return m_choice; }
+    void setNotPackageText(std::function<QString(const QString &)> text) { m_notPackageText = std::move(text); }
     QString folderShown() const { return m_folder; }
     // Names saved end in one of these; set before the panel runs.
     void setSaveExtensions(QStringList extensions) { m_saveExtensions = std::move(extensions); }
@@ -131,18 +133,41 @@ public:
                 choose(chosen.first());
                 return;
             }
-            // A plain file with a package's extension is no package.
+            // A plain file with a package's extension is no package: the
+            // panel stays and says so.
             if (acceptMode() == QFileDialog::AcceptOpen)
                 for (const QString &path : chosen) {
                     const QFileInfo info(path);
-                    if (info.exists() && !info.isDir() && m_extensions.contains(info.suffix(), Qt::CaseInsensitive))
+                    if (info.exists() && !info.isDir() && m_extensions.contains(info.suffix(), Qt::CaseInsensitive)) {
+                        refuse(info.fileName());
                         return;
+                    }
                 }
         }
         QFileDialog::accept();
     }
 
 private:
+    void refuse(const QString &name)
+    {
+        if (!m_refusal) {
+            m_refusal = new QLabel(this);
+            m_refusal->setObjectName(QStringLiteral("panelRefusal"));
+            m_refusal->setWordWrap(true);
+            QPalette warn = m_refusal->palette();
+            warn.setColor(QPalette::WindowText, QColor(255, 110, 100));
+            m_refusal->setPalette(warn);
+            if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+                grid->addWidget(m_refusal, grid->rowCount(), 0, 1, grid->columnCount());
+            // Gone again once another name is typed or chosen.
+            if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                QObject::connect(name, &QLineEdit::textChanged, m_refusal, &QWidget::hide);
+        }
+        m_refusal->setText(m_notPackageText ? m_notPackageText(name)
+                                            : QObject::tr("\u201c%1\u201d is a file, not a package.").arg(name));
+        m_refusal->show();
+    }
+
     void choose(const QString &package)
     {
         if (!m_choice.isEmpty())
@@ -154,6 +179,8 @@ private:
 
     QStringList m_extensions;
     QStringList m_saveExtensions;
+    std::function<QString(const QString &)> m_notPackageText;
+    QLabel *m_refusal = nullptr;
     QString m_choice;
     QString m_folder;
 };
@@ -184,6 +211,7 @@ void setFileDialogService(FileDialogService *service)
 FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialogRequest &request)
 {
     PanelDialog dialog(parent, request.title, request.packageExtensions);
+    dialog.setNotPackageText(request.notPackageText);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!request.directory.isEmpty() && QFileInfo(request.directory).isDir())
         dialog.setDirectory(request.directory);

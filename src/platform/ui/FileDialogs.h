@@ -29,6 +29,9 @@ struct FileDialogRequest {
     // Folders with these extensions are chosen as a whole, like files,
     // rather than entered ("qdx" project packages).
     QStringList packageExtensions;
+    // What an open panel says when the name chosen is a plain file that only
+    // wears a package's extension (given the file's name).
+    std::function<QString(const QString &)> notPackageText;
     bool allowsMultipleSelection = false;
     bool canCreateDirectories = true;
     // Shown under the panel's own controls; the caller keeps it.
