@@ -28,8 +28,10 @@ struct EditFixture : ::testing::Test {
     QWidget main;
     QLineEdit *mainField = new QLineEdit;
     QPushButton *button = new QPushButton("Export…");
+    // A popover's content view stays its owner's: the fixture keeps it.
+    std::unique_ptr<QLineEdit> popoverContent = std::make_unique<QLineEdit>();
     ui::Popover popover{&main};
-    QLineEdit *popoverField = new QLineEdit;
+    QLineEdit *popoverField = popoverContent.get();
     std::unique_ptr<QDialog> sheet;
     QLineEdit *sheetField = nullptr;
     std::unique_ptr<EditCommands> edit;
