@@ -11,6 +11,10 @@
 #include <dlfcn.h>
 #endif
 
+namespace testkind {
+extern const bool offscreen; // TestKind.cpp, built into each program
+} // namespace testkind
+
 namespace {
 
 // LeakSanitizer looks after the OpenGL driver has been unloaded, when what
@@ -46,6 +50,10 @@ int main(int argc, char **argv)
     ::setenv("FONTCONFIG_FILE", ORRERY_TEST_FONTCONFIG, 1);
     const char *loc = std::getenv("ORRERY_TEST_LC_ALL");
     ::setenv("LC_ALL", loc && *loc ? loc : "C.UTF-8", 1);
+    // The offscreen platform, keeping any options a test gives it (its screens).
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (testkind::offscreen && (!platform || std::strncmp(platform, "offscreen", 9) != 0))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     testenv::freshHome();
     keepOpenGLDriverLoaded();
     const bool listing = listingOnly(argc, argv); // before InitGoogleTest eats the flag
