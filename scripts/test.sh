@@ -6,7 +6,8 @@
 # skips those).
 #
 # Stages that share no X display run side by side: the sanitizer and fuzz
-# builds in the background (half the jobs, at a lower priority) while the
+# builds in the background (three quarters of the jobs, at a lower priority,
+# so that they take what the lint leaves and most cores after it) while the
 # format, lint, unit, OpenGL and end-to-end stages run; the OpenGL tests in
 # shards, each under an X server of its own; the end-to-end tests in parallel
 # (each session starts its own X server and HOME); the four fuzz targets
@@ -20,6 +21,8 @@ asan=${ORRERY_ASAN_BUILD_DIR:-$root/build-asan}
 jobs=${ORRERY_JOBS:-$(nproc)}
 export ORRERY_JOBS=$jobs
 half=$((jobs / 2 > 0 ? jobs / 2 : 1))
+# Not all the jobs: a sanitizer compile and a clang-tidy each take up to 1 GB.
+background_jobs=$((jobs * 3 / 4 > 0 ? jobs * 3 / 4 : 1))
 shards=$((jobs < 4 ? jobs : 4))
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -71,7 +74,7 @@ fuzz=$build/tests/fuzz/run-fuzz.sh
 [ -x "$fuzz" ] || fuzz=
 sanitizer_build() {
   # The build runs test programs to list their tests: no leak check there.
-  ASAN_OPTIONS=detect_leaks=0 ORRERY_BUILD_DIR=$asan ORRERY_JOBS=$half nice -n 10 "$root/scripts/build.sh" \
+  ASAN_OPTIONS=detect_leaks=0 ORRERY_BUILD_DIR=$asan ORRERY_JOBS=$background_jobs nice -n 10 "$root/scripts/build.sh" \
     -DORRERY_SANITIZE=ON -DORRERY_BENCH=OFF
 }
 (
@@ -80,7 +83,7 @@ sanitizer_build() {
     if stage "sanitizer build ($asan)" sanitizer_build; then touch "$logs/asan-built"; else rc=1; fi
   fi
   if [ -n "$fuzz" ]; then
-    if stage "fuzz build" env ORRERY_JOBS=$half nice -n 10 "$fuzz" --build-only; then touch "$logs/fuzz-built"; else rc=1; fi
+    if stage "fuzz build" env ORRERY_JOBS=$background_jobs nice -n 10 "$fuzz" --build-only; then touch "$logs/fuzz-built"; else rc=1; fi
   fi
   exit $rc
 ) >"$logs/background.out" 2>&1 &
