@@ -157,14 +157,19 @@ private:
             used += (rows.back().empty() ? 0 : gap) + w;
             rows.back().push_back(&g);
         }
-        for (const Group &g : m_groups)
-            if (g.separator)
-                g.separator->hide();
+        // Each change of a child's visibility posts another layout request,
+        // which lands here again: touch only what differs, so that placing
+        // the rows twice changes nothing and an idle panel stays idle.
+        std::vector<const QWidget *> shownLines;
         int y = 0;
         for (const auto &row : rows) {
-            placeRow(row, y);
+            placeRow(row, y, shownLines);
             y += kRowHeight + kRowGap;
         }
+        for (const Group &g : m_groups)
+            if (g.separator && g.separator->isVisibleTo(this) &&
+                std::find(shownLines.begin(), shownLines.end(), g.separator) == shownLines.end())
+                g.separator->hide();
         const int needed = y - kRowGap;
         if (needed != m_height) {
             m_height = needed;
@@ -175,7 +180,7 @@ private:
 
     // Left groups from the left edge, right ones against the right edge, a
     // middle one centred in what is left between them.
-    void placeRow(const std::vector<const Group *> &row, int y)
+    void placeRow(const std::vector<const Group *> &row, int y, std::vector<const QWidget *> &shownLines)
     {
         const auto widthOf = [](const Group *g) { return g->widget->sizeHint().width(); };
         const auto gapOf = [](const Group *g) { return g->separator ? kSeparatedGap : kGap; };
@@ -202,10 +207,16 @@ private:
         for (size_t i = 0; i < row.size(); ++i) {
             QWidget *w = row[i]->widget;
             const int h = w->sizeHint().height();
-            w->setGeometry(xs[i], y + (kRowHeight - h) / 2, widthOf(row[i]), h);
+            const QRect r(xs[i], y + (kRowHeight - h) / 2, widthOf(row[i]), h);
+            if (w->geometry() != r)
+                w->setGeometry(r);
             if (QWidget *line = row[i]->separator; line && i > 0) {
-                line->move(xs[i] - kSeparatedGap / 2 - 1, y + (kRowHeight - line->height()) / 2);
-                line->show();
+                const QPoint at(xs[i] - kSeparatedGap / 2 - 1, y + (kRowHeight - line->height()) / 2);
+                if (line->pos() != at)
+                    line->move(at);
+                if (!line->isVisibleTo(this))
+                    line->show();
+                shownLines.push_back(line);
             }
         }
     }
