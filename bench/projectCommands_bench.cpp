@@ -4,7 +4,7 @@
 // (xvfb-run). Targets: save under 250 ms, open under 400 ms, the sheet on
 // screen within 100 ms, an open adding under 100 MB, a refused 16 MiB planet
 // list costing no more than its size.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "planets/PlanetEditor.h"
 #include "platform/files/Files.h"
 #include "project/PackageWriter.h"
@@ -42,7 +42,7 @@ project::CompositionValues composition(int count)
 }
 
 struct Program {
-    core::AppDelegate d;
+    app::AppDelegate d;
     QString package;
     Program()
     {

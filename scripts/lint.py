@@ -50,7 +50,7 @@ def link_table(src):
         home = os.path.relpath(folder, src)
         for call in LIBRARY_CALL.finditer(text):
             name, *words = call.group(1).split()
-            parts, part = {"FOLDERS": [], "LINKS": []}, None
+            parts, part = {"FOLDERS": [], "EXCLUDE": [], "LINKS": []}, None
             for word in words:
                 if word in parts:
                     part = word

@@ -3,7 +3,7 @@
 // what the bare one does (a few milliseconds), not whole cores. Needs an X
 // display with OpenGL (xvfb-run); each case runs its event loop for a real
 // minute.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "shell/IntroductionWindow.h"
 
 #include <QApplication>
@@ -46,7 +46,7 @@ void idleFor(benchmark::State &state)
 
 static void BM_IdleMinuteOfTheMainWindow(benchmark::State &state)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     d.introductionWindow()->close();
     idleFor(state);

@@ -4,7 +4,7 @@
 // neither grows with the number of distinct radii. Needs an X display with
 // OpenGL (xvfb-run). Run one case per process (--benchmark_filter) for
 // peaks that owe nothing to an earlier case.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "platform/files/Files.h"
 #include "project/PackageWriter.h"
 #include "project/ProjectCommands.h"
@@ -42,11 +42,11 @@ project::CompositionValues composition(int count, double minRadius, double maxRa
     return v;
 }
 
-core::AppDelegate &program()
+app::AppDelegate &program()
 {
     // Left to the end of the process: it must not outlive the application.
-    static core::AppDelegate *d = [] {
-        auto *p = new core::AppDelegate;
+    static app::AppDelegate *d = [] {
+        auto *p = new app::AppDelegate;
         p->start({});
         p->introductionWindow()->close();
         return p;
@@ -56,7 +56,7 @@ core::AppDelegate &program()
 
 void openAndDraw(benchmark::State &state, const project::CompositionValues &values, const char *name)
 {
-    core::AppDelegate &d = program();
+    app::AppDelegate &d = program();
     const QString package = QDir::tempPath() + QStringLiteral("/orrery-bench-") + QLatin1String(name) + ".qdx";
     files::removeItem(package);
     project::writePackage(project::encodePackage(values), package, d.projectCommands().appFolder(), nullptr);

@@ -1,4 +1,4 @@
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include <QApplication>
 
@@ -7,7 +7,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Closing the main window ends the program; the delegate decides when.
     QApplication::setQuitOnLastWindowClosed(false);
-    core::AppDelegate delegate;
+    app::AppDelegate delegate;
     // Paths handed over by the file manager (Exec=orrery %F); Qt has taken
     // its own options out of the arguments already.
     delegate.start(QCoreApplication::arguments().mid(1));

@@ -49,10 +49,12 @@ class mainWindowController;
 } // namespace shell
 
 namespace core {
-
 class SettingsStore;
 class SettingsNotice;
 class WindowFrameStore;
+} // namespace core
+
+namespace app {
 
 // The application object. It owns the components of every area, wires each
 // with narrow references when it makes them, and runs the launch in its
@@ -107,8 +109,8 @@ public:
 
     // --- outlets ------------------------------------------------------------
     QWidget *window() const;
-    SettingsStore &settings() const { return *m_settings; }
-    WindowFrameStore &frames() const { return *m_frames; }
+    core::SettingsStore &settings() const { return *m_settings; }
+    core::WindowFrameStore &frames() const { return *m_frames; }
     shell::PreferencesView *accessoryView1p() const { return m_accessoryView1p.get(); }
     QWidget *gradationWindow() const { return m_gradationWindow.get(); }
     QWidget *searchWindow() const { return m_searchWindow.get(); }
@@ -213,11 +215,11 @@ private:
     // the frame store with the two windows whose frames it keeps.
     std::unique_ptr<shell::PreferencesView> m_accessoryView1p;
     std::unique_ptr<shell::PreferencesSheet> m_preferences; // after the view: it hands the view back first
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<SettingsNotice> m_settingsNotice;
+    std::unique_ptr<core::SettingsStore> m_settings;
+    std::unique_ptr<core::SettingsNotice> m_settingsNotice;
     std::unique_ptr<QWidget> m_gradationWindow;
     std::unique_ptr<QWidget> m_searchWindow;
-    std::unique_ptr<WindowFrameStore> m_frames;
+    std::unique_ptr<core::WindowFrameStore> m_frames;
 
     // Layers of the document area, children of the main window.
     background::BackgroundView10 *m_backview10 = nullptr;
@@ -240,4 +242,4 @@ private:
     bool m_closing = false;
 };
 
-} // namespace core
+} // namespace app

@@ -1,4 +1,4 @@
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "shell/ActiveWindow.h"
 #include "shell/IntroductionWindow.h"
 #include "shell/Menus.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-class Delegate : public core::AppDelegate {
+class Delegate : public app::AppDelegate {
 public:
     int terminations = 0;
     void terminate() override { ++terminations; }

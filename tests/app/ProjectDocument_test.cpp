@@ -1,6 +1,6 @@
 // The document's seam on the program's own wiring: what gather() takes from
 // the owners, and what apply() gives back to them.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "planets/PlanetEditor.h"
 #include "project/ProjectDocument.h"
 #include "scene/sceneView.h"
@@ -29,7 +29,7 @@ bool isRed(const QLineEdit *field)
     return field->palette().color(QPalette::Text) == QColor(Qt::red);
 }
 
-std::vector<scene3d::Node::Ptr> spheres(core::AppDelegate &d, const QString &tsecs)
+std::vector<scene3d::Node::Ptr> spheres(app::AppDelegate &d, const QString &tsecs)
 {
     return d.sceneview()->scene().rootNode()->childrenNamed(QStringLiteral("planet") + tsecs);
 }
@@ -39,7 +39,7 @@ std::vector<scene3d::Node::Ptr> spheres(core::AppDelegate &d, const QString &tse
 TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
 {
     // A composition set up through its owners.
-    core::AppDelegate a;
+    app::AppDelegate a;
     a.start({});
     planets::PlanetEditor &editorA = a.planetEditor();
     editorA.planetList().append(planet("100", "1"));
@@ -65,7 +65,7 @@ TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
     // Written, read back and applied to another run that already has a planet.
     const auto decoded = project::decodePackage(project::encodePackage(values));
     ASSERT_TRUE(decoded);
-    core::AppDelegate b;
+    app::AppDelegate b;
     b.start({});
     b.planetEditor().planetList().append(planet("5", "1"));
     b.sceneview()->createPlanet(QStringLiteral("5"), "0", "0", "0", "24");
@@ -97,7 +97,7 @@ TEST(ProjectDocument, WhatIsGatheredIsWhatAnOpenedPackageGivesBack)
 
 TEST(ProjectDocument, RefusedValuesOnlyColourTheirFields)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     planets::ScenePopovers &pop = d.planetEditor().popovers();
     const QSize area = d.mainWindowView()->topView1->size();

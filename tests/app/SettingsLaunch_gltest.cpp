@@ -1,6 +1,6 @@
 #include "Settings_fixture.h"
 
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/helpers/SharedHelpers.h"
 #include "core/settings/SettingsStore.h"
 #include "shell/IntroductionWindow.h"
@@ -19,7 +19,7 @@ using settingsdb::query;
 
 namespace {
 
-class Delegate : public core::AppDelegate {
+class Delegate : public app::AppDelegate {
 public:
     void terminate() override {}
 };

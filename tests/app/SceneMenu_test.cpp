@@ -1,7 +1,7 @@
 // The Scene menu through the real menu bar: the axes item, the six backdrop
 // items with exactly one mark, and the nine items that hand over to another
 // area's command.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/settings/SettingsStore.h"
 #include "planets/PlanetEditor.h"
 #include "scene/screenView.h"
@@ -45,7 +45,7 @@ TEST(SceneMenu, BackdropSequencesLeaveExactlyTheLastChoiceMarked)
         {{5, 5}, 5, ".....x"}, {{3, 4, 0}, 0, "x....."}, {{2, 1, 4}, 4, "....x."},
     };
     for (const auto &c : cases) {
-        core::AppDelegate d;
+        app::AppDelegate d;
         d.start({});
         for (int index : c.choices)
             backdropItems(d.menus())[index]->trigger();
@@ -57,7 +57,7 @@ TEST(SceneMenu, BackdropSequencesLeaveExactlyTheLastChoiceMarked)
 
 TEST(SceneMenu, HideAxesTogglesTheArrowsAndTheMarkAndNewLeavesThem)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     shell::Menus &m = d.menus();
     ASSERT_TRUE(d.screenview()->axesShown());
@@ -82,7 +82,7 @@ TEST(SceneMenu, HideAxesTogglesTheArrowsAndTheMarkAndNewLeavesThem)
 
 TEST(MenuForwarding, EachItemStartsItsCommandAndADisabledItemDoesNothing)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     shell::Menus &m = d.menus();
     QWidget *w = d.window();

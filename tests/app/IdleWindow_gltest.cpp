@@ -1,7 +1,7 @@
 // A window with nothing to do paints nothing: no repaint loop between the
 // panel's layout and the controls it places, before or after a resize or an
 // Open, with the tour closed or left on screen.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "platform/ui/FileDialogs.h"
 #include "project/PackageWriter.h"
 #include "project/ProgressSheet.h"
@@ -79,7 +79,7 @@ TEST(IdleWindow, PaintsNothingWhenNothingHappens)
     for (const bool tourShown : {false, true}) {
         SCOPED_TRACE(tourShown ? "tour shown" : "tour closed");
         ui::ScriptedFileDialogs panels;
-        core::AppDelegate d;
+        app::AppDelegate d;
         d.start({});
         if (!tourShown)
             d.introductionWindow()->close();

@@ -1,6 +1,6 @@
 // The editor's commands reached through the real menu bar: the menu status
 // snapshot is taken before each sheet or alert and given back after it.
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "planets/PlanetEditor.h"
 #include "scene/sceneView.h"
 #include "shell/MenuStatus.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-QStringList enabledStates(core::AppDelegate &d)
+QStringList enabledStates(app::AppDelegate &d)
 {
     shell::MenuStatus probe(d.menus());
     QStringList out;
@@ -41,7 +41,7 @@ ui::Alert *openAlert(QWidget *window)
 
 TEST(EditorMenus, SnapshotAroundTheCreationSheetAndTheNewAlert)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     planets::PlanetEditor &editor = d.planetEditor();
     d.menus().fileSave->setEnabled(false); // one item off, so the restore has something to keep
@@ -94,7 +94,7 @@ TEST(EditorMenus, SnapshotAroundTheCreationSheetAndTheNewAlert)
 
 TEST(EditorMenus, DeleteWithNoRowSelectedTakesNoSnapshot)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     d.menus().planetDelete->setEnabled(true);
     d.menus().planetDelete->trigger();
@@ -109,7 +109,7 @@ namespace {
 
 TEST(EditorMenus, NewFollowsThePreferenceSheetsLiveBox)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     d.planetEditor().popovers().xField4()->setText("9");
     d.accessoryView1p()->generalCheckbox(5)->setChecked(true);
@@ -125,7 +125,7 @@ namespace {
 
 TEST(EditorMenus, DeleteAsksFirstThenRemovesTheSelectedRowsPlanet)
 {
-    core::AppDelegate d;
+    app::AppDelegate d;
     d.start({});
     planets::PlanetEditor &editor = d.planetEditor();
     for (const char *name : {"Io", "Europa"}) {
@@ -184,7 +184,7 @@ TEST(EditorMenus, ACommandStartedWhileTheExportWaitsForItsPanelIsRefused)
     for (const auto &taker : takers) {
         SCOPED_TRACE(taker.what);
         ui::ScriptedFileDialogs panels;
-        core::AppDelegate d;
+        app::AppDelegate d;
         d.start({});
         planets::PlanetEditor &editor = d.planetEditor();
         d.menus().planetCreate->trigger();

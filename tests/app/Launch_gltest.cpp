@@ -1,5 +1,5 @@
 #include "Settings_fixture.h"
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/settings/SettingsStore.h"
 #include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
@@ -29,7 +29,7 @@
 
 #include <cstdlib>
 
-using core::AppDelegate;
+using app::AppDelegate;
 
 namespace {
 

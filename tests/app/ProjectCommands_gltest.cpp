@@ -1,4 +1,4 @@
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 #include "core/settings/SettingsStore.h"
 #include "planets/PlanetEditor.h"
 #include "platform/bundle/Bundle.h"
@@ -37,16 +37,16 @@
 #include <cerrno>
 #include <cstring>
 
-using core::AppDelegate;
+using app::AppDelegate;
 using project::ProgressSheet;
 
 namespace {
 
-const QString app = QStringLiteral("Orrery");
+const QString appName = QStringLiteral("Orrery");
 
 QString text(const char *key)
 {
-    return bundle::fillFormat(bundle::localizedString(QString::fromLatin1(key)), {app});
+    return bundle::fillFormat(bundle::localizedString(QString::fromLatin1(key)), {appName});
 }
 
 struct AppRig {
@@ -441,7 +441,7 @@ TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
     // The panel is told what to say of a plain file it refuses.
     ASSERT_TRUE(rig.panels.requests.last().notPackageText);
     EXPECT_EQ(rig.panels.requests.last().notPackageText("x.qdx"),
-              bundle::fillFormat(bundle::localizedString("openDocNotPackage"), {"x.qdx", app}));
+              bundle::fillFormat(bundle::localizedString("openDocNotPackage"), {"x.qdx", appName}));
 }
 
 // A save that fails keeps the package at the target, the path, the title

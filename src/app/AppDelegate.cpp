@@ -1,4 +1,4 @@
-#include "core/AppDelegate.h"
+#include "app/AppDelegate.h"
 
 #include "Background/GradientBackgroundView.h"
 #include "core/helpers/SharedHelpers.h"
@@ -46,7 +46,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace core {
+namespace app {
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
 {
@@ -65,7 +65,7 @@ void AppDelegate::loadInterface()
 
     // The preference sheet's controls, filled by the settings store.
     m_accessoryView1p = std::make_unique<shell::PreferencesView>();
-    m_settings = std::make_unique<SettingsStore>(name, m_accessoryView1p->settingsControls());
+    m_settings = std::make_unique<core::SettingsStore>(name, m_accessoryView1p->settingsControls());
     // The main window: mainView with the drawn title bar's place, the menu
     // bar under it, the document area, the table's place and the panel.
     m_mainWindow = std::make_unique<shell::mainWindow>();
@@ -73,7 +73,7 @@ void AppDelegate::loadInterface()
     m_mainWindow->setMenuBar(m_menus->releaseMenuBar());
     m_menuKeys = std::make_unique<shell::MenuKeys>(*m_menus, m_mainWindow.get());
     m_editCommands = std::make_unique<shell::EditCommands>(*m_menus);
-    m_settingsNotice = std::make_unique<SettingsNotice>(*m_settings, m_mainWindow.get());
+    m_settingsNotice = std::make_unique<core::SettingsNotice>(*m_settings, m_mainWindow.get());
     m_mainController = std::make_unique<shell::mainWindowController>(*m_mainWindow);
     // The document area's layers, bottom to top: the gradient background,
     // the backdrop, the scene (drawn over a transparent background).
@@ -156,7 +156,8 @@ void AppDelegate::loadInterface()
     m_gradationWindow->setObjectName(QStringLiteral("gradationWindow"));
     m_searchWindow = std::make_unique<QWidget>(nullptr, Qt::Window);
     m_searchWindow->setObjectName(QStringLiteral("searchWindow"));
-    m_frames = std::make_unique<WindowFrameStore>(*m_settings, window(), m_gradationWindow.get(), m_searchWindow.get());
+    m_frames =
+        std::make_unique<core::WindowFrameStore>(*m_settings, window(), m_gradationWindow.get(), m_searchWindow.get());
     connect(m_mainController.get(), &shell::mainWindowController::frameSettled, this,
             [this] { m_frames->saveWindowFrame(); });
 
@@ -329,13 +330,13 @@ void AppDelegate::screenOptions(bool)
 
 void AppDelegate::createAppFolder()
 {
-    createAppFolderPath(filePathA(appName));
+    createAppFolderPath(core::filePathA(appName));
 }
 
 void AppDelegate::createAppFolderPath(const QString &path)
 {
-    if (!path.isEmpty() && !fileExists(path))
-        createFolder(path);
+    if (!path.isEmpty() && !core::fileExists(path))
+        core::createFolder(path);
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList &paths)
@@ -667,4 +668,4 @@ void AppDelegate::openImage2(const QString &path)
     m_pictureCommands->openImage2(path);
 }
 
-} // namespace core
+} // namespace app
