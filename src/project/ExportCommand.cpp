@@ -172,7 +172,7 @@ void ExportCommand::runSavePanel(int formatCode)
 
     ui::FileDialogRequest request;
     request.mode = ui::FileDialogRequest::Mode::Save;
-    request.allowedExtensions = {extension};
+    request.allowedExtensions = image::fileExtensions(*format);
     request.message = text("exportImageSelectFilePath");
     request.directory = m_links.exportFolder ? m_links.exportFolder() : QString();
     request.fileName = text("exportImageUntitleFileName") + QLatin1Char('.') + extension;

@@ -411,11 +411,18 @@ def backtrace(program, core):
 
 
 # A picture we render matches its reference when at most PICTURE_PIXELS
-# pixels differ by more than PICTURE_LEVELS in a channel: the software
-# renderer rounds a little otherwise on another processor, at edges most, but
-# a planet moved by a pixel or more changes a crescent of pixels outright.
+# pixels differ by more than PICTURE_LEVELS in a channel, and at most
+# PICTURE_SHIFTED in a hundred by more than PICTURE_SHIFT_LEVELS. The software
+# renderer rounds a little otherwise on another processor, at edges most: on
+# the tour pictures, llvmpipe built for other vector units put at most 14
+# pixels more than 8 levels off, softpipe 163 of the 176400. A planet moved by
+# a pixel or more changes a crescent of pixels outright, and a picture a few
+# percent brighter, or with one channel shifted, moves most of its pixels by
+# more than the small threshold.
 PICTURE_LEVELS = 40
 PICTURE_PIXELS = 12
+PICTURE_SHIFT_LEVELS = 8
+PICTURE_SHIFTED = 1
 
 
 def rgba_of(path):
@@ -429,22 +436,33 @@ def rgba_of(path):
 
 def picture_difference(path, reference):
     """How far a rendered picture is from its reference: a text that names the
-    count of pixels off by more than PICTURE_LEVELS and the largest difference
-    in a channel, and whether the picture passes."""
+    count of pixels off by more than PICTURE_LEVELS, the count off by more
+    than PICTURE_SHIFT_LEVELS, the largest difference in a channel and the
+    mean difference of each channel, and whether the picture passes."""
     w, h, a = rgba_of(path)
     rw, rh, b = rgba_of(reference)
     if (w, h) != (rw, rh):
         return False, "%dx%d, not %dx%d" % (w, h, rw, rh)
-    off, largest = 0, 0
+    off, shifted, largest = 0, 0, 0
+    sums = [0, 0, 0, 0]
     for i in range(0, len(a), 4):
-        d = max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]), abs(a[i + 3] - b[i + 3]))
+        ds = (abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2]), abs(a[i + 3] - b[i + 3]))
+        for c in range(4):
+            sums[c] += ds[c]
+        d = max(ds)
         if d > largest:
             largest = d
-        if d > PICTURE_LEVELS:
-            off += 1
-    text = "%d of %d pixels off by more than %d levels (at most %d may be), largest difference %d" % (
-        off, w * h, PICTURE_LEVELS, PICTURE_PIXELS, largest)
-    return off <= PICTURE_PIXELS, text
+        if d > PICTURE_SHIFT_LEVELS:
+            shifted += 1
+            if d > PICTURE_LEVELS:
+                off += 1
+    pixels = w * h
+    may_shift = pixels * PICTURE_SHIFTED // 100
+    text = ("%d of %d pixels off by more than %d levels (at most %d may be), %d by more than %d (at most %d may be), "
+            "largest difference %d, mean difference RGBA %s") % (
+        off, pixels, PICTURE_LEVELS, PICTURE_PIXELS, shifted, PICTURE_SHIFT_LEVELS, may_shift, largest,
+        " ".join("%.2f" % (s / pixels) for s in sums))
+    return off <= PICTURE_PIXELS and shifted <= may_shift, text
 
 
 def check(cond, message):

@@ -1,6 +1,7 @@
 """The comparison of rendered pictures with their references takes the
 rounding of a software renderer on another processor, yet fails on a planet
-moved by a few pixels, and says by how much a picture is off."""
+moved by a few pixels and on a picture brighter or tinted by a few percent,
+and says by how much a picture is off."""
 import os
 import subprocess
 import tempfile
@@ -38,6 +39,30 @@ def main():
                "-fill", "#808080", "-draw", " ".join("point %d,%d" % (186 + 3 * i, 120) for i in range(8)), rounded)
         alike, measured = harness.picture_difference(rounded, ref)
         harness.check(alike, "rounding differences must pass, yet: " + measured)
+
+        # Edge rounding: the planet's rim, some 80 pixels, 5 % of the range lighter.
+        rim = os.path.join(d, "rim.png")
+        magick(ref, "(", "+clone", "-channel", "RGB", "-evaluate", "add", "5%", "+channel", ")",
+               "(", "+clone", "-fill", "black", "-colorize", "100", "-fill", "none", "-stroke", "white",
+               "-draw", "circle 200,120 214,120", ")", "-composite", rim)
+        alike, measured = harness.picture_difference(rim, ref)
+        harness.check(alike, "a rim off by 12 levels must pass, yet: " + measured)
+
+        # A picture brighter or tinted all over stays within the 40 levels at
+        # every pixel: what catches it is how many pixels are off at all.
+        for what, change in (
+                ("5 % brighter", ["-channel", "RGB", "-evaluate", "multiply", "1.05", "+channel"]),
+                ("10 % brighter", ["-channel", "RGB", "-evaluate", "multiply", "1.10", "+channel"]),
+                ("15 % brighter", ["-channel", "RGB", "-evaluate", "multiply", "1.15", "+channel"]),
+                ("5 % of the range lighter", ["-channel", "RGB", "-evaluate", "add", "5%", "+channel"]),
+                ("blue cut by 15 %", ["-channel", "B", "-evaluate", "multiply", "0.85", "+channel"]),
+                ("red raised by 5 % of the range", ["-channel", "R", "-evaluate", "add", "5%", "+channel"])):
+            changed = os.path.join(d, "changed.png")
+            magick(ref, *change, changed)
+            alike, measured = harness.picture_difference(changed, ref)
+            harness.check(not alike and measured.startswith("0 of "),
+                          "a picture %s must fail on its small differences alone: %s" % (what, measured))
+            print("%s: %s" % (what, measured))
 
         for dx, dy in ((3, 0), (0, 3), (2, 2)):
             moved = os.path.join(d, "moved.png")

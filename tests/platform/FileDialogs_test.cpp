@@ -184,3 +184,28 @@ TEST(SavePanel, ShowsMessageAndAccessoryAndEnforcesTheExtension)
         EXPECT_FALSE(accessory.isVisible());
     }
 }
+
+// A type of several extensions: a name that ends in any of them is saved as
+// typed, any other gets the first.
+TEST(SavePanel, KeepsEveryExtensionOfItsTypeAsTyped)
+{
+    const QString dir = testenv::scratch();
+    ui::FileDialogRequest r;
+    r.mode = ui::FileDialogRequest::Mode::Save;
+    r.directory = dir;
+    r.fileName = "Untitled.tif";
+    r.allowedExtensions = {"tif", "tiff"};
+    const struct {
+        const char *typed;
+        const char *saved;
+    } cases[] = {{"pic.tiff", "pic.tiff"},
+                 {"pic.TIF", "pic.TIF"},
+                 {"pic", "pic.tif"},
+                 {"pic.png", "pic.png.tif"},
+                 {"my.tiff.png", "my.tiff.png.tif"}};
+    for (const auto &c : cases) {
+        const auto result = runPanel(r, [&](QFileDialog *d) { typeAndReturn(d, c.typed); });
+        EXPECT_TRUE(result.accepted) << c.typed;
+        EXPECT_EQ(result.path(), dir + "/" + c.saved);
+    }
+}

@@ -1,8 +1,10 @@
 #include "platform/image/ImageCodecs.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QtEndian>
 #include <cmath>
@@ -97,6 +99,25 @@ TEST_P(EachFormat, DecodesToTheSizeWithTheDiscAndItsTransparency)
     } else {
         // Laid over black.
         EXPECT_LE(channelDistance(at(back, 0, 0), qRgb(0, 0, 0)), 3);
+    }
+}
+
+// A name that keeps an extension as typed must name the type of what is
+// written in it: .j2k, say, would call a JP2 file a bare code stream.
+TEST_P(EachFormat, EveryExtensionItKeepsNamesTheTypeOfItsFile)
+{
+    const FormatCase c = GetParam();
+    const QByteArray data = image::encodeImage(discPicture(), c.format, 0.9);
+    ASSERT_FALSE(data.isEmpty());
+    const QMimeDatabase types;
+    const QMimeType written = types.mimeTypeForData(data);
+    ASSERT_TRUE(written.name().startsWith("image/")) << written.name().toStdString();
+    const QStringList extensions = image::fileExtensions(c.format);
+    ASSERT_FALSE(extensions.isEmpty());
+    EXPECT_EQ(extensions.first(), image::fileExtension(c.format));
+    for (const QString &e : extensions) {
+        const QMimeType named = types.mimeTypeForFile("picture." + e, QMimeDatabase::MatchExtension);
+        EXPECT_EQ(named.name(), written.name()) << e.toStdString();
     }
 }
 

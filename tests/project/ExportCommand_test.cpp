@@ -3,6 +3,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
 #include "support/Eventually.h"
+#include "support/QtPrinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,14 +167,17 @@ TEST(ExportCommand, AChoiceInThePopupOpensThatFormatsPanelAfterTheDelay)
 
 TEST(ExportCommand, EachFormatHasItsExtensionAndOnlyJpegsTheQualityAccessory)
 {
-    const char *extensions[] = {"bmp", "gif", "jpg", "jp2", "png", "tif"};
+    // The first is the one a new name gets.
+    const QStringList extensions[] = {{"bmp", "dib"},  {"gif"}, {"jpg", "jpeg", "jpe"},
+                                      {"jp2", "jpg2"}, {"png"}, {"tif", "tiff"}};
     for (int index = 0; index < 6; ++index) {
         Rig rig;
         rig.storedFormat = index + 1;
         rig.command.FileExport1();
         rig.next();
         const ui::FileDialogRequest &r = rig.panels.requests.first();
-        EXPECT_EQ(r.allowedExtensions, QStringList{extensions[index]});
+        EXPECT_EQ(r.allowedExtensions, extensions[index]);
+        EXPECT_EQ(r.fileName, "Untitled." + extensions[index].first());
         const bool quality = index == 2 || index == 3;
         EXPECT_EQ(r.accessoryView, quality ? rig.command.accessoryView2() : nullptr) << index;
         // Cancel in the panel restores the menus and starts nothing.
@@ -203,21 +207,52 @@ TEST(ExportCommand, TheQualitySliderStartsAtTheSettingAndOnlyMovesItsLabel)
     EXPECT_EQ(rig.command.compressSlider2()->maximum(), 100);
 }
 
-TEST(ExportCommand, TheSavedNameKeepsOrGetsTheOneExtension)
+TEST(ExportCommand, TheSavedNameKeepsAnExtensionOfItsFormatOrGetsTheFirst)
 {
     const struct {
+        int format; // 1 BMP, 2 GIF, 3 JPEG, 4 JPEG 2000, 5 PNG, 6 TIFF
         const char *typed;
         const char *written;
-    } cases[] = {{"pic", "pic.png"},         {"pic.PNG", "pic.PNG"}, {"pic.png", "pic.png"},
-                 {"pic.jpg", "pic.jpg.png"}, {"pic.", "pic.png"},    {"my.pic", "my.pic.png"}};
+    } cases[] = {
+        {5, "pic", "pic.png"},
+        {5, "pic.PNG", "pic.PNG"},
+        {5, "pic.png", "pic.png"},
+        {5, "pic.jpg", "pic.jpg.png"},
+        {5, "pic.", "pic.png"},
+        {5, "my.pic", "my.pic.png"},
+        {6, "pic.tiff", "pic.tiff"},
+        {6, "pic.TIFF", "pic.TIFF"},
+        {6, "pic.tif", "pic.tif"},
+        {6, "pic", "pic.tif"},
+        {6, "pic.png", "pic.png.tif"},
+        {6, "pic.tiff.", "pic.tiff.tif"},
+        {3, "photo.jpeg", "photo.jpeg"},
+        {3, "photo.JPE", "photo.JPE"},
+        {3, "photo.Jpg", "photo.Jpg"},
+        {3, "photo", "photo.jpg"},
+        {3, "photo.jp2", "photo.jp2.jpg"},
+        {3, "photo.tiff", "photo.tiff.jpg"},
+        {4, "pic.jp2", "pic.jp2"},
+        {4, "pic.JPG2", "pic.JPG2"},
+        {4, "pic.jpg", "pic.jpg.jp2"},
+        {4, "pic.j2k", "pic.j2k.jp2"},
+        {4, "pic.jpx", "pic.jpx.jp2"},
+        {1, "pic.dib", "pic.dib"},
+        {1, "pic.BMP", "pic.BMP"},
+        {1, "pic.gif", "pic.gif.bmp"},
+        {2, "pic.gif", "pic.gif"},
+        {2, "pic.jpeg", "pic.jpeg.gif"},
+    };
     for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " as format " + std::to_string(c.format));
         Rig rig;
+        rig.storedFormat = c.format;
         rig.panels.answer(rig.folder + "/" + c.typed);
         rig.command.FileExport1();
         rig.next();
-        ASSERT_EQ(rig.started.size(), 1) << c.typed;
+        ASSERT_EQ(rig.started.size(), 1);
         EXPECT_EQ(rig.started.first().second, rig.folder + "/" + c.written);
-        EXPECT_EQ(rig.started.first().first, 5);
+        EXPECT_EQ(rig.started.first().first, c.format);
     }
 }
 

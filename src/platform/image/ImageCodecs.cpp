@@ -1093,19 +1093,26 @@ std::optional<EncodeFormat> encodeFormatFromCode(int code)
 
 QString fileExtension(EncodeFormat format)
 {
+    return fileExtensions(format).value(0);
+}
+
+QStringList fileExtensions(EncodeFormat format)
+{
+    // Only names of the container written: a JPEG 2000 code stream (.j2k,
+    // .j2c) or a JPX file (.jpx, .jpf) is another type.
     switch (format) {
     case EncodeFormat::BMP:
-        return QStringLiteral("bmp");
+        return {QStringLiteral("bmp"), QStringLiteral("dib")};
     case EncodeFormat::GIF:
-        return QStringLiteral("gif");
+        return {QStringLiteral("gif")};
     case EncodeFormat::JPEG:
-        return QStringLiteral("jpg");
+        return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("jpe")};
     case EncodeFormat::JPEG2000:
-        return QStringLiteral("jp2");
+        return {QStringLiteral("jp2"), QStringLiteral("jpg2")};
     case EncodeFormat::PNG:
-        return QStringLiteral("png");
+        return {QStringLiteral("png")};
     case EncodeFormat::TIFF:
-        return QStringLiteral("tif");
+        return {QStringLiteral("tif"), QStringLiteral("tiff")};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,8 +20,11 @@ enum class EncodeFormat { BMP = 1, GIF = 2, JPEG = 3, JPEG2000 = 4, PNG = 5, TIF
 
 // The format of a code 1..6; nothing for any other code.
 std::optional<EncodeFormat> encodeFormatFromCode(int code);
-// "bmp", "gif", "jpg", "jp2", "png", "tif".
+// "bmp", "gif", "jpg", "jp2", "png", "tif": the extension a new name gets.
 QString fileExtension(EncodeFormat format);
+// The extensions the system's type database gives the format's files, the
+// one above first: a name that ends in any of them is kept as typed.
+QStringList fileExtensions(EncodeFormat format);
 
 // The whole file in memory; empty with `error` set when the picture cannot
 // be encoded (null or too large for the format, a library failure).
