@@ -22,7 +22,9 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     QString why;
     if (!fitsReader(files, &why))
         return fail(why);
-    files::FolderReplacement replacement(target, appFolder);
+    // Another save into the folder may hold it for a while: the window
+    // repaints meanwhile, and takes no input that could start another command.
+    files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning);
     const QString staging = replacement.stagingFolder();
     if (staging.isEmpty())
         return fail(replacement.error());

@@ -13,7 +13,8 @@ namespace project {
 // a reader would refuse (see fitsReader) are not written at all. On failure
 // `reason` holds the system's text, the target is as it was and nothing is
 // left beside it; `moveFailed` tells whether the files were written and only
-// putting the package in place failed.
+// putting the package in place failed. While another save into the same
+// folder ends, the thread's events but user input are handled.
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
                   bool *moveFailed = nullptr);
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace project {
 
@@ -88,6 +89,7 @@ ProgressSheet::~ProgressSheet()
         run->context.reset();
         delete run->sheet.data();
     }
+    m_waitingTurn.clear();
     m_pool->waitForDone();
 }
 
@@ -180,7 +182,7 @@ void ProgressSheet::handOver(quint64 id)
             // it is dropped without running.
             auto release = std::shared_ptr<void>(nullptr, [done](void *) { done->release(); });
             QMetaObject::invokeMethod(
-                context, [this, id, release] { runJob(id); }, Qt::QueuedConnection);
+                context, [this, id, release] { runJob(id, release); }, Qt::QueuedConnection);
         }
         done->acquire();
         QMutexLocker lock(&shared->mutex);
@@ -190,11 +192,18 @@ void ProgressSheet::handOver(quint64 id)
     });
 }
 
-void ProgressSheet::runJob(quint64 id)
+void ProgressSheet::runJob(quint64 id, const std::shared_ptr<void> &handOver)
 {
     Run *r = findRun(id);
     if (!r)
         return;
+    // A job may let events run while it waits (a save for its folder): one
+    // handed over meanwhile starts after it ends, never inside it. Its sheet
+    // closes only once it has run.
+    if (m_running) {
+        m_waitingTurn.emplace_back(id, handOver);
+        return;
+    }
     const Job &job = m_jobs[size_t(r->entry)];
     if (!job)
         return;
@@ -210,6 +219,13 @@ void ProgressSheet::runJob(quint64 id)
     m_running = nullptr;
     if (r->failed)
         syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
+    for (auto &waiting : std::exchange(m_waitingTurn, {})) {
+        const quint64 next = waiting.first;
+        std::shared_ptr<void> nextHandOver = std::move(waiting.second);
+        if (Run *n = findRun(next))
+            QMetaObject::invokeMethod(
+                n->context.get(), [this, next, nextHandOver] { runJob(next, nextHandOver); }, Qt::QueuedConnection);
+    }
 }
 
 void ProgressSheet::close(quint64 id)

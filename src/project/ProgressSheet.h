@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -26,7 +27,8 @@ namespace project {
 // shown first; once it is on screen a pool thread has the job run on the
 // main thread, waits for it to return, and queues the closing of the sheet.
 // The sheet is built for each use and destroyed after it, whatever the job
-// did, a thrown exception included.
+// did, a thrown exception included. Jobs run one at a time: one handed over
+// while another lets events run waits for it to end.
 class ProgressSheet : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +91,8 @@ private:
     struct Shared;
     Run *findRun(quint64 id) const;
     void handOver(quint64 id);
-    void runJob(quint64 id);
+    // `handOver` lives as long as the hand-over has not run the job.
+    void runJob(quint64 id, const std::shared_ptr<void> &handOver);
     void close(quint64 id);
 
     QPointer<QWidget> m_window;
@@ -98,6 +101,8 @@ private:
     std::function<void(Entry, const QString &)> m_failureHandler;
     std::vector<std::unique_ptr<Run>> m_runs;
     Run *m_running = nullptr; // the run whose job is running now
+    // Runs handed over while another job ran, each with its hand-over.
+    std::vector<std::pair<quint64, std::shared_ptr<void>>> m_waitingTurn;
     quint64 m_lastRunId = 0;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_pool;

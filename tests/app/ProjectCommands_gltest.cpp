@@ -6,6 +6,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "project/ExportCommand.h"
 #include "project/PackageWriter.h"
 #include "project/ProgressSheet.h"
@@ -19,6 +20,7 @@
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
 #include "support/FileTrees.h"
+#include "support/FolderLock.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 #include "tableView1/PlanetTableView.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -69,6 +72,13 @@ struct AppRig {
     bool waitFinished(int count = 1)
     {
         return QTest::qWaitFor([&] { return finished >= count && !d.progressSheet().isShowing(); }, 10000);
+    }
+    // Save As to `package`, the panel answered with it; whether it ended.
+    bool saveAs(const QString &package)
+    {
+        panels.answer(package);
+        d.menus().fileSaveAs->trigger();
+        return waitFinished(finished + 1);
     }
     QString titleLabel() const { return d.mainController().titleLabel0->text(); }
     QString projectpath() const { return d.document().projectpath(); }
@@ -450,9 +460,7 @@ TEST(ProjectCommands, AFailedSaveKeepsEverythingAndSaysWhy)
 {
     AppRig rig;
     const QString package = rig.documents() + "/orbit.qdx";
-    rig.panels.answer(package);
-    rig.d.menus().fileSaveAs->trigger();
-    ASSERT_TRUE(rig.waitFinished());
+    ASSERT_TRUE(rig.saveAs(package));
     const auto saved = filetrees::readTree(package);
     rig.d.mainWindowView()->widthField1->setText("1234");
 
@@ -478,6 +486,54 @@ TEST(ProjectCommands, AFailedSaveKeepsEverythingAndSaysWhy)
         EXPECT_TRUE(rig.d.menus().fileSave->isEnabled());
         EXPECT_EQ(log.contains("Unable to move file: " + QString::fromLocal8Bit(std::strerror(ENOSPC))), row.logged);
     }
+}
+
+namespace {
+
+// Counts the paints of the widgets it watches.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Another process is in the middle of a save into the package's folder for
+// two seconds: the save waits with the progress sheet up and repainting (its
+// spinner turns), and then saves.
+TEST(ProjectCommands, ASaveWaitingForABusyFolderKeepsTheSheetPainting)
+{
+    AppRig rig;
+    const QString package = rig.documents() + "/orbit.qdx";
+    ASSERT_TRUE(rig.saveAs(package));
+    rig.d.mainWindowView()->widthField1->setText("1234");
+
+    PaintCounter spinner;
+    int paintsAtShown = -1, paintsWithLock = -1;
+    QObject::connect(&rig.d.progressSheet(), &ProgressSheet::sheetShown, &spinner, [&] {
+        rig.d.progressSheet().indicator()->installEventFilter(&spinner);
+        paintsAtShown = spinner.paints;
+    });
+    filetrees::ScopedFaults faults;
+    faults.f.atStep = [&](files::Step s, const QString &) {
+        if (s == files::Step::Stage) // the first step once the folder's lock is taken
+            paintsWithLock = spinner.paints;
+        return 0;
+    };
+    folderlock::Holder other(rig.documents(), 2000);
+    ASSERT_TRUE(other.holding());
+    rig.d.menus().fileSave->trigger();
+    ASSERT_TRUE(rig.waitFinished(2));
+    ASSERT_GE(paintsAtShown, 0);
+    EXPECT_GT(paintsWithLock - paintsAtShown, 3) << "paints while the save waited";
+    EXPECT_EQ(sceneSettingsIn(package).value(0), "1234");
+    EXPECT_EQ(rig.projectpath(), package);
+    EXPECT_EQ(rig.d.window()->findChild<ui::Alert *>("projectFailureAlert"), nullptr);
 }
 
 // The progress sheet hangs 25 points under the main window's top edge.

@@ -1,12 +1,14 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
 #include "support/FileTrees.h"
+#include "support/FolderLock.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -139,4 +141,44 @@ TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
     files::recoverReplacements(journal, b);
     EXPECT_EQ(readTree(b), newPackage);
     EXPECT_EQ(others(dir, {"a.qdx", "e.qdx", "b.qdx", "journal", ".a.qdx.orrery-old-Xy12Zw.qdx"}), QStringList());
+}
+
+// Another process in the middle of a save holds the folder: a replacement
+// that waits with events running lets the thread's timers run all along,
+// starts once the folder is free, and when it never is within the wait,
+// gives up with the message a blocking wait gives.
+TEST(FolderReplace, AWaitForABusyFolderKeepsEventsRunning)
+{
+    const struct {
+        int holdMs;
+        bool freed;
+    } table[] = {{2000, true}, {60000, false}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.holdMs);
+        const QString dir = QTemporaryDir(testenv::scratch() + "/w-XXXXXX").path();
+        const QString target = dir + "/orbit.qdx";
+        makeTree(target, oldPackage);
+        folderlock::Holder other(dir, row.holdMs);
+        ASSERT_TRUE(other.holding());
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
+        files::FolderReplacement r(target, dir + "/journal", files::FolderReplacement::Wait::EventsRunning);
+        EXPECT_GT(ticks, 10);
+        ticker.stop();
+        if (row.freed) {
+            ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+            makeTree(r.stagingFolder(), newPackage);
+            QString error;
+            ASSERT_TRUE(r.commit(&error)) << error.toStdString();
+            EXPECT_EQ(readTree(target), newPackage);
+        } else {
+            EXPECT_TRUE(r.stagingFolder().isEmpty());
+            EXPECT_EQ(r.error(), "Another save into the folder “" + dir + "” has not finished.");
+            EXPECT_EQ(readTree(target), oldPackage);
+        }
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+    }
 }

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -309,9 +311,10 @@ namespace {
 
 constexpr int racePlanets = 300;
 constexpr int raceRounds = 50;
+constexpr int saverRounds = 150;
 
-// One save of one process: every file of it tells who made it, and the
-// planet list and the size which round.
+// One save of one process: every file of it tells who made it and which
+// round (the light colour's green the round).
 project::CompositionValues raceComposition(char who, int round)
 {
     project::CompositionValues v;
@@ -321,16 +324,19 @@ project::CompositionValues raceComposition(char who, int round)
     for (int i = 0; i < racePlanets; ++i)
         v.planets.append(planets::planetRecord::newPlanet(QString::number(i),
                                                           QStringLiteral("%1-%2-%3").arg(who).arg(round).arg(i)));
-    v.lightColor = who == 'A' ? image::RGBColor{1.f, 0.f, 0.f, 1.f} : image::RGBColor{0.f, 0.f, 1.f, 1.f};
+    const float green = float(round) / 256.f;
+    v.lightColor = who == 'A' ? image::RGBColor{1.f, green, 0.f, 1.f} : image::RGBColor{0.f, green, 1.f, 1.f};
     return v;
 }
 
 // Who made the package and in which round, when it opens and all three
-// files come from that one save; else why not.
-QString whoseSave(const QString &package, char *who, int *round)
+// files come from that one save; else why not (and why it did not open).
+QString whoseSave(const QString &package, char *who, int *round, project::ReadError *openError = nullptr)
 {
     project::ReadError error;
     const auto p = project::readPackage(package, &error);
+    if (openError)
+        *openError = error;
     if (!p)
         return "does not open: " + error.message();
     *who = p->heightText == "600" ? 'A' : p->heightText == "700" ? 'B' : '?';
@@ -341,6 +347,27 @@ QString whoseSave(const QString &package, char *who, int *round)
     return {};
 }
 
+// A saving child's side of a race: who it is, where it saves, once the
+// parent has said go.
+struct RaceChild {
+    char who = 0;
+    QString dir, app, shared;
+    RaceChild()
+    {
+        const QByteArray whoText = qgetenv("ORRERY_RACE_WHO");
+        if (whoText.isEmpty())
+            return;
+        who = whoText[0];
+        files::setExchangeDisabled(qEnvironmentVariableIntValue("ORRERY_RACE_NOEXCHANGE") != 0);
+        dir = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_DIR"));
+        app = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_APP"));
+        shared = dir + "/shared.qdx";
+        std::cout << "ready" << std::endl;
+        std::string go;
+        std::getline(std::cin, go);
+    }
+};
+
 } // namespace
 
 // The child side (disabled: the race test runs it): saves 50 compositions
@@ -348,17 +375,13 @@ QString whoseSave(const QString &package, char *who, int *round)
 // share, and reads each back at once.
 TEST(PackageWriterRaceChild, DISABLED_Save)
 {
-    const QByteArray whoText = qgetenv("ORRERY_RACE_WHO");
-    if (whoText.isEmpty())
+    const RaceChild child;
+    if (!child.who)
         GTEST_SKIP() << "run by the race test";
-    const char who = whoText[0];
-    const QString dir = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_DIR"));
-    const QString app = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_APP"));
-    const QString own = dir + "/" + who + ".qdx";
-    const QString shared = dir + "/shared.qdx";
-    std::cout << "ready" << std::endl;
-    std::string go;
-    std::getline(std::cin, go);
+    const char who = child.who;
+    const QString &app = child.app;
+    const QString own = child.dir + "/" + who + ".qdx";
+    const QString &shared = child.shared;
     int failed = 0;
     for (int round = 0; round < raceRounds; ++round) {
         const auto files = project::encodePackage(raceComposition(who, round));
@@ -390,45 +413,98 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
     std::cout << "failed saves " << failed << std::endl;
 }
 
+// The child side of the open test (disabled: that test runs it): saves
+// 150 compositions of its own into the shared package, one after another.
+TEST(PackageWriterSaverChild, DISABLED_Save)
+{
+    const RaceChild child;
+    if (!child.who)
+        GTEST_SKIP() << "run by the open test";
+    int failed = 0;
+    for (int round = 0; round < saverRounds; ++round) {
+        QString why;
+        if (!project::writePackage(project::encodePackage(raceComposition(child.who, round)), child.shared, child.app,
+                                   &why)) {
+            ADD_FAILURE() << "save " << round << " failed: " << why.toStdString();
+            ++failed;
+        }
+    }
+    std::cout << "failed saves " << failed << std::endl;
+}
+
+namespace {
+
+// The two saving processes, A and B, started at one moment.
+struct Race {
+    QString dir = newFolder("race");
+    QString app = testenv::appFolder();
+    std::vector<std::unique_ptr<QProcess>> children;
+    std::vector<QByteArray> output;
+
+    // `childTest`: the test each child runs.
+    Race(const char *childTest, bool noExchange)
+    {
+        for (const char *who : {"A", "B"}) {
+            auto child = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("ORRERY_RACE_WHO", who);
+            env.insert("ORRERY_RACE_DIR", dir);
+            env.insert("ORRERY_RACE_APP", app);
+            env.insert("ORRERY_RACE_NOEXCHANGE", noExchange ? "1" : "0");
+            child->setProcessEnvironment(env);
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.DISABLED_Save").arg(childTest), "--gtest_also_run_disabled_tests"});
+            EXPECT_TRUE(child->waitForStarted(10000));
+            children.push_back(std::move(child));
+        }
+        output.resize(children.size());
+        for (size_t i = 0; i < children.size(); ++i)
+            while (!output[i].contains("ready") && children[i]->state() == QProcess::Running)
+                if (children[i]->waitForReadyRead(10000))
+                    output[i] += children[i]->readAll();
+    }
+    void go()
+    {
+        // Both start at once: the word reaches each child only once written out.
+        for (auto &child : children)
+            child->write("go\n");
+        for (auto &child : children)
+            EXPECT_TRUE(child->waitForBytesWritten(10000));
+    }
+    bool running()
+    {
+        return std::any_of(children.begin(), children.end(), [](auto &c) {
+            c->waitForFinished(0); // takes in what it wrote and whether it ended
+            return c->state() != QProcess::NotRunning;
+        });
+    }
+    // Each child ended well and every save of it succeeded.
+    void expectFinished()
+    {
+        for (size_t i = 0; i < children.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(children[i]->state() == QProcess::NotRunning || children[i]->waitForFinished(120000));
+            output[i] += children[i]->readAll();
+            EXPECT_EQ(children[i]->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(children[i]->exitCode(), 0) << output[i].toStdString();
+            EXPECT_TRUE(output[i].contains("failed saves 0")) << output[i].toStdString();
+        }
+    }
+};
+
+} // namespace
+
 // Two processes save 50 times each at the same moment into one folder:
 // every save succeeds, each process's own package holds its own save right
 // after it, the shared one always opens whole, and nothing is left over.
 TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
 {
-    const QString dir = newFolder("race");
-    const QString app = testenv::appFolder();
-    std::vector<std::unique_ptr<QProcess>> children;
-    for (const char *who : {"A", "B"}) {
-        auto child = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ORRERY_RACE_WHO", who);
-        env.insert("ORRERY_RACE_DIR", dir);
-        env.insert("ORRERY_RACE_APP", app);
-        child->setProcessEnvironment(env);
-        child->setProcessChannelMode(QProcess::MergedChannels);
-        child->start(QCoreApplication::applicationFilePath(),
-                     {"--gtest_filter=PackageWriterRaceChild.DISABLED_Save", "--gtest_also_run_disabled_tests"});
-        ASSERT_TRUE(child->waitForStarted(10000));
-        children.push_back(std::move(child));
-    }
-    std::vector<QByteArray> output(children.size());
-    for (size_t i = 0; i < children.size(); ++i)
-        while (!output[i].contains("ready") && children[i]->state() == QProcess::Running)
-            if (children[i]->waitForReadyRead(10000))
-                output[i] += children[i]->readAll();
-    // Both start at once: the word reaches each child only once written out.
-    for (auto &child : children)
-        child->write("go\n");
-    for (auto &child : children)
-        EXPECT_TRUE(child->waitForBytesWritten(10000));
-    for (size_t i = 0; i < children.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(children[i]->waitForFinished(120000));
-        output[i] += children[i]->readAll();
-        EXPECT_EQ(children[i]->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(children[i]->exitCode(), 0) << output[i].toStdString();
-        EXPECT_TRUE(output[i].contains("failed saves 0")) << output[i].toStdString();
-    }
+    Race race("PackageWriterRaceChild", false);
+    race.go();
+    race.expectFinished();
+    const QString &dir = race.dir;
     char who = 0;
     int round = -1;
     EXPECT_EQ(whoseSave(dir + "/shared.qdx", &who, &round), QString());
@@ -439,7 +515,47 @@ TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
         EXPECT_EQ(round, raceRounds - 1);
     }
     EXPECT_EQ(filetrees::others(dir, {"A.qdx", "B.qdx", "shared.qdx"}), QStringList());
-    EXPECT_EQ(filetrees::others(app, {}), QStringList());
+    EXPECT_EQ(filetrees::others(race.app, {}), QStringList());
+}
+
+// A third process opens the shared package over and over while the two
+// save into it: each read gives the three files of one save, or fails
+// cleanly where a save took the folder away in the middle of it (its files
+// already removed, or, without exchange, no package there for a moment).
+TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
+{
+    for (const bool noExchange : {false, true}) {
+        SCOPED_TRACE(noExchange ? "without exchange" : "with exchange");
+        Race race("PackageWriterSaverChild", noExchange);
+        const QString shared = race.dir + "/shared.qdx";
+        ASSERT_TRUE(project::writePackage(project::encodePackage(raceComposition('A', 0)), shared, race.app, nullptr));
+        const QStringList clean = {"it is not a package folder",
+                                   "it cannot be read (" + files::errnoText(ENOENT) + ")"};
+        int whole = 0;
+        std::map<QString, int> failures;
+        std::set<std::pair<char, int>> seen;
+        race.go();
+        while (race.running()) {
+            char who = 0;
+            int round = -1;
+            project::ReadError error;
+            const QString problem = whoseSave(shared, &who, &round, &error);
+            if (problem.isEmpty()) {
+                ++whole;
+                seen.insert({who, round});
+            } else {
+                EXPECT_TRUE(clean.contains(error.reason)) << problem.toStdString();
+                ++failures[problem];
+            }
+        }
+        race.expectFinished();
+        // The reads fell among the saves.
+        EXPECT_GT(seen.size(), 2u);
+        std::string tally = std::to_string(whole) + " whole";
+        for (const auto &[problem, count] : failures)
+            tally += ", " + std::to_string(count) + " " + problem.toStdString();
+        RecordProperty(noExchange ? "readsWithoutExchange" : "readsWithExchange", tally);
+    }
 }
 
 // ---- saves killed at any moment ---------------------------------------------

@@ -1,9 +1,14 @@
 #include "platform/bundle/Bundle.h"
+#include "platform/files/FolderReplace.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Sheet.h"
 #include "project/ProgressSheet.h"
+#include "support/FolderLock.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnv.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -204,4 +209,30 @@ TEST(ProgressSheet, GoingAwayWithASheetUpRunsNoJobAndDoesNotHang)
     QTest::qWait(50);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(sheet.isNull());
+}
+
+// A save waiting for a folder that another process holds lets events run:
+// an open handed over meanwhile runs once the save has ended, not inside it,
+// and both sheets close.
+TEST(ProgressSheet, AJobHandedOverWhileASaveWaitsRunsAfterIt)
+{
+    SheetRig rig;
+    int closed = 0;
+    QObject::connect(&rig.sheet, &ProgressSheet::sheetClosed, [&] { ++closed; });
+    const QString dir = testenv::scratch() + "/busy";
+    QDir().mkpath(dir);
+    QStringList order;
+    rig.sheet.setJob(Entry::Open, [&](const QString &) { order << "open"; });
+    rig.sheet.setJob(Entry::Save, [&](const QString &) {
+        folderlock::Holder other(dir, 1000);
+        EXPECT_TRUE(other.holding());
+        rig.sheet.openProject2("b.qdx");
+        order << "save waits";
+        files::FolderReplacement r(dir + "/a.qdx", {}, files::FolderReplacement::Wait::EventsRunning);
+        order << (r.stagingFolder().isEmpty() ? "save failed" : "save ends");
+    });
+    rig.sheet.saveProject2("a.qdx");
+    ASSERT_TRUE(rig.waitClosed(2, &closed));
+    EXPECT_EQ(order, QStringList({"save waits", "save ends", "open"}));
+    EXPECT_FALSE(rig.sheet.isShowing());
 }

@@ -669,12 +669,15 @@ bool writeNewFile(const QString &path, const QByteArray &data, QString *error)
     return ok;
 }
 
-bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+namespace {
+
+// `path` is taken from `folderFd` when relative (AT_FDCWD: the current folder).
+bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
 {
     const QByteArray p = QFile::encodeName(path);
     // O_NONBLOCK so that a FIFO cannot hang the open; O_NOFOLLOW is not used:
     // a link to a regular file is fine, the fstat below judges the target.
-    const int fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         setError(error, errnoText(errno));
         return false;
@@ -717,6 +720,36 @@ bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QStr
     data.resize(qsizetype(got));
     *out = std::move(data);
     return true;
+}
+
+} // namespace
+
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+{
+    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error);
+}
+
+OpenFolder::OpenFolder(const QString &path)
+{
+    // O_PATH asks no more of the folder than reading its files by path does
+    // (search access); O_DIRECTORY refuses anything else before it is opened.
+    if (!path.isEmpty())
+        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+OpenFolder::~OpenFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error) const
+{
+    if (m_fd < 0) {
+        setError(error, errnoText(EBADF));
+        return false;
+    }
+    return readRegularFileAt(m_fd, name, maxBytes, out, error);
 }
 
 } // namespace files

@@ -89,6 +89,24 @@ bool writeNewFile(const QString &path, const QByteArray &data, QString *error = 
 // and anything that cannot be opened without blocking.
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr);
 
+// A folder held open (a link at its path followed), so that files read
+// through it all come from that one folder, even when another process puts
+// another folder at its path meanwhile.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // readRegularFile of the entry `name` of the folder.
+    bool readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error = nullptr) const;
+
+private:
+    int m_fd = -1;
+};
+
 // A seam for tests that make the file system fail or the process die at a
 // chosen moment. Each guarded operation reports its step first; a step that
 // answers an errno fails with it.

@@ -2,9 +2,13 @@
 
 #include "platform/files/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -87,11 +91,31 @@ void syncFolder(const QString &folder)
     }
 }
 
+// Lets `pause` pass, handling the thread's events but user input meanwhile
+// when `eventsRunning` and the thread has an event loop to run.
+void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
+{
+    if (eventsRunning && QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
+        QEventLoop loop;
+        bool passed = false;
+        QTimer::singleShot(pause, &loop, [&] {
+            passed = true;
+            loop.quit();
+        });
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Otherwise the loop was ended from outside (the application quits):
+        // the save still goes on.
+        if (passed)
+            return;
+    }
+    std::this_thread::sleep_for(pause);
+}
+
 // Takes the folder's replacement lock (an flock, shared by every process),
 // waiting up to `waitMs` for another holder. Answers the descriptor that
 // holds it, or -1 when the folder takes no lock (then nothing is waited
 // for); `busy` tells whether another still held it when the wait ended.
-int lockFolder(const QString &folder, int waitMs, bool *busy)
+int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning = false)
 {
     *busy = false;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -107,7 +131,7 @@ int lockFolder(const QString &folder, int waitMs, bool *busy)
             ::close(fd);
             return -1;
         }
-        std::this_thread::sleep_for(pause);
+        pauseFor(pause, eventsRunning);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
     return fd;
@@ -207,7 +231,7 @@ void recoverReplacements(const QString &journalFolder, const QString &target)
         recover(absolute(target));
 }
 
-FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder)
+FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait)
     : m_journalFolder(journalFolder)
 {
     if (target.isEmpty()) {
@@ -223,7 +247,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         return;
     }
     bool busy = false;
-    m_lock = lockFolder(parent, lockWaitMs, &busy);
+    m_lock = lockFolder(parent, lockWaitMs, &busy, wait == Wait::EventsRunning);
     if (busy) {
         m_error = QStringLiteral("Another save into the folder “%1” has not finished.").arg(parent);
         return;

@@ -21,7 +21,17 @@ namespace files {
 // commit removes its staging folder.
 class FolderReplacement {
 public:
-    FolderReplacement(const QString &target, const QString &journalFolder);
+    // How the wait for another replacement in the folder passes.
+    enum class Wait {
+        Blocking,
+        // The thread's events other than user input keep being handled (a
+        // window repaints, its timers run) where the thread has an event
+        // loop; elsewhere as Blocking. The caller must bear what those
+        // events may run meanwhile.
+        EventsRunning,
+    };
+
+    FolderReplacement(const QString &target, const QString &journalFolder, Wait wait = Wait::Blocking);
     ~FolderReplacement();
     FolderReplacement(const FolderReplacement &) = delete;
     FolderReplacement &operator=(const FolderReplacement &) = delete;

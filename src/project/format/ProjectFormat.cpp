@@ -6,7 +6,6 @@
 #include "platform/plist/PropertyList.h"
 #include "platform/text/NumberText.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace project {
@@ -300,7 +299,10 @@ std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError
 std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error)
 {
     const QString packageName = QFileInfo(packagePath).fileName();
-    if (packagePath.isEmpty() || !files::isDirectory(packagePath)) {
+    // The three files come from the one folder opened here, even when a save
+    // by another process puts a new package at the path meanwhile.
+    const files::OpenFolder folder(packagePath);
+    if (!folder.isOpen()) {
         if (error)
             *error = ReadError{packageName, QStringLiteral("it is not a package folder")};
         return std::nullopt;
@@ -317,7 +319,7 @@ std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError 
     };
     for (const auto &part : parts) {
         QString why;
-        if (!files::readRegularFile(QDir(packagePath).filePath(part.name), part.cap, part.out, &why)) {
+        if (!folder.readRegularFile(part.name, part.cap, part.out, &why)) {
             if (error)
                 *error = ReadError{part.name, QStringLiteral("it cannot be read (%1)").arg(why)};
             return std::nullopt;

@@ -125,7 +125,8 @@ struct ReadError {
 // is returned, so a package that fails gives nothing but the error.
 std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError *error = nullptr);
 // Reads the three regular files of the package folder (capped in size; a
-// FIFO, device or missing file is refused) and decodes them.
+// FIFO, device or missing file is refused) and decodes them. All three come
+// from the folder that was at the path when the read began.
 std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error = nullptr);
 
 // The single files; nullopt with the reason when the file is refused.

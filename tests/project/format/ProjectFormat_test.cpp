@@ -286,6 +286,16 @@ TEST(ProjectFormat, ReadsOnlyRegularFilesOfBoundedSize)
     ASSERT_TRUE(d) << error.message().toStdString();
     EXPECT_EQ(d->planets.size(), 1);
 
+    // Links are followed: one to the package, and a file of it that is a
+    // link to a regular file.
+    const QString elsewhere = testenv::scratch() + "/elsewhere.xml";
+    ASSERT_TRUE(QFile::rename(dir + "/data3.xml", elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, dir + "/data3.xml"));
+    ASSERT_TRUE(QFile::link(dir, testenv::scratch() + "/link.qdx"));
+    const auto linked = project::readPackage(testenv::scratch() + "/link.qdx", &error);
+    ASSERT_TRUE(linked) << error.message().toStdString();
+    EXPECT_EQ(linked->planets, d->planets);
+
     // A FIFO must neither hang the reader nor be read.
     ASSERT_TRUE(QFile::remove(dir + "/data2.xml"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/data2.xml").constData(), 0600), 0);
