@@ -2,10 +2,12 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Popover.h"
 #include "platform/ui/Sheet.h"
+#include "support/Eventually.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -14,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -280,6 +285,219 @@ TEST_F(SheetFixture, APressClosesThePopoverOnlyOutsideItAndTheWindowsItOpened)
     ASSERT_TRUE(pop.isShown());
     QTest::keyClick(inside, Qt::Key_Escape);
     EXPECT_FALSE(pop.isShown());
+}
+
+// Keys as the window system sends them: to the window with the focus, where
+// a modal sheet drops those of the windows it blocks.
+void typeIntoFocus(const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(QGuiApplication::focusWindow(), *c);
+}
+
+// A click on `w` as the X11 platform handles it: the press itself is
+// dropped when a sheet blocks the window, but the window is activated.
+void clickOn(QWidget *w)
+{
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    w->windowHandle()->requestActivate();
+}
+
+// Runs what an activation sets off: 0 ms timers, posted and window events.
+void settleEvents()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A main window with a field of its own and a sheet over it whose name field
+// has the keyboard, as the planet creation sheet has.
+struct SheetKeyboard : testing::Test {
+    void SetUp() override
+    {
+        main = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+        auto *layout = new QVBoxLayout(main.get());
+        mainField = new QLineEdit(main.get());
+        anchor = new QPushButton(QStringLiteral("Camera"), main.get());
+        layout->addWidget(mainField);
+        layout->addWidget(anchor);
+        main->setGeometry(100, 120, 800, 600);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        mainField->setFocus();
+        popover.setContentView(popoverField.get());
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &popover,
+                         [this](QWindow *w) { focusSeen.push_back(w); });
+    }
+    void TearDown() override
+    {
+        popover.close();
+        delete sheet.data();
+        main.reset();
+    }
+
+    void openSheet()
+    {
+        sheet = new ui::Sheet(main.get());
+        nameField = std::make_unique<QLineEdit>();
+        name = nameField.get();
+        sheet->setContentView(name);
+        sheet->setFixedSize(340, 168);
+        sheet->setCancelHandler([this] {
+            ++cancels;
+            sheet->end(ui::kModalResponseCancel);
+        });
+        sheet->begin(main.get());
+        sheet->activateWindow();
+        name->setFocus();
+        ASSERT_EVENTUALLY(QApplication::focusWidget() == name);
+    }
+
+    bool focusCameTo(QWidget *w) const
+    {
+        return std::find(focusSeen.begin(), focusSeen.end(), w->windowHandle()) != focusSeen.end();
+    }
+
+    std::unique_ptr<QWidget> main;
+    QLineEdit *mainField = nullptr;
+    QPushButton *anchor = nullptr;
+    std::vector<QWindow *> focusSeen;
+    // The content views belong to the test, not to the windows that show them.
+    std::unique_ptr<QLineEdit> popoverField = std::make_unique<QLineEdit>();
+    std::unique_ptr<QLineEdit> nameField;
+    ui::Popover popover;
+    QPointer<ui::Sheet> sheet;
+    QLineEdit *name = nullptr;
+    int cancels = 0;
+};
+
+// A click on what the sheet blocks gives the keyboard back to the sheet's
+// field: what is typed after it arrives there and Escape cancels the sheet.
+// A window the sheet does not block keeps the keyboard it took.
+TEST_F(SheetKeyboard, AClickThatTheSheetBlocksGivesTheKeyboardBackToTheSheet)
+{
+    struct Case {
+        const char *what;
+        // Makes what is clicked (before the sheet opens or after) and returns it.
+        std::function<QWidget *(SheetKeyboard &)> before, after;
+        bool blocked;
+    };
+    std::unique_ptr<QWidget> keep;
+    const Case cases[] = {
+        {"the main window: its title bar, menu bar or scene", [](SheetKeyboard &f) { return f.main.get(); }, {}, true},
+        {"a popover left on screen",
+         [](SheetKeyboard &f) -> QWidget * {
+             f.popover.showRelativeTo(f.anchor, Qt::RightEdge);
+             return &f.popover;
+         },
+         {},
+         true},
+        {"a dialog the sheet opened",
+         {},
+         [&keep](SheetKeyboard &f) -> QWidget * {
+             keep = std::make_unique<QDialog>(f.sheet.data());
+             new QLineEdit(keep.get());
+             keep->show();
+             return keep.get();
+         },
+         false},
+        {"a window of the program's own that the sheet does not block",
+         {},
+         [&keep](SheetKeyboard &) -> QWidget * {
+             keep = std::make_unique<QWidget>();
+             new QLineEdit(keep.get());
+             keep->show();
+             return keep.get();
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget *clicked = c.before ? c.before(*this) : nullptr;
+        openSheet();
+        typeIntoFocus("Ma");
+        if (c.after)
+            clicked = c.after(*this);
+        ASSERT_TRUE(clicked && clicked->isVisible());
+        focusSeen.clear();
+
+        clickOn(clicked);
+        if (c.blocked) {
+            ASSERT_EVENTUALLY(focusCameTo(clicked) && QApplication::focusWidget() == name);
+            EXPECT_EQ(QApplication::activeWindow(), sheet.data());
+            typeIntoFocus("rs");
+            EXPECT_EQ(name->text(), QStringLiteral("Mars"));
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+            EXPECT_EQ(cancels, 1);
+            EXPECT_FALSE(sheet->isVisible());
+        } else {
+            ASSERT_EVENTUALLY(QApplication::activeWindow() == clicked);
+            settleEvents();
+            EXPECT_EQ(QApplication::activeWindow(), clicked) << "the sheet took the keyboard from it";
+            EXPECT_EQ(name->text(), QStringLiteral("Ma"));
+            keep.reset();
+            sheet->end(ui::kModalResponseCancel);
+        }
+        EXPECT_TRUE(mainField->text().isEmpty()) << "keys reached the blocked window";
+        popover.close();
+        delete sheet.data();
+        cancels = 0;
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+}
+
+// With a modal window over the sheet (an alert, a folder chooser the sheet
+// opened), a click on the sheet or on the main window gives the keyboard to
+// that window on top, and Escape reaches it.
+TEST_F(SheetKeyboard, AModalWindowOverTheSheetTakesTheKeyboardBack)
+{
+    struct Case {
+        const char *what;
+        // Opens the window over the sheet and returns the control that has its keyboard.
+        std::function<QWidget *(SheetKeyboard &)> open;
+    };
+    std::unique_ptr<QDialog> chooser;
+    const Case cases[] = {
+        {"an alert over the sheet",
+         [](SheetKeyboard &f) -> QWidget * {
+             auto *alert = new ui::Alert;
+             alert->setMessageText(QStringLiteral("The name is taken."));
+             alert->beginSheetModalForWindow(f.main.get(), {});
+             return alert->buttons().first();
+         }},
+        {"a folder chooser the sheet opened",
+         [&chooser](SheetKeyboard &f) -> QWidget * {
+             chooser = std::make_unique<QDialog>(f.sheet.data());
+             chooser->setWindowModality(Qt::ApplicationModal);
+             auto *path = new QLineEdit(chooser.get());
+             chooser->show();
+             path->setFocus();
+             return path;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openSheet();
+        QWidget *control = c.open(*this);
+        QPointer<QWidget> top = control->window();
+        top->activateWindow();
+        ASSERT_EVENTUALLY(QApplication::focusWidget() == control);
+        for (QWidget *clicked : {static_cast<QWidget *>(sheet.data()), main.get()}) {
+            focusSeen.clear();
+            clickOn(clicked);
+            ASSERT_EVENTUALLY(focusCameTo(clicked) && QApplication::focusWidget() == control)
+                << "after a click on " << clicked->metaObject()->className();
+        }
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        EXPECT_TRUE(!top || !top->isVisible());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(cancels, 0);
+        chooser.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete sheet.data();
+    }
 }
 
 TEST(FileDialogService, ScriptedServiceStandsInAndRestoresTheDefault)

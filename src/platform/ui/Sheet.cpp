@@ -2,10 +2,13 @@
 
 #include "platform/ui/Appearance.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -23,6 +26,9 @@ public:
     {
         setObjectName(QLatin1String(kHostName));
         window->installEventFilter(this);
+        // After the activation is done: the click's own handling comes first.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                [this] { QTimer::singleShot(0, this, &SheetHost::keepKeyboard); });
     }
 
     SheetPositioner positioner;
@@ -48,6 +54,41 @@ public:
     }
 
 private:
+    // A click on a window a sheet blocks (the window, its menu bar, a
+    // popover of it) still makes that window the active one: the X11
+    // platform activates the window it clicks, and a window manager may too.
+    // Its keys would then reach nothing, as the sheet blocks them, so the
+    // keyboard goes back to the sheet.
+    void keepKeyboard()
+    {
+        QWindow *focus = QGuiApplication::focusWindow();
+        QWindow *blocked = m_window->windowHandle();
+        if (!focus || !blocked || live().isEmpty())
+            return;
+        QWidget *owner = keyboardOwner();
+        QWindow *own = owner ? owner->windowHandle() : nullptr;
+        if (!own || focus == own || own->isAncestorOf(focus))
+            return; // the sheet, or a window it opened
+        if (focus != blocked && !blocked->isAncestorOf(focus))
+            return; // a window the sheet does not block
+        owner->activateWindow();
+        // The control that had the keyboard in the sheet gets it again.
+        if (QWidget *f = owner->focusWidget())
+            f->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+    // The modal window on top when it is of this window (a sheet, an alert
+    // over a sheet, a dialog a sheet opened); else the latest sheet.
+    QWidget *keyboardOwner() const
+    {
+        QWidget *top = QApplication::activeModalWidget();
+        if (top && top != m_window && top->isVisible() && top->windowHandle() &&
+            m_window->windowHandle()->isAncestorOf(top->windowHandle()))
+            return top;
+        const QList<QDialog *> shown = live();
+        return shown.isEmpty() ? nullptr : shown.last();
+    }
+
     QWidget *m_window;
 };
 

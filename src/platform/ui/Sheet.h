@@ -10,7 +10,9 @@
 // Sheets: window-modal dialogs that hang from the top of a window, opened
 // with open() and ended through a completion callback. Qt's own Qt::Sheet
 // works on macOS only, so the sheet is placed here, by us, and follows its
-// window when the window moves or resizes.
+// window when the window moves or resizes. A click on what a sheet blocks
+// (its window, a popover of it, a sheet beneath) leaves the keyboard with
+// the sheet's focused control, or with the modal window on top of the sheet.
 namespace ui {
 
 // Results that sheets, alerts and panels answer.
