@@ -24,9 +24,11 @@ using filetrees::Tree;
 const Tree oldPackage = {{"data1.xml", "old one"}, {"data2.xml", "old two"}, {"added by hand", "x"}};
 const Tree newPackage = {{"data1.xml", "new one"}, {"data2.xml", "new two"}, {"data3.xml", "new three"}};
 
-struct Faults : filetrees::ScopedFaults {
-    ~Faults() { files::setExchangeDisabled(false); }
-};
+using Faults = filetrees::ScopedFaults;
+using files::RenameFlags;
+using filetrees::flagsName;
+
+const RenameFlags allFlagModes[] = {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None};
 
 } // namespace
 
@@ -46,11 +48,11 @@ bool replace(const QString &target, const QString &journal, const Tree &tree, QS
 // the target ends as the new package alone, with nothing left beside it.
 TEST(FolderReplace, PutsTheNewFolderInPlaceOfTheOldWhole)
 {
-    for (const bool exchange : {true, false})
+    for (const RenameFlags flags : allFlagModes)
         for (const bool hadOld : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "exchange " << exchange << ", old " << hadOld);
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << ", old " << hadOld);
             Faults faults;
-            files::setExchangeDisabled(!exchange);
+            faults.f.renameFlags = flags;
             const QString dir = QTemporaryDir(testenv::scratch() + "/r-XXXXXX").path();
             QDir().mkpath(dir);
             const QString journal = dir + "/journal";
@@ -71,18 +73,17 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
 {
     const struct {
         files::Step step;
-        bool exchange;
+        RenameFlags flags;
         int err;
     } table[] = {
-        {files::Step::Stage, true, EACCES},
-        {files::Step::Exchange, true, EIO},
-        {files::Step::SetAside, false, EROFS},
-        {files::Step::MoveIn, false, ENOSPC},
+        {files::Step::Stage, RenameFlags::All, EACCES},          {files::Step::Exchange, RenameFlags::All, EIO},
+        {files::Step::SetAside, RenameFlags::NoExchange, EROFS}, {files::Step::MoveIn, RenameFlags::NoExchange, ENOSPC},
+        {files::Step::SetAside, RenameFlags::None, EROFS},       {files::Step::MoveIn, RenameFlags::None, ENOSPC},
     };
     for (const auto &row : table) {
-        SCOPED_TRACE(int(row.step));
+        SCOPED_TRACE(testing::Message() << int(row.step) << ", " << flagsName(row.flags));
         Faults faults;
-        files::setExchangeDisabled(!row.exchange);
+        faults.f.renameFlags = row.flags;
         faults.f.atStep = [&](files::Step s, const QString &) { return s == row.step ? row.err : 0; };
         const QString dir = QTemporaryDir(testenv::scratch() + "/f-XXXXXX").path();
         const QString target = dir + "/orbit.qdx";
@@ -96,10 +97,10 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
     }
 }
 
-// What a replacement cut short left is sorted out by the next start (the
-// journal) or the next save of that target, in this version's names and an
-// earlier one's; names of other targets are left alone.
-TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
+namespace {
+
+// Leftovers of every kind in one folder, sorted out.
+void recoveryRound()
 {
     const QString dir = QTemporaryDir(testenv::scratch() + "/c-XXXXXX").path();
     const QString journal = dir + "/journal";
@@ -139,4 +140,20 @@ TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
     files::recoverReplacements(journal, b);
     EXPECT_EQ(readTree(b), newPackage);
     EXPECT_EQ(others(dir, {"a.qdx", "e.qdx", "b.qdx", "journal", ".a.qdx.orrery-old-Xy12Zw.qdx"}), QStringList());
+}
+
+} // namespace
+
+// What a replacement cut short left is sorted out by the next start (the
+// journal) or the next save of that target, in this version's names and an
+// earlier one's, where the file system takes rename flags and where it
+// takes none; names of other targets are left alone.
+TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        Faults faults;
+        faults.f.renameFlags = flags;
+        recoveryRound();
+    }
 }

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <linux/fs.h>
 #include <map>
@@ -53,6 +54,9 @@ project::PackageFiles composition(const QString &width, int planets = 0)
 }
 
 using Faults = filetrees::ScopedFaults;
+
+using files::RenameFlags;
+using filetrees::flagsName;
 
 // A new folder of its own in the scratch folder.
 QString newFolder(const char *tag)
@@ -356,6 +360,9 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
     const QString app = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_APP"));
     const QString own = dir + "/" + who + ".qdx";
     const QString shared = dir + "/shared.qdx";
+    files::FaultInjection faults;
+    faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_RACE_FLAGS"));
+    files::setFaultInjection(&faults);
     std::cout << "ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
@@ -387,13 +394,14 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
             }
         }
     }
+    files::setFaultInjection(nullptr);
     std::cout << "failed saves " << failed << std::endl;
 }
 
-// Two processes save 50 times each at the same moment into one folder:
-// every save succeeds, each process's own package holds its own save right
-// after it, the shared one always opens whole, and nothing is left over.
-TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
+namespace {
+
+// One race of two children saving into a folder of its own.
+void race(files::RenameFlags flags)
 {
     const QString dir = newFolder("race");
     const QString app = testenv::appFolder();
@@ -404,6 +412,7 @@ TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
         env.insert("ORRERY_RACE_WHO", who);
         env.insert("ORRERY_RACE_DIR", dir);
         env.insert("ORRERY_RACE_APP", app);
+        env.insert("ORRERY_RACE_FLAGS", QString::number(int(flags)));
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
@@ -442,6 +451,20 @@ TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
     EXPECT_EQ(filetrees::others(app, {}), QStringList());
 }
 
+} // namespace
+
+// Two processes save 50 times each at the same moment into one folder:
+// every save succeeds, each process's own package holds its own save right
+// after it, the shared one always opens whole, and nothing is left over.
+// So too where the file system takes no rename flags.
+TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        race(flags);
+    }
+}
+
 // ---- saves killed at any moment ---------------------------------------------
 
 // The child side (disabled: the kill tests run it): saves as told by the environment and is killed by its
@@ -451,10 +474,10 @@ TEST(PackageWriterKillChild, DISABLED_Save)
     const QByteArray target = qgetenv("ORRERY_KILL_TARGET");
     if (target.isEmpty())
         GTEST_SKIP() << "run by the kill tests";
-    files::setExchangeDisabled(qEnvironmentVariableIntValue("ORRERY_KILL_NOEXCHANGE") != 0);
     const int killAt = qEnvironmentVariableIntValue("ORRERY_KILL_STEP");
     int step = 0;
     files::FaultInjection faults;
+    faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_KILL_FLAGS"));
     faults.atStep = [&](files::Step, const QString &) {
         if (++step == killAt)
             ::raise(SIGKILL);
@@ -473,20 +496,27 @@ TEST(PackageWriterKillChild, DISABLED_Save)
 namespace {
 
 struct KillRig {
-    QString dir = newFolder("k");
-    QString target = dir + "/orbit.qdx";
+    QString dir;
+    QString name;
+    QString target = dir + "/" + name;
+    // Where the child keeps its journal.
     QString app = testenv::appFolder();
     project::PackageFiles old = composition("800");
-    KillRig() { EXPECT_TRUE(project::writePackage(old, target, app, nullptr)); }
+    explicit KillRig(const QString &folder = newFolder("k"), const QString &packageName = "orbit.qdx")
+        : dir(folder), name(packageName)
+    {
+        QString why;
+        EXPECT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
+    }
     // Starts the child; answers whether it finished on its own.
-    bool runChild(int killStep, bool noExchange, int rounds, int killAfterUs)
+    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORRERY_KILL_TARGET", target);
         env.insert("ORRERY_KILL_APP", app);
         env.insert("ORRERY_KILL_STEP", QString::number(killStep));
-        env.insert("ORRERY_KILL_NOEXCHANGE", noExchange ? "1" : "0");
+        env.insert("ORRERY_KILL_FLAGS", QString::number(int(flags)));
         env.insert("ORRERY_KILL_ROUNDS", QString::number(rounds));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
@@ -517,8 +547,45 @@ struct KillRig {
         }
         if (beforeRecovery)
             return;
-        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        EXPECT_EQ(filetrees::others(dir, {name}), QStringList());
         EXPECT_EQ(filetrees::others(app, {}), QStringList());
+    }
+    // Saves another composition over the package, then the old one again.
+    void saveAgain()
+    {
+        QString why;
+        ASSERT_TRUE(project::writePackage(composition("900"), target, app, &why)) << why.toStdString();
+        EXPECT_EQ(readTree(target), treeOf(composition("900")));
+        EXPECT_EQ(filetrees::others(dir, {name}), QStringList());
+        ASSERT_TRUE(project::writePackage(old, target, app, &why)) << why.toStdString();
+    }
+    // Kills a save at each of its steps in turn until one finishes; after
+    // each kill, and after `recover`, the old package or the new one, whole.
+    void killAtEveryStep(RenameFlags flags, const std::function<void()> &recover)
+    {
+        const auto next = treeOf(composition("900", 200));
+        bool finished = false;
+        int step = 1;
+        for (; !finished && step < 40; ++step) {
+            SCOPED_TRACE(step);
+            finished = runChild(step, flags, 1, -1);
+            expectWhole({treeOf(old), next}, true);
+            // On the same file system as the child's.
+            Faults faults;
+            faults.f.renameFlags = flags;
+            recover();
+            expectWhole({treeOf(old), next}, false);
+            // Back to the old one for the next round.
+            QString why;
+            ASSERT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(step, 5);
+    }
+    // What the next start does.
+    std::function<void()> nextStart()
+    {
+        return [this] { project::recoverInterruptedSaves(app); };
     }
 };
 
@@ -526,23 +593,10 @@ struct KillRig {
 
 TEST(PackageWriter, ASaveKilledAtAnyStepLeavesTheOldPackageOrTheNewOne)
 {
-    const auto next = treeOf(composition("900", 200));
-    for (const bool noExchange : {false, true}) {
-        SCOPED_TRACE(noExchange ? "without exchange" : "with exchange");
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
         KillRig rig;
-        bool finished = false;
-        int step = 1;
-        for (; !finished && step < 40; ++step) {
-            SCOPED_TRACE(step);
-            finished = rig.runChild(step, noExchange, 1, -1);
-            rig.expectWhole({treeOf(rig.old), next}, true);
-            project::recoverInterruptedSaves(rig.app); // the next start
-            rig.expectWhole({treeOf(rig.old), next}, false);
-            // Back to the old one for the next round.
-            ASSERT_TRUE(project::writePackage(rig.old, rig.target, rig.app, nullptr));
-        }
-        EXPECT_TRUE(finished);
-        EXPECT_GT(step, 5);
+        rig.killAtEveryStep(flags, rig.nextStart());
     }
 }
 
@@ -553,9 +607,25 @@ TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
                                        treeOf(composition("901", 200))};
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
-        rig.runChild(0, i % 3 == 2, 1000, 150 + i * 397);
+        const auto flags = RenameFlags(i % 3);
+        rig.runChild(0, flags, 1000, 150 + i * 397);
         rig.expectWhole(allowed, true);
+        Faults faults;
+        faults.f.renameFlags = flags;
         project::recoverInterruptedSaves(rig.app);
         rig.expectWhole(allowed, false);
     }
+}
+
+// A FUSE folder (bindfs here; sshfs, rclone and the desktop's network
+// folders are FUSE too), whose rename takes no flags: a package saves,
+// saves again, and a save killed at any step is made whole.
+TEST(PackageWriter, APackageOnAFuseFolderSavesAndSurvivesAKill)
+{
+    filesystems::FuseFolder fuse(newFolder("fuse-source"), testenv::scratch() + "/fuse");
+    if (!fuse.mounted)
+        GTEST_SKIP() << fuse.why.toStdString();
+    KillRig rig(fuse.path);
+    ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
+    rig.killAtEveryStep(RenameFlags::All, rig.nextStart());
 }

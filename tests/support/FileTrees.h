@@ -46,6 +46,14 @@ inline QStringList others(const QString &folder, const QStringList &keep)
     return out;
 }
 
+// How a test names a file system's rename flags in its traces.
+inline const char *flagsName(files::RenameFlags flags)
+{
+    return flags == files::RenameFlags::All          ? "every rename flag"
+           : flags == files::RenameFlags::NoExchange ? "no exchange"
+                                                     : "no flags";
+}
+
 // Installs a fault seam for the life of the object.
 struct ScopedFaults {
     files::FaultInjection f;

@@ -21,6 +21,9 @@
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
 
 namespace files {
 namespace {
@@ -64,6 +67,29 @@ std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool foll
     }
     ::closedir(dir);
     return names;
+}
+
+// renameat2 with the flags; 0 or the errno. The seam refuses the flags a
+// file system without them would.
+int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags)
+{
+    if (g_faults && flags &&
+        (g_faults->renameFlags == RenameFlags::None ||
+         (g_faults->renameFlags == RenameFlags::NoExchange && (flags & RENAME_EXCHANGE))))
+        return EINVAL;
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0)
+        return 0;
+    return errno;
+}
+
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    const int err = renameWithFlags(from, to, RENAME_NOREPLACE);
+    if (!isRenameFlagRefused(err))
+        return err;
+    if (lexists(to))
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 void keepTimes(const QByteArray &p, const struct stat &st)
@@ -532,6 +558,21 @@ QString appendingPathExtension(const QString &path, const QString &extension)
     return head + QLatin1Char('.') + extension;
 }
 
+bool isRenameFlagRefused(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+int renameNoReplace(const QString &from, const QString &to)
+{
+    return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+int exchangeNames(const QString &a, const QString &b)
+{
+    return renameWithFlags(QFile::encodeName(a), QFile::encodeName(b), RENAME_EXCHANGE);
+}
+
 bool copyItem(const QString &source, const QString &destination, QString *error)
 {
     if (source.isEmpty() || destination.isEmpty()) {
@@ -579,15 +620,9 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
                             .arg(QFileInfo(source).fileName()));
         return false;
     }
-    if (::syscall(SYS_renameat2, AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
+    const int err = renameNoReplace(s, d);
+    if (!err)
         return true;
-    int err = errno;
-    if (err == ENOSYS || err == EINVAL) {
-        // No renameat2 here: link-free fallback with the existence check above.
-        if (::rename(s.constData(), d.constData()) == 0)
-            return true;
-        err = errno;
-    }
     if (err != EXDEV) {
         setError(error, errnoText(err));
         return false;

@@ -11,21 +11,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-#ifndef RENAME_EXCHANGE
-#define RENAME_EXCHANGE (1 << 1)
-#endif
-
 namespace files {
 namespace {
-
-bool g_exchangeDisabled = false;
 
 void setError(QString *error, const QString &text)
 {
@@ -38,11 +28,15 @@ QString absolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+const char stagingTag[] = ".orrery-new";
+const char setAsideTag[] = ".orrery-old";
+static_assert(sizeof stagingTag == sizeof setAsideTag);
+
 // The hidden name beside `target` that a replacement's items start with:
 // the fixed name itself (an earlier version's) or it, "-" and a unique suffix.
 QString besideBase(const QString &target, const char *tag)
 {
-    return QStringLiteral(".") + QFileInfo(target).fileName() + QLatin1String(tag);
+    return QLatin1Char('.') + QFileInfo(target).fileName() + QLatin1String(tag);
 }
 
 bool isBesideName(const QString &target, const char *tag, const QString &name)
@@ -57,24 +51,12 @@ QString freshBesidePath(const QString &target, const char *tag)
     return uniqueName(QFileInfo(target).absolutePath() + QLatin1Char('/') + besideBase(target, tag) + QLatin1Char('-'));
 }
 
-const char stagingTag[] = ".orrery-new";
-const char setAsideTag[] = ".orrery-old";
-
-int renameWith(const QString &from, const QString &to, unsigned flags)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::syscall(SYS_renameat2, AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), flags) == 0)
-        return 0;
-    return errno;
-}
-
-// Renames with the flags; answers 0 or the errno. The seam may fail it first.
-int renameStep(Step step, const QString &from, const QString &to, unsigned flags)
+// Renames without replacing; answers 0 or the errno. The seam may fail it first.
+int renameStep(Step step, const QString &from, const QString &to)
 {
     if (const int err = injectedFault(step, to))
         return err;
-    return renameWith(from, to, flags);
+    return renameNoReplace(from, to);
 }
 
 // Makes the renames in a folder last through a power cut.
@@ -131,7 +113,7 @@ void recoverTarget(const QString &target)
     QStringList leftovers;
     for (const QString &name : *names) {
         const QString path = parent + QLatin1Char('/') + name;
-        if (isSetAsideName(target, name) && !exists(target) && renameWith(path, target, RENAME_NOREPLACE) == 0)
+        if (isSetAsideName(target, name) && !exists(target) && renameNoReplace(path, target) == 0)
             continue;
         if (isSetAsideName(target, name) || isStagingName(target, name))
             leftovers << path;
@@ -169,11 +151,6 @@ bool isStagingName(const QString &target, const QString &name)
 bool isSetAsideName(const QString &target, const QString &name)
 {
     return isBesideName(target, setAsideTag, name);
-}
-
-void setExchangeDisabled(bool disabled)
-{
-    g_exchangeDisabled = disabled;
 }
 
 void recoverReplacements(const QString &journalFolder, const QString &target)
@@ -289,17 +266,19 @@ bool FolderReplacement::commit(QString *error)
 
     QString old;
     if (!exists(m_target)) {
-        if (const int err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))
+        if (const int err = renameStep(Step::MoveIn, m_staging, m_target))
             return fail(err);
     } else {
-        int err = g_exchangeDisabled ? EINVAL : renameStep(Step::Exchange, m_staging, m_target, RENAME_EXCHANGE);
-        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        int err = injectedFault(Step::Exchange, m_target);
+        if (!err)
+            err = exchangeNames(m_staging, m_target);
+        if (isRenameFlagRefused(err)) {
             // No exchange here: set the old one aside, then move the new one in.
             old = freshBesidePath(m_target, setAsideTag);
-            if ((err = renameStep(Step::SetAside, m_target, old, RENAME_NOREPLACE)))
+            if ((err = renameStep(Step::SetAside, m_target, old)))
                 return fail(err);
-            if ((err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))) {
-                renameWith(old, m_target, RENAME_NOREPLACE);
+            if ((err = renameStep(Step::MoveIn, m_staging, m_target))) {
+                renameNoReplace(old, m_target);
                 return fail(err);
             }
         } else if (err) {

@@ -15,10 +15,11 @@ namespace files {
 // swaps with the target by a rename on the target's own file system: one
 // atomic exchange where the file system offers it, else the old item set
 // aside under a fresh name, the new one moved in and the old one removed
-// (write access is given back first to what was read-only in it). The
-// replacement is noted in `journalFolder` until it is done, so that one cut
-// short is finished by recoverReplacements. A replacement dropped before its
-// commit removes its staging folder.
+// (write access is given back first to what was read-only in it). Where
+// the file system takes no rename flags at all, those are plain renames
+// under the lock. The replacement is noted in `journalFolder` until it is
+// done, so that one cut short is finished by recoverReplacements. A
+// replacement dropped before its commit removes its staging folder.
 class FolderReplacement {
 public:
     FolderReplacement(const QString &target, const QString &journalFolder);
@@ -60,8 +61,5 @@ void recoverReplacements(const QString &journalFolder, const QString &target = Q
 // `target` stages in or sets the old item aside under.
 bool isStagingName(const QString &target, const QString &name);
 bool isSetAsideName(const QString &target, const QString &name);
-
-// For tests: behave as a file system that cannot exchange two names.
-void setExchangeDisabled(bool disabled);
 
 } // namespace files
