@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,26 @@ using files::RenameFlags;
 using filetrees::flagsName;
 
 const RenameFlags allFlagModes[] = {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None};
+
+QString newFolder(const char *tag)
+{
+    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 } // namespace
 
@@ -156,4 +177,46 @@ TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
         faults.f.renameFlags = flags;
         recoveryRound();
     }
+}
+
+// The new item takes the modes of the one it replaces: the folder's, and
+// each file's by its name. A file the old one lacked, and an item where
+// there was none, get the defaults less the umask.
+TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
+{
+    const struct {
+        mode_t folder;
+        mode_t file;
+    } table[] = {{0700, 0600}, {0750, 0640}, {0755, 0644}, {0500, 0400}};
+    const mode_t fresh = 0666 & ~currentUmask();
+    for (const RenameFlags flags : allFlagModes)
+        for (const auto &row : table) {
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << std::oct << ", folder " << row.folder);
+            Faults faults;
+            faults.f.renameFlags = flags;
+            const QString dir = newFolder("m");
+            const QString target = dir + "/orbit.qdx";
+            makeTree(target, oldPackage);
+            for (const auto &[name, data] : oldPackage)
+                ::chmod(QFile::encodeName(target + "/" + name).constData(), row.file);
+            ::chmod(QFile::encodeName(target).constData(), row.folder);
+            QString error;
+            ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(modeOf(target), row.folder);
+            EXPECT_EQ(modeOf(target + "/data1.xml"), row.file);
+            EXPECT_EQ(modeOf(target + "/data2.xml"), row.file);
+            EXPECT_EQ(modeOf(target + "/data3.xml"), fresh);
+            EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+        }
+
+    const mode_t was = ::umask(077);
+    const QString dir = newFolder("u");
+    QString error;
+    const bool made = replace(dir + "/orbit.qdx", dir + "/journal", newPackage, &error);
+    ::umask(was);
+    ASSERT_TRUE(made) << error.toStdString();
+    EXPECT_EQ(modeOf(dir + "/orbit.qdx"), mode_t(0700));
+    for (const auto &[name, data] : newPackage)
+        EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
 }

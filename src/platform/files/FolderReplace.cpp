@@ -59,6 +59,27 @@ int renameStep(Step step, const QString &from, const QString &to)
     return renameNoReplace(from, to);
 }
 
+// Gives the new item the modes of the old one at `target`: the folder's, and
+// each entry's that has a namesake of the same kind there. A private
+// package stays private.
+void takeModes(const QString &target, const QString &staging)
+{
+    const QByteArray t = QFile::encodeName(target);
+    const QByteArray s = QFile::encodeName(staging);
+    struct stat old;
+    if (::lstat(t.constData(), &old) != 0 || !S_ISDIR(old.st_mode))
+        return;
+    for (const QString &name : listFolder(staging, false).value_or(QStringList())) {
+        const QByteArray n = '/' + QFile::encodeName(name);
+        struct stat was;
+        struct stat now;
+        if (::lstat((t + n).constData(), &was) == 0 && ::lstat((s + n).constData(), &now) == 0 &&
+            !S_ISLNK(now.st_mode) && (was.st_mode & S_IFMT) == (now.st_mode & S_IFMT))
+            ::chmod((s + n).constData(), was.st_mode & 07777);
+    }
+    ::chmod(s.constData(), old.st_mode & 07777);
+}
+
 // Makes the renames in a folder last through a power cut.
 void syncFolder(const QString &folder)
 {
@@ -261,6 +282,7 @@ bool FolderReplacement::commit(QString *error)
         syncFolder(parent);
         return false;
     };
+    takeModes(m_target, m_staging);
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
 

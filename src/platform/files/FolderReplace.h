@@ -17,9 +17,10 @@ namespace files {
 // aside under a fresh name, the new one moved in and the old one removed
 // (write access is given back first to what was read-only in it). Where
 // the file system takes no rename flags at all, those are plain renames
-// under the lock. The replacement is noted in `journalFolder` until it is
-// done, so that one cut short is finished by recoverReplacements. A
-// replacement dropped before its commit removes its staging folder.
+// under the lock. The new item takes the old one's modes. The replacement
+// is noted in `journalFolder` until it is done, so that one cut short is
+// finished by recoverReplacements. A replacement dropped before its commit
+// removes its staging folder.
 class FolderReplacement {
 public:
     FolderReplacement(const QString &target, const QString &journalFolder);
