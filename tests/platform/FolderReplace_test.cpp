@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
+#include "platform/log/SystemLog.h"
 #include "support/FileTrees.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
@@ -219,4 +220,21 @@ TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
     EXPECT_EQ(modeOf(dir + "/orbit.qdx"), mode_t(0700));
     for (const auto &[name, data] : newPackage)
         EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
+}
+
+// A journal that cannot be written costs the note only: the replacement
+// goes on, and the system log says why.
+TEST(FolderReplace, AJournalThatCannotBeWrittenDoesNotStopAReplacement)
+{
+    const QString dir = newFolder("j");
+    const QString target = dir + "/orbit.qdx";
+    makeTree(target, oldPackage);
+    syslogx::Capture log;
+    QString error;
+    ASSERT_TRUE(replace(target, "/dev/null/journal", newPackage, &error)) << error.toStdString();
+    EXPECT_EQ(readTree(target), newPackage);
+    EXPECT_EQ(others(dir, {"orbit.qdx"}), QStringList());
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note"))
+        << log.messages()[0].toStdString();
 }

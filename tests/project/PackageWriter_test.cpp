@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
+#include "platform/log/SystemLog.h"
 #include "project/PackageWriter.h"
 #include "support/FileSystems.h"
 #include "support/FileTrees.h"
@@ -265,6 +266,71 @@ TEST(PackageWriter, AFullDiskIsReportedInTheSystemsWords)
     EXPECT_EQ(readTree(target), treeOf(old));
     EXPECT_EQ(filetrees::others(disk.path, {"orbit.qdx", "filler"}), QStringList());
     EXPECT_EQ(filetrees::others(app, {}), QStringList());
+}
+
+// A settings folder that is full or read-only costs a save its journal note
+// only: the save succeeds and reads back, and the system log says why.
+TEST(PackageWriter, AFullOrReadOnlySettingsFolderDoesNotStopASave)
+{
+    const QString dir = newFolder("s");
+    const QString target = dir + "/orbit.qdx";
+    ASSERT_TRUE(project::writePackage(composition("800"), target, testenv::appFolder(), nullptr));
+    const struct {
+        const char *what;
+        std::function<QString(std::vector<std::shared_ptr<void>> &keep, QString *skip)> settings;
+    } table[] = {
+        {"no space left, as the seam says",
+         [](auto &keep, QString *) {
+             auto faults = std::make_shared<Faults>();
+             QString app = testenv::appFolder();
+             faults->f.atStep = [app](files::Step step, const QString &path) {
+                 return step == files::Step::WriteFile && path.startsWith(app + "/") ? ENOSPC : 0;
+             };
+             keep.push_back(faults);
+             return app;
+         }},
+        {"a full disk",
+         [](auto &keep, QString *skip) {
+             auto disk = std::make_shared<filesystems::FullDisk>(testenv::scratch() + "/full-settings");
+             keep.push_back(disk);
+             if (!disk->mounted) {
+                 *skip = "no small file system can be mounted here";
+                 return QString();
+             }
+             QDir().mkpath(disk->path + "/Orrery");
+             disk->fill();
+             return disk->path + "/Orrery";
+         }},
+        {"a read-only folder",
+         [](auto &keep, QString *skip) {
+             QString app = newFolder("ro-settings");
+             auto ro = std::make_shared<ReadOnlyFolder>(app);
+             keep.push_back(ro);
+             if (!ro->refuses())
+                 *skip = "the folder cannot be made read-only here";
+             return app;
+         }},
+    };
+    int width = 900;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::shared_ptr<void>> keep;
+        QString skip;
+        const QString app = row.settings(keep, &skip);
+        if (!skip.isEmpty()) {
+            std::cout << row.what << " skipped: " << skip.toStdString() << std::endl;
+            continue;
+        }
+        const auto files = composition(QString::number(++width));
+        syslogx::Capture log;
+        QString reason;
+        ASSERT_TRUE(project::writePackage(files, target, app, &reason)) << reason.toStdString();
+        EXPECT_EQ(readTree(target), treeOf(files));
+        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note: "))
+            << log.messages()[0].toStdString();
+    }
 }
 
 // Files that Open would refuse, for their size or their number of planets,
@@ -587,6 +653,11 @@ struct KillRig {
     {
         return [this] { project::recoverInterruptedSaves(app); };
     }
+    // What the next save into the folder does first, with the lock held.
+    std::function<void()> nextSave()
+    {
+        return [this] { files::recoverReplacements(QString(), target); };
+    }
 };
 
 } // namespace
@@ -597,6 +668,18 @@ TEST(PackageWriter, ASaveKilledAtAnyStepLeavesTheOldPackageOrTheNewOne)
         SCOPED_TRACE(flagsName(flags));
         KillRig rig;
         rig.killAtEveryStep(flags, rig.nextStart());
+    }
+}
+
+// A save whose journal note could not be written and that was cut short is
+// made whole by the next save into the folder.
+TEST(PackageWriter, ASaveKilledWithoutAJournalNoteIsMadeWholeByTheNextSave)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        KillRig rig;
+        rig.app = "/dev/null/Orrery"; // no folder can be made there
+        rig.killAtEveryStep(flags, rig.nextSave());
     }
 }
 

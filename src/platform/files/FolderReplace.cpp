@@ -1,6 +1,7 @@
 #include "platform/files/FolderReplace.h"
 
 #include "platform/files/Files.h"
+#include "platform/log/SystemLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -229,11 +230,12 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     // What a replacement of this target cut short earlier left goes first.
     recoverTarget(m_target);
     if (!m_journalFolder.isEmpty()) {
-        m_journalEntry = note(m_journalFolder, m_target, &m_error);
-        if (m_journalEntry.isEmpty()) {
-            end();
-            return;
-        }
+        // A full or read-only settings folder costs the note only: a save cut
+        // short then is made whole by the next save of the target.
+        QString why;
+        m_journalEntry = note(m_journalFolder, m_target, &why);
+        if (m_journalEntry.isEmpty())
+            syslogx::write(QStringLiteral("The save of “%1” goes on without a journal note: %2").arg(m_target, why));
     }
     int err = injectedFault(Step::Stage, m_target);
     for (int attempt = 0; !err && m_staging.isEmpty() && attempt < 100; ++attempt) {

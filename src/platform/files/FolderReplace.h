@@ -19,7 +19,8 @@ namespace files {
 // the file system takes no rename flags at all, those are plain renames
 // under the lock. The new item takes the old one's modes. The replacement
 // is noted in `journalFolder` until it is done, so that one cut short is
-// finished by recoverReplacements. A replacement dropped before its commit
+// finished by recoverReplacements; a note that cannot be written is logged
+// and the replacement goes on. A replacement dropped before its commit
 // removes its staging folder.
 class FolderReplacement {
 public:
