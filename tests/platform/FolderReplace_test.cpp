@@ -222,6 +222,39 @@ TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
         EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
 }
 
+// Where the folder takes no lock, a replacement still saves but leaves
+// what it finds beside the target, and the start leaves a noted target's
+// leftovers and their note: they may be another process's work under way.
+// Once the lock can be taken they go.
+TEST(FolderReplace, WithoutTheLockLeftoversStayForALaterRecovery)
+{
+    const QString dir = newFolder("l");
+    const QString journal = dir + "/journal";
+    const QString target = dir + "/orbit.qdx";
+    const QString noted = dir + "/noted.qdx";
+    makeTree(target, oldPackage);
+    const QStringList leftovers = {".noted.qdx.orrery-old-Ef34Gh", ".orbit.qdx.orrery-new-Ab12Cd"};
+    for (const QString &name : leftovers)
+        makeTree(dir + "/" + name, oldPackage);
+    QDir().mkpath(journal);
+    makeTree(journal, {{"Replacing-Qw12Er", noted.toUtf8()}});
+    {
+        Faults faults;
+        faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
+        QString error;
+        ASSERT_TRUE(replace(target, journal, newPackage, &error)) << error.toStdString();
+        EXPECT_EQ(readTree(target), newPackage);
+        files::recoverReplacements(journal, target);
+        EXPECT_FALSE(files::exists(noted));
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), leftovers);
+        EXPECT_EQ(others(journal, {}), QStringList({"Replacing-Qw12Er"}));
+    }
+    files::recoverReplacements(journal, target);
+    EXPECT_EQ(readTree(noted), oldPackage);
+    EXPECT_EQ(others(dir, {"orbit.qdx", "noted.qdx", "journal"}), QStringList());
+    EXPECT_EQ(others(journal, {}), QStringList());
+}
+
 // A journal that cannot be written costs the note only: the replacement
 // goes on, and the system log says why.
 TEST(FolderReplace, AJournalThatCannotBeWrittenDoesNotStopAReplacement)

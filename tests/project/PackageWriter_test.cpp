@@ -428,6 +428,8 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
     const QString shared = dir + "/shared.qdx";
     files::FaultInjection faults;
     faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_RACE_FLAGS"));
+    if (qEnvironmentVariableIntValue("ORRERY_RACE_NOLOCK"))
+        faults.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
     files::setFaultInjection(&faults);
     std::cout << "ready" << std::endl;
     std::string go;
@@ -467,10 +469,16 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
 namespace {
 
 // One race of two children saving into a folder of its own.
-void race(files::RenameFlags flags)
+void race(files::RenameFlags flags, bool noLock)
 {
     const QString dir = newFolder("race");
     const QString app = testenv::appFolder();
+    // Without the lock two first saves of one package can meet; the
+    // replacing saves are what is under test.
+    if (noLock) {
+        ASSERT_TRUE(
+            project::writePackage(project::encodePackage(raceComposition('A', 0)), dir + "/shared.qdx", app, nullptr));
+    }
     std::vector<std::unique_ptr<QProcess>> children;
     for (const char *who : {"A", "B"}) {
         auto child = std::make_unique<QProcess>();
@@ -479,6 +487,7 @@ void race(files::RenameFlags flags)
         env.insert("ORRERY_RACE_DIR", dir);
         env.insert("ORRERY_RACE_APP", app);
         env.insert("ORRERY_RACE_FLAGS", QString::number(int(flags)));
+        env.insert("ORRERY_RACE_NOLOCK", noLock ? "1" : "0");
         child->setProcessEnvironment(env);
         child->setProcessChannelMode(QProcess::MergedChannels);
         child->start(QCoreApplication::applicationFilePath(),
@@ -522,12 +531,17 @@ void race(files::RenameFlags flags)
 // Two processes save 50 times each at the same moment into one folder:
 // every save succeeds, each process's own package holds its own save right
 // after it, the shared one always opens whole, and nothing is left over.
-// So too where the file system takes no rename flags.
+// So too where the file system takes no rename flags, and where the folder
+// takes no lock (a save then leaves the other's work alone).
 TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
 {
-    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
-        SCOPED_TRACE(flagsName(flags));
-        race(flags);
+    const struct {
+        RenameFlags flags;
+        bool noLock;
+    } table[] = {{RenameFlags::All, false}, {RenameFlags::None, false}, {RenameFlags::All, true}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(testing::Message() << flagsName(row.flags) << (row.noLock ? ", no lock" : ""));
+        race(row.flags, row.noLock);
     }
 }
 

@@ -112,6 +112,7 @@ enum class Step {
     SetAside,  // the old item about to be set aside
     MoveIn,    // the new item about to take the target's name
     RemoveOld, // the old item about to be removed
+    Lock,      // the replacement lock of a folder about to be taken (path: the folder)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
 enum class RenameFlags {

@@ -98,6 +98,8 @@ void syncFolder(const QString &folder)
 int lockFolder(const QString &folder, int waitMs, bool *busy)
 {
     *busy = false;
+    if (injectedFault(Step::Lock, folder))
+        return -1;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -178,14 +180,19 @@ bool isSetAsideName(const QString &target, const QString &name)
 void recoverReplacements(const QString &journalFolder, const QString &target)
 {
     // A folder whose lock is held has a replacement under way; it clears up
-    // after itself, and its journal entry stays for it.
+    // after itself, and its journal entry stays for it. One that takes no
+    // lock may have one under way too: its entry stays for a later start.
     auto recover = [](const QString &path) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!isDirectory(parent))
+            return true;
         bool busy = false;
-        const int lock = lockFolder(QFileInfo(path).absolutePath(), 0, &busy);
-        if (!busy)
-            recoverTarget(path);
+        const int lock = lockFolder(parent, 0, &busy);
+        if (lock < 0)
+            return false;
+        recoverTarget(path);
         unlockFolder(lock);
-        return !busy;
+        return true;
     };
     if (!journalFolder.isEmpty()) {
         const QDir dir(journalFolder);
@@ -227,8 +234,11 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         m_error = QStringLiteral("Another save into the folder “%1” has not finished.").arg(parent);
         return;
     }
-    // What a replacement of this target cut short earlier left goes first.
-    recoverTarget(m_target);
+    // What a replacement of this target cut short earlier left goes first;
+    // without the lock it may be another's work under way, and stays for a
+    // later save or start that holds the lock.
+    if (m_lock >= 0)
+        recoverTarget(m_target);
     if (!m_journalFolder.isEmpty()) {
         // A full or read-only settings folder costs the note only: a save cut
         // short then is made whole by the next save of the target.

@@ -56,7 +56,8 @@ private:
 // item set aside while its target is missing is put back; the leftovers
 // beside a target are removed, those of an earlier version's fixed names
 // too. For every target noted in `journalFolder`, and for `target` when one
-// is given; a folder where a replacement is under way is left to it.
+// is given; a folder where a replacement is under way is left to it, and so
+// is one that takes no lock (its note stays for a later start).
 void recoverReplacements(const QString &journalFolder, const QString &target = QString());
 
 // Whether `name` (in the target's folder) is one that a replacement of
