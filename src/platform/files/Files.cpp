@@ -47,7 +47,7 @@ QByteArray joined(const QByteArray &folder, const QByteArray &name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool followLink)
+std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool followLink, const QByteArray &prefix = {})
 {
     // O_DIRECTORY refuses anything but a folder before it is opened, so a FIFO cannot block.
     const int fd =
@@ -62,6 +62,8 @@ std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool foll
     std::vector<QByteArray> names;
     while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (!prefix.isEmpty() && std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
             continue;
         names.emplace_back(e->d_name);
     }
@@ -487,9 +489,14 @@ QString uniqueName(const QString &prefix)
 
 std::optional<QStringList> listFolder(const QString &path, bool followLink)
 {
+    return listFolder(path, QString(), followLink);
+}
+
+std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink)
+{
     if (path.isEmpty())
         return std::nullopt;
-    const auto raw = rawEntries(QFile::encodeName(path), followLink);
+    const auto raw = rawEntries(QFile::encodeName(path), followLink, QFile::encodeName(prefix));
     if (!raw)
         return std::nullopt;
     QStringList names;

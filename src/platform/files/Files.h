@@ -49,6 +49,10 @@ inline constexpr int uniqueSuffixLength = 6;
 // ones included, "." and ".." left out; none when the folder cannot be read.
 // With followLink false, a link at the path itself is not listed through.
 std::optional<QStringList> listFolder(const QString &path, bool followLink = true);
+// Only the names that start with `prefix`, matched on the file system's
+// bytes before any is turned into text: for a folder of many thousands of
+// entries where a few are wanted.
+std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink = true);
 // A folder whose extension is one of `extensions` (compared without regard to
 // case): a document that the file manager shows as one item.
 bool isPackage(const QString &path, const QStringList &extensions);

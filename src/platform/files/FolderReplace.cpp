@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +34,8 @@ QString absolute(const QString &path)
 
 const char stagingTag[] = ".orrery-new";
 const char setAsideTag[] = ".orrery-old";
+// How both tags begin: one prefix finds the items of either.
+const char tagStart[] = ".orrery-";
 static_assert(sizeof stagingTag == sizeof setAsideTag);
 
 // The hidden name beside `target` that a replacement's items start with:
@@ -40,9 +45,8 @@ QString besideBase(const QString &target, const char *tag)
     return QLatin1Char('.') + QFileInfo(target).fileName() + QLatin1String(tag);
 }
 
-bool isBesideName(const QString &target, const char *tag, const QString &name)
+bool isBesideName(const QString &base, const QString &name)
 {
-    const QString base = besideBase(target, tag);
     return name == base || (name.size() == base.size() + 1 + uniqueSuffixLength && name.startsWith(base) &&
                             name[base.size()] == QLatin1Char('-'));
 }
@@ -125,26 +129,88 @@ void unlockFolder(int fd)
         ::close(fd);
 }
 
-// Puts a set-aside item back when its target is missing, then removes
-// whatever else replacements of the target left beside it. Run with the
-// folder's lock held, so nothing found is still in use.
-void recoverTarget(const QString &target)
+// What changes in a folder's own status when an entry comes or goes.
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    nlink_t links = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FolderStamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && links == o.links && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FolderStamp> folderStamp(const QString &folder)
 {
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return std::nullopt;
+    return FolderStamp{st.st_dev, st.st_ino, st.st_nlink, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Targets whose folder this process last left with nothing of theirs beside
+// them, with the folder's stamp then. While the stamp holds, nothing came
+// since, and a save need not read the folder again (one of many thousands
+// of entries takes a while to read).
+std::mutex g_clearMutex;
+std::map<QString, FolderStamp> g_clear;
+
+bool knownClear(const QString &target)
+{
+    const auto now = folderStamp(QFileInfo(target).absolutePath());
+    const std::lock_guard<std::mutex> hold(g_clearMutex);
+    const auto it = g_clear.find(target);
+    return now && it != g_clear.end() && it->second == *now;
+}
+
+void noteClear(const QString &target, bool clear)
+{
+    const auto now = clear ? folderStamp(QFileInfo(target).absolutePath()) : std::nullopt;
+    const std::lock_guard<std::mutex> hold(g_clearMutex);
+    if (now)
+        g_clear[target] = *now;
+    else
+        g_clear.erase(target);
+}
+
+// Puts a set-aside item back when its target is missing, then removes
+// whatever else replacements of the target left beside it; answers whether
+// nothing of them is left. Run with the folder's lock held, so nothing
+// found is still in use.
+bool recoverTarget(const QString &target)
+{
+    if (exists(target) && knownClear(target))
+        return true;
     const QString parent = QFileInfo(target).absolutePath();
-    const auto names = listFolder(parent, true);
-    if (!names)
-        return;
+    const QString part = QLatin1Char('.') + QFileInfo(target).fileName();
+    // Only names that begin as the target's items do are read: the folder
+    // may hold thousands of others.
+    const auto names = listFolder(parent, part + QLatin1String(tagStart), true);
+    if (!names) {
+        noteClear(target, false);
+        return false;
+    }
+    const QString staging = part + QLatin1String(stagingTag);
+    const QString setAside = part + QLatin1String(setAsideTag);
     QStringList leftovers;
     for (const QString &name : *names) {
         const QString path = parent + QLatin1Char('/') + name;
-        if (isSetAsideName(target, name) && !exists(target) && renameNoReplace(path, target) == 0)
+        if (isBesideName(setAside, name) && !exists(target) && renameNoReplace(path, target) == 0)
             continue;
-        if (isSetAsideName(target, name) || isStagingName(target, name))
+        if (isBesideName(setAside, name) || isBesideName(staging, name))
             leftovers << path;
     }
+    bool clear = true;
     for (const QString &path : leftovers)
-        removeOwnItem(path);
+        clear = removeOwnItem(path) && clear;
     syncFolder(parent);
+    noteClear(target, clear);
+    return clear;
 }
 
 // Notes the target in a journal entry of its own; answers the entry's path.
@@ -169,12 +235,12 @@ constexpr int lockWaitMs = 10000;
 
 bool isStagingName(const QString &target, const QString &name)
 {
-    return isBesideName(target, stagingTag, name);
+    return isBesideName(besideBase(target, stagingTag), name);
 }
 
 bool isSetAsideName(const QString &target, const QString &name)
 {
-    return isBesideName(target, setAsideTag, name);
+    return isBesideName(besideBase(target, setAsideTag), name);
 }
 
 void recoverReplacements(const QString &journalFolder, const QString &target)
@@ -237,8 +303,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     // What a replacement of this target cut short earlier left goes first;
     // without the lock it may be another's work under way, and stays for a
     // later save or start that holds the lock.
-    if (m_lock >= 0)
-        recoverTarget(m_target);
+    m_clear = m_lock >= 0 && recoverTarget(m_target);
     if (!m_journalFolder.isEmpty()) {
         // A full or read-only settings folder costs the note only: a save cut
         // short then is made whole by the next save of the target.
@@ -251,7 +316,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     for (int attempt = 0; !err && m_staging.isEmpty() && attempt < 100; ++attempt) {
         const QString path = freshBesidePath(m_target, stagingTag);
         if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
-            m_staging = path;
+            m_staging = m_madeBeside[0] = path;
         else if (errno != EEXIST)
             err = errno;
     }
@@ -272,6 +337,11 @@ void FolderReplacement::end()
         removeOwnItem(m_staging);
         m_staging.clear();
     }
+    // With the lock still held: the next save here knows, while the folder
+    // stays as it is, that nothing of the target's is beside it.
+    if (m_clear)
+        noteClear(m_target, !exists(m_madeBeside[0]) && !exists(m_madeBeside[1]));
+    m_clear = false;
     if (!m_journalEntry.isEmpty()) {
         QFile::remove(m_journalEntry);
         m_journalEntry.clear();
@@ -308,7 +378,7 @@ bool FolderReplacement::commit(QString *error)
             err = exchangeNames(m_staging, m_target);
         if (isRenameFlagRefused(err)) {
             // No exchange here: set the old one aside, then move the new one in.
-            old = freshBesidePath(m_target, setAsideTag);
+            old = m_madeBeside[1] = freshBesidePath(m_target, setAsideTag);
             if ((err = renameStep(Step::SetAside, m_target, old)))
                 return fail(err);
             if ((err = renameStep(Step::MoveIn, m_staging, m_target))) {

@@ -49,7 +49,11 @@ private:
     QString m_journalEntry;
     QString m_staging;
     QString m_error;
+    // The staging folder's and the set-aside item's paths, once made.
+    QString m_madeBeside[2];
     int m_lock = -1;
+    // Whether nothing of the target's was beside it when the lock was taken.
+    bool m_clear = false;
 };
 
 // Finishes replacements cut short (a crash, a kill, a power cut): an old
