@@ -19,6 +19,7 @@
 namespace {
 
 using filetrees::makeTree;
+using filetrees::nameOfBytes;
 using filetrees::others;
 using filetrees::readTree;
 using filetrees::Tree;
@@ -220,6 +221,62 @@ TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
     EXPECT_EQ(modeOf(dir + "/orbit.qdx"), mode_t(0700));
     for (const auto &[name, data] : newPackage)
         EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
+}
+
+// Names up to the file system's limit of 255 bytes: what a replacement
+// makes beside the target fits the limit, cuts no character in two, is
+// found again by the recovery, and is never taken for another long name's
+// that begins alike.
+TEST(FolderReplace, NamesAtTheLengthLimitReplaceAndRecover)
+{
+    for (const int bytes : {236, 237, 240, 255})
+        for (const int ascii : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, " << ascii << " plain letters first");
+            const QString name = nameOfBytes(bytes, ascii);
+            ASSERT_EQ(QFile::encodeName(name).size(), bytes);
+            const QString dir = newFolder("n");
+            const QString target = dir + "/" + name;
+            const QString journal = dir + "/journal";
+            QStringList made;
+            Faults faults;
+            faults.f.renameFlags = RenameFlags::None; // the old one is set aside under a name of its own
+            faults.f.atStep = [&](files::Step step, const QString &path) {
+                if (step == files::Step::SetAside)
+                    made << QFileInfo(path).fileName();
+                return 0;
+            };
+            for (const Tree &tree : {oldPackage, newPackage}) {
+                files::FolderReplacement r(target, journal);
+                ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+                made << QFileInfo(r.stagingFolder()).fileName();
+                makeTree(r.stagingFolder(), tree);
+                QString error;
+                ASSERT_TRUE(r.commit(&error)) << error.toStdString();
+                EXPECT_EQ(readTree(target), tree);
+            }
+            ASSERT_EQ(made.size(), 3);
+            for (const QString &n : made) {
+                SCOPED_TRACE(n.toStdString());
+                EXPECT_LE(QFile::encodeName(n).size(), 255);
+                EXPECT_FALSE(n.contains(QChar::ReplacementCharacter));
+                EXPECT_TRUE(files::isStagingName(target, n) || files::isSetAsideName(target, n));
+            }
+            EXPECT_TRUE(files::isSetAsideName(target, made[2]));
+            EXPECT_EQ(others(dir, {name, "journal"}), QStringList());
+
+            // Cut short between setting the old one aside and moving the new
+            // one in, beside a long name that begins alike and is missing too.
+            const QString twin = dir + "/" + nameOfBytes(bytes, ascii, QLatin1Char('y'));
+            EXPECT_FALSE(files::isSetAsideName(twin, made[2]));
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(target).constData(), QFile::encodeName(dir + "/" + made[2]).constData()), 0);
+            makeTree(dir + "/" + made[0], newPackage);
+            files::recoverReplacements(journal, twin);
+            EXPECT_FALSE(files::exists(twin));
+            files::recoverReplacements(journal, target);
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(others(dir, {name, "journal"}), QStringList());
+        }
 }
 
 // Where the folder takes no lock, a replacement still saves but leaves

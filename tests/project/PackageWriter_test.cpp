@@ -714,6 +714,20 @@ TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
     }
 }
 
+// Names of 240 and 255 bytes, though what a save makes beside the package
+// takes its name and more: the package saves, saves again, and a save killed
+// at any step is made whole.
+TEST(PackageWriter, NamesNearTheLengthLimitSaveAndSurviveAKill)
+{
+    for (const int bytes : {240, 255}) {
+        SCOPED_TRACE(bytes);
+        KillRig rig(newFolder("long"), filetrees::nameOfBytes(bytes, 1));
+        ASSERT_EQ(QFile::encodeName(rig.name).size(), bytes);
+        ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
+        rig.killAtEveryStep(RenameFlags::None, rig.nextStart());
+    }
+}
+
 // A FUSE folder (bindfs here; sshfs, rclone and the desktop's network
 // folders are FUSE too), whose rename takes no flags: a package saves,
 // saves again, and a save killed at any step is made whole.

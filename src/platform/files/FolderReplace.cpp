@@ -3,6 +3,7 @@
 #include "platform/files/Files.h"
 #include "platform/log/SystemLog.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,11 +39,32 @@ const char setAsideTag[] = ".orrery-old";
 const char tagStart[] = ".orrery-";
 static_assert(sizeof stagingTag == sizeof setAsideTag);
 
+// The longest name a file system takes, in bytes.
+constexpr qsizetype nameMax = 255;
+
+// What the names beside `target` take of its name: all of it, or where the
+// names would pass nameMax, its first bytes (whole characters) and a digest
+// of the whole name, which keeps two long names that begin alike apart.
+QString namePart(const QString &target)
+{
+    QString name = QFileInfo(target).fileName();
+    const QByteArray bytes = QFile::encodeName(name);
+    constexpr qsizetype room = nameMax - 1 - qsizetype(sizeof stagingTag - 1) - 1 - uniqueSuffixLength;
+    if (bytes.size() <= room)
+        return name;
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype cut = room - 1 - digest.size();
+    // A continuation byte starts no character.
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QFile::decodeName(bytes.left(cut) + '~' + digest);
+}
+
 // The hidden name beside `target` that a replacement's items start with:
 // the fixed name itself (an earlier version's) or it, "-" and a unique suffix.
 QString besideBase(const QString &target, const char *tag)
 {
-    return QLatin1Char('.') + QFileInfo(target).fileName() + QLatin1String(tag);
+    return QLatin1Char('.') + namePart(target) + QLatin1String(tag);
 }
 
 bool isBesideName(const QString &base, const QString &name)
@@ -187,7 +209,7 @@ bool recoverTarget(const QString &target)
     if (exists(target) && knownClear(target))
         return true;
     const QString parent = QFileInfo(target).absolutePath();
-    const QString part = QLatin1Char('.') + QFileInfo(target).fileName();
+    const QString part = QLatin1Char('.') + namePart(target);
     // Only names that begin as the target's items do are read: the folder
     // may hold thousands of others.
     const auto names = listFolder(parent, part + QLatin1String(tagStart), true);
