@@ -428,7 +428,8 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
     const QString shared = dir + "/shared.qdx";
     files::FaultInjection faults;
     faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_RACE_FLAGS"));
-    if (qEnvironmentVariableIntValue("ORRERY_RACE_NOLOCK"))
+    const bool noLock = qEnvironmentVariableIntValue("ORRERY_RACE_NOLOCK") != 0;
+    if (noLock)
         faults.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
     files::setFaultInjection(&faults);
     std::cout << "ready" << std::endl;
@@ -452,9 +453,11 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
         if (!project::writePackage(files, shared, app, &why)) {
             ADD_FAILURE() << "shared save " << round << " failed: " << why.toStdString();
             ++failed;
-        } else {
+        } else if (!noLock) {
             // The other process may have saved over it since: a whole save
             // of either, but one of this process only from this round.
+            // Without the lock the other's saves run on during the read and
+            // can meet it half-way: the shared package is judged at the end.
             const QString problem = whoseSave(shared, &madeBy, &madeIn);
             EXPECT_TRUE(problem.isEmpty()) << "shared package after save " << round << ": " << problem.toStdString();
             if (madeBy == who) {
