@@ -3,6 +3,7 @@
 #include "project/format/ProjectFormat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -100,5 +101,45 @@ void BM_SaveAndOpenAtThePlanetLimit(benchmark::State &state)
         state.SkipWithError("one planet past the limit was read");
 }
 BENCHMARK(BM_SaveAndOpenAtThePlanetLimit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Target: a save beside 20 000 other files within 10 % of one beside none
+// (the save looks for its own leftovers beside the package). With the
+// second argument 1 the folder changes before each save (a picture exported
+// there, say), so that each save reads the folder's names once more.
+void BM_SaveBesideOtherFiles(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < state.range(0); ++i) {
+        QFile f(dir.filePath(QStringLiteral("picture %1.png").arg(i, 5, 10, QLatin1Char('0'))));
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("the folder could not be filled");
+            return;
+        }
+    }
+    project::CompositionValues v;
+    v.documentWidth = QStringLiteral("1200");
+    v.documentHeight = QStringLiteral("800");
+    v.planets = planets(100);
+    const project::PackageFiles files = project::encodePackage(v);
+    const QString package = dir.filePath(QStringLiteral("orbit.qdx"));
+    const QString app = dir.filePath(QStringLiteral(".app"));
+    const QString other = dir.filePath(QStringLiteral("exported.png"));
+    for (auto _ : state) {
+        if (state.range(1)) {
+            state.PauseTiming();
+            QFile(other).open(QIODevice::WriteOnly);
+            QFile::remove(other);
+            state.ResumeTiming();
+        }
+        QString why;
+        if (!project::writePackage(files, package, app, &why)) {
+            state.SkipWithError(("the save failed: " + why).toStdString().c_str());
+            return;
+        }
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " files beside it" +
+                   (state.range(1) ? ", the folder changed before each save" : ""));
+}
+BENCHMARK(BM_SaveBesideOtherFiles)->ArgsProduct({{0, 20000}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
+#include "platform/log/SystemLog.h"
 #include "support/FileTrees.h"
 #include "support/FolderLock.h"
 #include "support/QtPrinters.h"
@@ -15,10 +16,12 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using filetrees::makeTree;
+using filetrees::nameOfBytes;
 using filetrees::others;
 using filetrees::readTree;
 using filetrees::Tree;
@@ -26,9 +29,31 @@ using filetrees::Tree;
 const Tree oldPackage = {{"data1.xml", "old one"}, {"data2.xml", "old two"}, {"added by hand", "x"}};
 const Tree newPackage = {{"data1.xml", "new one"}, {"data2.xml", "new two"}, {"data3.xml", "new three"}};
 
-struct Faults : filetrees::ScopedFaults {
-    ~Faults() { files::setExchangeDisabled(false); }
-};
+using Faults = filetrees::ScopedFaults;
+using files::RenameFlags;
+using filetrees::flagsName;
+
+const RenameFlags allFlagModes[] = {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None};
+
+QString newFolder(const char *tag)
+{
+    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 } // namespace
 
@@ -48,11 +73,11 @@ bool replace(const QString &target, const QString &journal, const Tree &tree, QS
 // the target ends as the new package alone, with nothing left beside it.
 TEST(FolderReplace, PutsTheNewFolderInPlaceOfTheOldWhole)
 {
-    for (const bool exchange : {true, false})
+    for (const RenameFlags flags : allFlagModes)
         for (const bool hadOld : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "exchange " << exchange << ", old " << hadOld);
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << ", old " << hadOld);
             Faults faults;
-            files::setExchangeDisabled(!exchange);
+            faults.f.renameFlags = flags;
             const QString dir = QTemporaryDir(testenv::scratch() + "/r-XXXXXX").path();
             QDir().mkpath(dir);
             const QString journal = dir + "/journal";
@@ -73,18 +98,17 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
 {
     const struct {
         files::Step step;
-        bool exchange;
+        RenameFlags flags;
         int err;
     } table[] = {
-        {files::Step::Stage, true, EACCES},
-        {files::Step::Exchange, true, EIO},
-        {files::Step::SetAside, false, EROFS},
-        {files::Step::MoveIn, false, ENOSPC},
+        {files::Step::Stage, RenameFlags::All, EACCES},          {files::Step::Exchange, RenameFlags::All, EIO},
+        {files::Step::SetAside, RenameFlags::NoExchange, EROFS}, {files::Step::MoveIn, RenameFlags::NoExchange, ENOSPC},
+        {files::Step::SetAside, RenameFlags::None, EROFS},       {files::Step::MoveIn, RenameFlags::None, ENOSPC},
     };
     for (const auto &row : table) {
-        SCOPED_TRACE(int(row.step));
+        SCOPED_TRACE(testing::Message() << int(row.step) << ", " << flagsName(row.flags));
         Faults faults;
-        files::setExchangeDisabled(!row.exchange);
+        faults.f.renameFlags = row.flags;
         faults.f.atStep = [&](files::Step s, const QString &) { return s == row.step ? row.err : 0; };
         const QString dir = QTemporaryDir(testenv::scratch() + "/f-XXXXXX").path();
         const QString target = dir + "/orbit.qdx";
@@ -98,10 +122,10 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
     }
 }
 
-// What a replacement cut short left is sorted out by the next start (the
-// journal) or the next save of that target, in this version's names and an
-// earlier one's; names of other targets are left alone.
-TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
+namespace {
+
+// Leftovers of every kind in one folder, sorted out.
+void recoveryRound()
 {
     const QString dir = QTemporaryDir(testenv::scratch() + "/c-XXXXXX").path();
     const QString journal = dir + "/journal";
@@ -141,6 +165,170 @@ TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
     files::recoverReplacements(journal, b);
     EXPECT_EQ(readTree(b), newPackage);
     EXPECT_EQ(others(dir, {"a.qdx", "e.qdx", "b.qdx", "journal", ".a.qdx.orrery-old-Xy12Zw.qdx"}), QStringList());
+}
+
+} // namespace
+
+// What a replacement cut short left is sorted out by the next start (the
+// journal) or the next save of that target, in this version's names and an
+// earlier one's, where the file system takes rename flags and where it
+// takes none; names of other targets are left alone.
+TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        Faults faults;
+        faults.f.renameFlags = flags;
+        recoveryRound();
+    }
+}
+
+// The new item takes the modes of the one it replaces: the folder's, and
+// each file's by its name. A file the old one lacked, and an item where
+// there was none, get the defaults less the umask.
+TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
+{
+    const struct {
+        mode_t folder;
+        mode_t file;
+    } table[] = {{0700, 0600}, {0750, 0640}, {0755, 0644}, {0500, 0400}};
+    const mode_t fresh = 0666 & ~currentUmask();
+    for (const RenameFlags flags : allFlagModes)
+        for (const auto &row : table) {
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << std::oct << ", folder " << row.folder);
+            Faults faults;
+            faults.f.renameFlags = flags;
+            const QString dir = newFolder("m");
+            const QString target = dir + "/orbit.qdx";
+            makeTree(target, oldPackage);
+            for (const auto &[name, data] : oldPackage)
+                ::chmod(QFile::encodeName(target + "/" + name).constData(), row.file);
+            ::chmod(QFile::encodeName(target).constData(), row.folder);
+            QString error;
+            ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(modeOf(target), row.folder);
+            EXPECT_EQ(modeOf(target + "/data1.xml"), row.file);
+            EXPECT_EQ(modeOf(target + "/data2.xml"), row.file);
+            EXPECT_EQ(modeOf(target + "/data3.xml"), fresh);
+            EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+        }
+
+    const mode_t was = ::umask(077);
+    const QString dir = newFolder("u");
+    QString error;
+    const bool made = replace(dir + "/orbit.qdx", dir + "/journal", newPackage, &error);
+    ::umask(was);
+    ASSERT_TRUE(made) << error.toStdString();
+    EXPECT_EQ(modeOf(dir + "/orbit.qdx"), mode_t(0700));
+    for (const auto &[name, data] : newPackage)
+        EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
+}
+
+// Names up to the file system's limit of 255 bytes: what a replacement
+// makes beside the target fits the limit, cuts no character in two, is
+// found again by the recovery, and is never taken for another long name's
+// that begins alike.
+TEST(FolderReplace, NamesAtTheLengthLimitReplaceAndRecover)
+{
+    for (const int bytes : {236, 237, 240, 255})
+        for (const int ascii : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes, " << ascii << " plain letters first");
+            const QString name = nameOfBytes(bytes, ascii);
+            ASSERT_EQ(QFile::encodeName(name).size(), bytes);
+            const QString dir = newFolder("n");
+            const QString target = dir + "/" + name;
+            const QString journal = dir + "/journal";
+            QStringList made;
+            Faults faults;
+            faults.f.renameFlags = RenameFlags::None; // the old one is set aside under a name of its own
+            faults.f.atStep = [&](files::Step step, const QString &path) {
+                if (step == files::Step::SetAside)
+                    made << QFileInfo(path).fileName();
+                return 0;
+            };
+            for (const Tree &tree : {oldPackage, newPackage}) {
+                files::FolderReplacement r(target, journal);
+                ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+                made << QFileInfo(r.stagingFolder()).fileName();
+                makeTree(r.stagingFolder(), tree);
+                QString error;
+                ASSERT_TRUE(r.commit(&error)) << error.toStdString();
+                EXPECT_EQ(readTree(target), tree);
+            }
+            ASSERT_EQ(made.size(), 3);
+            for (const QString &n : made) {
+                SCOPED_TRACE(n.toStdString());
+                EXPECT_LE(QFile::encodeName(n).size(), 255);
+                EXPECT_FALSE(n.contains(QChar::ReplacementCharacter));
+                EXPECT_TRUE(files::isStagingName(target, n) || files::isSetAsideName(target, n));
+            }
+            EXPECT_TRUE(files::isSetAsideName(target, made[2]));
+            EXPECT_EQ(others(dir, {name, "journal"}), QStringList());
+
+            // Cut short between setting the old one aside and moving the new
+            // one in, beside a long name that begins alike and is missing too.
+            const QString twin = dir + "/" + nameOfBytes(bytes, ascii, QLatin1Char('y'));
+            EXPECT_FALSE(files::isSetAsideName(twin, made[2]));
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(target).constData(), QFile::encodeName(dir + "/" + made[2]).constData()), 0);
+            makeTree(dir + "/" + made[0], newPackage);
+            files::recoverReplacements(journal, twin);
+            EXPECT_FALSE(files::exists(twin));
+            files::recoverReplacements(journal, target);
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(others(dir, {name, "journal"}), QStringList());
+        }
+}
+
+// Where the folder takes no lock, a replacement still saves but leaves
+// what it finds beside the target, and the start leaves a noted target's
+// leftovers and their note: they may be another process's work under way.
+// Once the lock can be taken they go.
+TEST(FolderReplace, WithoutTheLockLeftoversStayForALaterRecovery)
+{
+    const QString dir = newFolder("l");
+    const QString journal = dir + "/journal";
+    const QString target = dir + "/orbit.qdx";
+    const QString noted = dir + "/noted.qdx";
+    makeTree(target, oldPackage);
+    const QStringList leftovers = {".noted.qdx.orrery-old-Ef34Gh", ".orbit.qdx.orrery-new-Ab12Cd"};
+    for (const QString &name : leftovers)
+        makeTree(dir + "/" + name, oldPackage);
+    QDir().mkpath(journal);
+    makeTree(journal, {{"Replacing-Qw12Er", noted.toUtf8()}});
+    {
+        Faults faults;
+        faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
+        QString error;
+        ASSERT_TRUE(replace(target, journal, newPackage, &error)) << error.toStdString();
+        EXPECT_EQ(readTree(target), newPackage);
+        files::recoverReplacements(journal, target);
+        EXPECT_FALSE(files::exists(noted));
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), leftovers);
+        EXPECT_EQ(others(journal, {}), QStringList({"Replacing-Qw12Er"}));
+    }
+    files::recoverReplacements(journal, target);
+    EXPECT_EQ(readTree(noted), oldPackage);
+    EXPECT_EQ(others(dir, {"orbit.qdx", "noted.qdx", "journal"}), QStringList());
+    EXPECT_EQ(others(journal, {}), QStringList());
+}
+
+// A journal that cannot be written costs the note only: the replacement
+// goes on, and the system log says why.
+TEST(FolderReplace, AJournalThatCannotBeWrittenDoesNotStopAReplacement)
+{
+    const QString dir = newFolder("j");
+    const QString target = dir + "/orbit.qdx";
+    makeTree(target, oldPackage);
+    syslogx::Capture log;
+    QString error;
+    ASSERT_TRUE(replace(target, "/dev/null/journal", newPackage, &error)) << error.toStdString();
+    EXPECT_EQ(readTree(target), newPackage);
+    EXPECT_EQ(others(dir, {"orbit.qdx"}), QStringList());
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note"))
+        << log.messages()[0].toStdString();
 }
 
 // Another process in the middle of a save holds the folder: a replacement

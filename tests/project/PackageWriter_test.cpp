@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
+#include "platform/log/SystemLog.h"
 #include "project/PackageWriter.h"
 #include "support/FileSystems.h"
 #include "support/FileTrees.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <linux/fs.h>
 #include <map>
@@ -55,6 +57,9 @@ project::PackageFiles composition(const QString &width, int planets = 0)
 }
 
 using Faults = filetrees::ScopedFaults;
+
+using files::RenameFlags;
+using filetrees::flagsName;
 
 // A new folder of its own in the scratch folder.
 QString newFolder(const char *tag)
@@ -265,6 +270,71 @@ TEST(PackageWriter, AFullDiskIsReportedInTheSystemsWords)
     EXPECT_EQ(filetrees::others(app, {}), QStringList());
 }
 
+// A settings folder that is full or read-only costs a save its journal note
+// only: the save succeeds and reads back, and the system log says why.
+TEST(PackageWriter, AFullOrReadOnlySettingsFolderDoesNotStopASave)
+{
+    const QString dir = newFolder("s");
+    const QString target = dir + "/orbit.qdx";
+    ASSERT_TRUE(project::writePackage(composition("800"), target, testenv::appFolder(), nullptr));
+    const struct {
+        const char *what;
+        std::function<QString(std::vector<std::shared_ptr<void>> &keep, QString *skip)> settings;
+    } table[] = {
+        {"no space left, as the seam says",
+         [](auto &keep, QString *) {
+             auto faults = std::make_shared<Faults>();
+             QString app = testenv::appFolder();
+             faults->f.atStep = [app](files::Step step, const QString &path) {
+                 return step == files::Step::WriteFile && path.startsWith(app + "/") ? ENOSPC : 0;
+             };
+             keep.push_back(faults);
+             return app;
+         }},
+        {"a full disk",
+         [](auto &keep, QString *skip) {
+             auto disk = std::make_shared<filesystems::FullDisk>(testenv::scratch() + "/full-settings");
+             keep.push_back(disk);
+             if (!disk->mounted) {
+                 *skip = "no small file system can be mounted here";
+                 return QString();
+             }
+             QDir().mkpath(disk->path + "/Orrery");
+             disk->fill();
+             return disk->path + "/Orrery";
+         }},
+        {"a read-only folder",
+         [](auto &keep, QString *skip) {
+             QString app = newFolder("ro-settings");
+             auto ro = std::make_shared<ReadOnlyFolder>(app);
+             keep.push_back(ro);
+             if (!ro->refuses())
+                 *skip = "the folder cannot be made read-only here";
+             return app;
+         }},
+    };
+    int width = 900;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::shared_ptr<void>> keep;
+        QString skip;
+        const QString app = row.settings(keep, &skip);
+        if (!skip.isEmpty()) {
+            std::cout << row.what << " skipped: " << skip.toStdString() << std::endl;
+            continue;
+        }
+        const auto files = composition(QString::number(++width));
+        syslogx::Capture log;
+        QString reason;
+        ASSERT_TRUE(project::writePackage(files, target, app, &reason)) << reason.toStdString();
+        EXPECT_EQ(readTree(target), treeOf(files));
+        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        ASSERT_EQ(log.messages().size(), 1);
+        EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note: "))
+            << log.messages()[0].toStdString();
+    }
+}
+
 // Files that Open would refuse, for their size or their number of planets,
 // are refused before anything is written; files at the caps pass.
 TEST(PackageWriter, FilesTheReaderWouldRefuseAreNotWritten)
@@ -351,14 +421,20 @@ QString whoseSave(const QString &package, char *who, int *round, project::ReadEr
 // parent has said go.
 struct RaceChild {
     char who = 0;
+    bool noLock = false;
     QString dir, app, shared;
+    files::FaultInjection faults;
     RaceChild()
     {
         const QByteArray whoText = qgetenv("ORRERY_RACE_WHO");
         if (whoText.isEmpty())
             return;
         who = whoText[0];
-        files::setExchangeDisabled(qEnvironmentVariableIntValue("ORRERY_RACE_NOEXCHANGE") != 0);
+        faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_RACE_FLAGS"));
+        noLock = qEnvironmentVariableIntValue("ORRERY_RACE_NOLOCK") != 0;
+        if (noLock)
+            faults.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
+        files::setFaultInjection(&faults);
         dir = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_DIR"));
         app = QString::fromLocal8Bit(qgetenv("ORRERY_RACE_APP"));
         shared = dir + "/shared.qdx";
@@ -366,6 +442,9 @@ struct RaceChild {
         std::string go;
         std::getline(std::cin, go);
     }
+    ~RaceChild() { files::setFaultInjection(nullptr); }
+    RaceChild(const RaceChild &) = delete;
+    RaceChild &operator=(const RaceChild &) = delete;
 };
 
 } // namespace
@@ -375,13 +454,14 @@ struct RaceChild {
 // share, and reads each back at once.
 TEST(PackageWriterRaceChild, DISABLED_Save)
 {
-    const RaceChild child;
+    RaceChild child;
     if (!child.who)
         GTEST_SKIP() << "run by the race test";
     const char who = child.who;
     const QString &app = child.app;
     const QString own = child.dir + "/" + who + ".qdx";
     const QString &shared = child.shared;
+    const bool noLock = child.noLock;
     int failed = 0;
     for (int round = 0; round < raceRounds; ++round) {
         const auto files = project::encodePackage(raceComposition(who, round));
@@ -400,9 +480,11 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
         if (!project::writePackage(files, shared, app, &why)) {
             ADD_FAILURE() << "shared save " << round << " failed: " << why.toStdString();
             ++failed;
-        } else {
+        } else if (!noLock) {
             // The other process may have saved over it since: a whole save
             // of either, but one of this process only from this round.
+            // Without the lock the other's saves run on during the read and
+            // can meet it half-way: the shared package is judged at the end.
             const QString problem = whoseSave(shared, &madeBy, &madeIn);
             EXPECT_TRUE(problem.isEmpty()) << "shared package after save " << round << ": " << problem.toStdString();
             if (madeBy == who) {
@@ -417,7 +499,7 @@ TEST(PackageWriterRaceChild, DISABLED_Save)
 // 150 compositions of its own into the shared package, one after another.
 TEST(PackageWriterSaverChild, DISABLED_Save)
 {
-    const RaceChild child;
+    RaceChild child;
     if (!child.who)
         GTEST_SKIP() << "run by the open test";
     int failed = 0;
@@ -442,15 +524,22 @@ struct Race {
     std::vector<QByteArray> output;
 
     // `childTest`: the test each child runs.
-    Race(const char *childTest, bool noExchange)
+    Race(const char *childTest, RenameFlags flags, bool noLock = false)
     {
+        // Without the lock two first saves of one package can meet; the
+        // replacing saves are what is under test.
+        if (noLock) {
+            EXPECT_TRUE(project::writePackage(project::encodePackage(raceComposition('A', 0)), dir + "/shared.qdx", app,
+                                              nullptr));
+        }
         for (const char *who : {"A", "B"}) {
             auto child = std::make_unique<QProcess>();
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("ORRERY_RACE_WHO", who);
             env.insert("ORRERY_RACE_DIR", dir);
             env.insert("ORRERY_RACE_APP", app);
-            env.insert("ORRERY_RACE_NOEXCHANGE", noExchange ? "1" : "0");
+            env.insert("ORRERY_RACE_FLAGS", QString::number(int(flags)));
+            env.insert("ORRERY_RACE_NOLOCK", noLock ? "1" : "0");
             child->setProcessEnvironment(env);
             child->setProcessChannelMode(QProcess::MergedChannels);
             child->start(
@@ -494,14 +583,10 @@ struct Race {
     }
 };
 
-} // namespace
-
-// Two processes save 50 times each at the same moment into one folder:
-// every save succeeds, each process's own package holds its own save right
-// after it, the shared one always opens whole, and nothing is left over.
-TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
+// One race of two children saving into a folder of its own.
+void race(RenameFlags flags, bool noLock)
 {
-    Race race("PackageWriterRaceChild", false);
+    Race race("PackageWriterRaceChild", flags, noLock);
     race.go();
     race.expectFinished();
     const QString &dir = race.dir;
@@ -518,6 +603,8 @@ TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
     EXPECT_EQ(filetrees::others(race.app, {}), QStringList());
 }
 
+} // namespace
+
 // A third process opens the shared package over and over while the two
 // save into it: each read gives the three files of one save, or fails
 // cleanly where a save took the folder away in the middle of it (its files
@@ -526,7 +613,7 @@ TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
 {
     for (const bool noExchange : {false, true}) {
         SCOPED_TRACE(noExchange ? "without exchange" : "with exchange");
-        Race race("PackageWriterSaverChild", noExchange);
+        Race race("PackageWriterSaverChild", noExchange ? RenameFlags::NoExchange : RenameFlags::All);
         const QString shared = race.dir + "/shared.qdx";
         ASSERT_TRUE(project::writePackage(project::encodePackage(raceComposition('A', 0)), shared, race.app, nullptr));
         const QStringList clean = {"it is not a package folder",
@@ -558,6 +645,23 @@ TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
     }
 }
 
+// Two processes save 50 times each at the same moment into one folder:
+// every save succeeds, each process's own package holds its own save right
+// after it, the shared one always opens whole, and nothing is left over.
+// So too where the file system takes no rename flags, and where the folder
+// takes no lock (a save then leaves the other's work alone).
+TEST(PackageWriter, TwoProcessesSavingAtOnceLoseNothing)
+{
+    const struct {
+        RenameFlags flags;
+        bool noLock;
+    } table[] = {{RenameFlags::All, false}, {RenameFlags::None, false}, {RenameFlags::All, true}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(testing::Message() << flagsName(row.flags) << (row.noLock ? ", no lock" : ""));
+        race(row.flags, row.noLock);
+    }
+}
+
 // ---- saves killed at any moment ---------------------------------------------
 
 // The child side (disabled: the kill tests run it): saves as told by the environment and is killed by its
@@ -567,10 +671,10 @@ TEST(PackageWriterKillChild, DISABLED_Save)
     const QByteArray target = qgetenv("ORRERY_KILL_TARGET");
     if (target.isEmpty())
         GTEST_SKIP() << "run by the kill tests";
-    files::setExchangeDisabled(qEnvironmentVariableIntValue("ORRERY_KILL_NOEXCHANGE") != 0);
     const int killAt = qEnvironmentVariableIntValue("ORRERY_KILL_STEP");
     int step = 0;
     files::FaultInjection faults;
+    faults.renameFlags = files::RenameFlags(qEnvironmentVariableIntValue("ORRERY_KILL_FLAGS"));
     faults.atStep = [&](files::Step, const QString &) {
         if (++step == killAt)
             ::raise(SIGKILL);
@@ -589,20 +693,27 @@ TEST(PackageWriterKillChild, DISABLED_Save)
 namespace {
 
 struct KillRig {
-    QString dir = newFolder("k");
-    QString target = dir + "/orbit.qdx";
+    QString dir;
+    QString name;
+    QString target = dir + "/" + name;
+    // Where the child keeps its journal.
     QString app = testenv::appFolder();
     project::PackageFiles old = composition("800");
-    KillRig() { EXPECT_TRUE(project::writePackage(old, target, app, nullptr)); }
+    explicit KillRig(const QString &folder = newFolder("k"), const QString &packageName = "orbit.qdx")
+        : dir(folder), name(packageName)
+    {
+        QString why;
+        EXPECT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
+    }
     // Starts the child; answers whether it finished on its own.
-    bool runChild(int killStep, bool noExchange, int rounds, int killAfterUs)
+    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORRERY_KILL_TARGET", target);
         env.insert("ORRERY_KILL_APP", app);
         env.insert("ORRERY_KILL_STEP", QString::number(killStep));
-        env.insert("ORRERY_KILL_NOEXCHANGE", noExchange ? "1" : "0");
+        env.insert("ORRERY_KILL_FLAGS", QString::number(int(flags)));
         env.insert("ORRERY_KILL_ROUNDS", QString::number(rounds));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
@@ -633,8 +744,50 @@ struct KillRig {
         }
         if (beforeRecovery)
             return;
-        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+        EXPECT_EQ(filetrees::others(dir, {name}), QStringList());
         EXPECT_EQ(filetrees::others(app, {}), QStringList());
+    }
+    // Saves another composition over the package, then the old one again.
+    void saveAgain()
+    {
+        QString why;
+        ASSERT_TRUE(project::writePackage(composition("900"), target, app, &why)) << why.toStdString();
+        EXPECT_EQ(readTree(target), treeOf(composition("900")));
+        EXPECT_EQ(filetrees::others(dir, {name}), QStringList());
+        ASSERT_TRUE(project::writePackage(old, target, app, &why)) << why.toStdString();
+    }
+    // Kills a save at each of its steps in turn until one finishes; after
+    // each kill, and after `recover`, the old package or the new one, whole.
+    void killAtEveryStep(RenameFlags flags, const std::function<void()> &recover)
+    {
+        const auto next = treeOf(composition("900", 200));
+        bool finished = false;
+        int step = 1;
+        for (; !finished && step < 40; ++step) {
+            SCOPED_TRACE(step);
+            finished = runChild(step, flags, 1, -1);
+            expectWhole({treeOf(old), next}, true);
+            // On the same file system as the child's.
+            Faults faults;
+            faults.f.renameFlags = flags;
+            recover();
+            expectWhole({treeOf(old), next}, false);
+            // Back to the old one for the next round.
+            QString why;
+            ASSERT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(step, 5);
+    }
+    // What the next start does.
+    std::function<void()> nextStart()
+    {
+        return [this] { project::recoverInterruptedSaves(app); };
+    }
+    // What the next save into the folder does first, with the lock held.
+    std::function<void()> nextSave()
+    {
+        return [this] { files::recoverReplacements(QString(), target); };
     }
 };
 
@@ -642,23 +795,22 @@ struct KillRig {
 
 TEST(PackageWriter, ASaveKilledAtAnyStepLeavesTheOldPackageOrTheNewOne)
 {
-    const auto next = treeOf(composition("900", 200));
-    for (const bool noExchange : {false, true}) {
-        SCOPED_TRACE(noExchange ? "without exchange" : "with exchange");
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
         KillRig rig;
-        bool finished = false;
-        int step = 1;
-        for (; !finished && step < 40; ++step) {
-            SCOPED_TRACE(step);
-            finished = rig.runChild(step, noExchange, 1, -1);
-            rig.expectWhole({treeOf(rig.old), next}, true);
-            project::recoverInterruptedSaves(rig.app); // the next start
-            rig.expectWhole({treeOf(rig.old), next}, false);
-            // Back to the old one for the next round.
-            ASSERT_TRUE(project::writePackage(rig.old, rig.target, rig.app, nullptr));
-        }
-        EXPECT_TRUE(finished);
-        EXPECT_GT(step, 5);
+        rig.killAtEveryStep(flags, rig.nextStart());
+    }
+}
+
+// A save whose journal note could not be written and that was cut short is
+// made whole by the next save into the folder.
+TEST(PackageWriter, ASaveKilledWithoutAJournalNoteIsMadeWholeByTheNextSave)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        KillRig rig;
+        rig.app = "/dev/null/Orrery"; // no folder can be made there
+        rig.killAtEveryStep(flags, rig.nextSave());
     }
 }
 
@@ -669,9 +821,39 @@ TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
                                        treeOf(composition("901", 200))};
     for (int i = 0; i < 30; ++i) {
         SCOPED_TRACE(i);
-        rig.runChild(0, i % 3 == 2, 1000, 150 + i * 397);
+        const auto flags = RenameFlags(i % 3);
+        rig.runChild(0, flags, 1000, 150 + i * 397);
         rig.expectWhole(allowed, true);
+        Faults faults;
+        faults.f.renameFlags = flags;
         project::recoverInterruptedSaves(rig.app);
         rig.expectWhole(allowed, false);
     }
+}
+
+// Names of 240 and 255 bytes, though what a save makes beside the package
+// takes its name and more: the package saves, saves again, and a save killed
+// at any step is made whole.
+TEST(PackageWriter, NamesNearTheLengthLimitSaveAndSurviveAKill)
+{
+    for (const int bytes : {240, 255}) {
+        SCOPED_TRACE(bytes);
+        KillRig rig(newFolder("long"), filetrees::nameOfBytes(bytes, 1));
+        ASSERT_EQ(QFile::encodeName(rig.name).size(), bytes);
+        ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
+        rig.killAtEveryStep(RenameFlags::None, rig.nextStart());
+    }
+}
+
+// A FUSE folder (bindfs here; sshfs, rclone and the desktop's network
+// folders are FUSE too), whose rename takes no flags: a package saves,
+// saves again, and a save killed at any step is made whole.
+TEST(PackageWriter, APackageOnAFuseFolderSavesAndSurvivesAKill)
+{
+    filesystems::FuseFolder fuse(newFolder("fuse-source"), testenv::scratch() + "/fuse");
+    if (!fuse.mounted)
+        GTEST_SKIP() << fuse.why.toStdString();
+    KillRig rig(fuse.path);
+    ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
+    rig.killAtEveryStep(RenameFlags::All, rig.nextStart());
 }

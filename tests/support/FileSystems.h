@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
@@ -51,6 +54,43 @@ struct FullDisk {
             (void)::ftruncate(fd, size - leave);
         ::close(fd);
     }
+};
+
+// A FUSE folder: `source` mounted at `where` by bindfs for the life of the
+// object. Its rename takes no flags, as network and cloud folders' do.
+// Needs bindfs, /dev/fuse and the right to mount; `why` says what was
+// missing (tests skip without it).
+struct FuseFolder {
+    QString path;
+    bool mounted = false;
+    QString why;
+    FuseFolder(const QString &source, const QString &where) : path(where)
+    {
+        QDir().mkpath(source);
+        QDir().mkpath(path);
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty()) {
+            why = QStringLiteral("bindfs is not installed");
+            return;
+        }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = QStringLiteral("/dev/fuse: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        QProcess bindfs;
+        bindfs.start(QStringLiteral("bindfs"), {source, path});
+        mounted =
+            bindfs.waitForFinished(30000) && bindfs.exitStatus() == QProcess::NormalExit && bindfs.exitCode() == 0;
+        if (!mounted)
+            why = QStringLiteral("bindfs could not mount a folder here: ") +
+                  QString::fromLocal8Bit(bindfs.readAllStandardError().trimmed());
+    }
+    ~FuseFolder()
+    {
+        if (mounted && ::umount2(QFile::encodeName(path).constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), path});
+    }
+    FuseFolder(const FuseFolder &) = delete;
+    FuseFolder &operator=(const FuseFolder &) = delete;
 };
 
 // For the life of the object the calling thread checks file modes as the

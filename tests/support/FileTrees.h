@@ -46,6 +46,27 @@ inline QStringList others(const QString &folder, const QStringList &keep)
     return out;
 }
 
+// A package name of exactly `bytes` bytes of UTF-8: `ascii` plain letters,
+// then three-byte characters, then plain letters to make it up, `last`
+// and ".qdx".
+inline QString nameOfBytes(int bytes, int ascii = 0, QChar last = QLatin1Char('z'))
+{
+    QString name(ascii, QLatin1Char('a'));
+    while (name.toUtf8().size() + 3 + 5 <= bytes)
+        name += QChar(0x2609); // the sun sign
+    while (name.toUtf8().size() + 5 < bytes)
+        name += QLatin1Char('b');
+    return name + last + QStringLiteral(".qdx");
+}
+
+// How a test names a file system's rename flags in its traces.
+inline const char *flagsName(files::RenameFlags flags)
+{
+    return flags == files::RenameFlags::All          ? "every rename flag"
+           : flags == files::RenameFlags::NoExchange ? "no exchange"
+                                                     : "no flags";
+}
+
 // Installs a fault seam for the life of the object.
 struct ScopedFaults {
     files::FaultInjection f;

@@ -21,6 +21,9 @@
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
 
 namespace files {
 namespace {
@@ -44,7 +47,7 @@ QByteArray joined(const QByteArray &folder, const QByteArray &name)
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool followLink)
+std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool followLink, const QByteArray &prefix = {})
 {
     // O_DIRECTORY refuses anything but a folder before it is opened, so a FIFO cannot block.
     const int fd =
@@ -60,10 +63,35 @@ std::optional<std::vector<QByteArray>> rawEntries(const QByteArray &p, bool foll
     while (const dirent *e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
+        if (!prefix.isEmpty() && std::strncmp(e->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
         names.emplace_back(e->d_name);
     }
     ::closedir(dir);
     return names;
+}
+
+// renameat2 with the flags; 0 or the errno. The seam refuses the flags a
+// file system without them would.
+int renameWithFlags(const QByteArray &from, const QByteArray &to, unsigned flags)
+{
+    if (g_faults && flags &&
+        (g_faults->renameFlags == RenameFlags::None ||
+         (g_faults->renameFlags == RenameFlags::NoExchange && (flags & RENAME_EXCHANGE))))
+        return EINVAL;
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) == 0)
+        return 0;
+    return errno;
+}
+
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    const int err = renameWithFlags(from, to, RENAME_NOREPLACE);
+    if (!isRenameFlagRefused(err))
+        return err;
+    if (lexists(to))
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
 void keepTimes(const QByteArray &p, const struct stat &st)
@@ -461,9 +489,14 @@ QString uniqueName(const QString &prefix)
 
 std::optional<QStringList> listFolder(const QString &path, bool followLink)
 {
+    return listFolder(path, QString(), followLink);
+}
+
+std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink)
+{
     if (path.isEmpty())
         return std::nullopt;
-    const auto raw = rawEntries(QFile::encodeName(path), followLink);
+    const auto raw = rawEntries(QFile::encodeName(path), followLink, QFile::encodeName(prefix));
     if (!raw)
         return std::nullopt;
     QStringList names;
@@ -532,6 +565,21 @@ QString appendingPathExtension(const QString &path, const QString &extension)
     return head + QLatin1Char('.') + extension;
 }
 
+bool isRenameFlagRefused(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+int renameNoReplace(const QString &from, const QString &to)
+{
+    return renameNoReplace(QFile::encodeName(from), QFile::encodeName(to));
+}
+
+int exchangeNames(const QString &a, const QString &b)
+{
+    return renameWithFlags(QFile::encodeName(a), QFile::encodeName(b), RENAME_EXCHANGE);
+}
+
 bool copyItem(const QString &source, const QString &destination, QString *error)
 {
     if (source.isEmpty() || destination.isEmpty()) {
@@ -579,15 +627,9 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
                             .arg(QFileInfo(source).fileName()));
         return false;
     }
-    if (::syscall(SYS_renameat2, AT_FDCWD, s.constData(), AT_FDCWD, d.constData(), RENAME_NOREPLACE) == 0)
+    const int err = renameNoReplace(s, d);
+    if (!err)
         return true;
-    int err = errno;
-    if (err == ENOSYS || err == EINVAL) {
-        // No renameat2 here: link-free fallback with the existence check above.
-        if (::rename(s.constData(), d.constData()) == 0)
-            return true;
-        err = errno;
-    }
     if (err != EXDEV) {
         setError(error, errnoText(err));
         return false;

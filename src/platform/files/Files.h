@@ -49,6 +49,10 @@ inline constexpr int uniqueSuffixLength = 6;
 // ones included, "." and ".." left out; none when the folder cannot be read.
 // With followLink false, a link at the path itself is not listed through.
 std::optional<QStringList> listFolder(const QString &path, bool followLink = true);
+// Only the names that start with `prefix`, matched on the file system's
+// bytes before any is turned into text: for a folder of many thousands of
+// entries where a few are wanted.
+std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink = true);
 // A folder whose extension is one of `extensions` (compared without regard to
 // case): a document that the file manager shows as one item.
 bool isPackage(const QString &path, const QStringList &extensions);
@@ -64,6 +68,18 @@ QString lastPathComponent(const QString &path);
 QString appendingPathComponent(const QString &path, const QString &component);
 QString deletingLastPathComponent(const QString &path);
 QString appendingPathExtension(const QString &path, const QString &extension);
+
+// Renames without replacing anything at `to`: in one step where the file
+// system can refuse a replacement, else (FUSE, NFS and SMB take no rename
+// flags) by a plain rename once `to` is seen free, which no other writer
+// can race only where every writer of the folder holds its lock. Answers 0
+// or the errno.
+int renameNoReplace(const QString &from, const QString &to);
+// Swaps the items at two names in one step; 0 or the errno (see
+// isRenameFlagRefused).
+int exchangeNames(const QString &a, const QString &b);
+// Whether a rename's errno says the file system takes no such flag.
+bool isRenameFlagRefused(int err);
 
 // Moves an item without replacing anything at the destination; works across
 // file systems by copying, checking the copy against the source, then
@@ -118,11 +134,20 @@ enum class Step {
     SetAside,  // the old item about to be set aside
     MoveIn,    // the new item about to take the target's name
     RemoveOld, // the old item about to be removed
+    Lock,      // the replacement lock of a folder about to be taken (path: the folder)
+};
+// The rename flags a file system takes: FUSE, NFS and SMB take none.
+enum class RenameFlags {
+    All,
+    NoExchange,
+    None,
 };
 struct FaultInjection {
     // Bytes that writes may still use; a write past them stops there with
     // ENOSPC. Negative: no limit.
     qint64 spaceLeft = -1;
+    // A flag refused makes the rename fail with EINVAL, as there.
+    RenameFlags renameFlags = RenameFlags::All;
     // Called at each step; a non-zero answer is the errno the step fails with.
     std::function<int(Step, const QString &path)> atStep;
 };

@@ -1,8 +1,10 @@
 #include "platform/files/FolderReplace.h"
 
 #include "platform/files/Files.h"
+#include "platform/log/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -13,23 +15,16 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
-#ifndef RENAME_EXCHANGE
-#define RENAME_EXCHANGE (1 << 1)
-#endif
-
 namespace files {
 namespace {
-
-bool g_exchangeDisabled = false;
 
 void setError(QString *error, const QString &text)
 {
@@ -42,16 +37,42 @@ QString absolute(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+const char stagingTag[] = ".orrery-new";
+const char setAsideTag[] = ".orrery-old";
+// How both tags begin: one prefix finds the items of either.
+const char tagStart[] = ".orrery-";
+static_assert(sizeof stagingTag == sizeof setAsideTag);
+
+// The longest name a file system takes, in bytes.
+constexpr qsizetype nameMax = 255;
+
+// What the names beside `target` take of its name: all of it, or where the
+// names would pass nameMax, its first bytes (whole characters) and a digest
+// of the whole name, which keeps two long names that begin alike apart.
+QString namePart(const QString &target)
+{
+    QString name = QFileInfo(target).fileName();
+    const QByteArray bytes = QFile::encodeName(name);
+    constexpr qsizetype room = nameMax - 1 - qsizetype(sizeof stagingTag - 1) - 1 - uniqueSuffixLength;
+    if (bytes.size() <= room)
+        return name;
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
+    qsizetype cut = room - 1 - digest.size();
+    // A continuation byte starts no character.
+    while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QFile::decodeName(bytes.left(cut) + '~' + digest);
+}
+
 // The hidden name beside `target` that a replacement's items start with:
 // the fixed name itself (an earlier version's) or it, "-" and a unique suffix.
 QString besideBase(const QString &target, const char *tag)
 {
-    return QStringLiteral(".") + QFileInfo(target).fileName() + QLatin1String(tag);
+    return QLatin1Char('.') + namePart(target) + QLatin1String(tag);
 }
 
-bool isBesideName(const QString &target, const char *tag, const QString &name)
+bool isBesideName(const QString &base, const QString &name)
 {
-    const QString base = besideBase(target, tag);
     return name == base || (name.size() == base.size() + 1 + uniqueSuffixLength && name.startsWith(base) &&
                             name[base.size()] == QLatin1Char('-'));
 }
@@ -61,24 +82,33 @@ QString freshBesidePath(const QString &target, const char *tag)
     return uniqueName(QFileInfo(target).absolutePath() + QLatin1Char('/') + besideBase(target, tag) + QLatin1Char('-'));
 }
 
-const char stagingTag[] = ".orrery-new";
-const char setAsideTag[] = ".orrery-old";
-
-int renameWith(const QString &from, const QString &to, unsigned flags)
-{
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
-    if (::syscall(SYS_renameat2, AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), flags) == 0)
-        return 0;
-    return errno;
-}
-
-// Renames with the flags; answers 0 or the errno. The seam may fail it first.
-int renameStep(Step step, const QString &from, const QString &to, unsigned flags)
+// Renames without replacing; answers 0 or the errno. The seam may fail it first.
+int renameStep(Step step, const QString &from, const QString &to)
 {
     if (const int err = injectedFault(step, to))
         return err;
-    return renameWith(from, to, flags);
+    return renameNoReplace(from, to);
+}
+
+// Gives the new item the modes of the old one at `target`: the folder's, and
+// each entry's that has a namesake of the same kind there. A private
+// package stays private.
+void takeModes(const QString &target, const QString &staging)
+{
+    const QByteArray t = QFile::encodeName(target);
+    const QByteArray s = QFile::encodeName(staging);
+    struct stat old;
+    if (::lstat(t.constData(), &old) != 0 || !S_ISDIR(old.st_mode))
+        return;
+    for (const QString &name : listFolder(staging, false).value_or(QStringList())) {
+        const QByteArray n = '/' + QFile::encodeName(name);
+        struct stat was;
+        struct stat now;
+        if (::lstat((t + n).constData(), &was) == 0 && ::lstat((s + n).constData(), &now) == 0 &&
+            !S_ISLNK(now.st_mode) && (was.st_mode & S_IFMT) == (now.st_mode & S_IFMT))
+            ::chmod((s + n).constData(), was.st_mode & 07777);
+    }
+    ::chmod(s.constData(), old.st_mode & 07777);
 }
 
 // Makes the renames in a folder last through a power cut.
@@ -118,6 +148,8 @@ void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
 int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning = false)
 {
     *busy = false;
+    if (injectedFault(Step::Lock, folder))
+        return -1;
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -143,26 +175,88 @@ void unlockFolder(int fd)
         ::close(fd);
 }
 
-// Puts a set-aside item back when its target is missing, then removes
-// whatever else replacements of the target left beside it. Run with the
-// folder's lock held, so nothing found is still in use.
-void recoverTarget(const QString &target)
+// What changes in a folder's own status when an entry comes or goes.
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    nlink_t links = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FolderStamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && links == o.links && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FolderStamp> folderStamp(const QString &folder)
 {
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return std::nullopt;
+    return FolderStamp{st.st_dev, st.st_ino, st.st_nlink, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// Targets whose folder this process last left with nothing of theirs beside
+// them, with the folder's stamp then. While the stamp holds, nothing came
+// since, and a save need not read the folder again (one of many thousands
+// of entries takes a while to read).
+std::mutex g_clearMutex;
+std::map<QString, FolderStamp> g_clear;
+
+bool knownClear(const QString &target)
+{
+    const auto now = folderStamp(QFileInfo(target).absolutePath());
+    const std::lock_guard<std::mutex> hold(g_clearMutex);
+    const auto it = g_clear.find(target);
+    return now && it != g_clear.end() && it->second == *now;
+}
+
+void noteClear(const QString &target, bool clear)
+{
+    const auto now = clear ? folderStamp(QFileInfo(target).absolutePath()) : std::nullopt;
+    const std::lock_guard<std::mutex> hold(g_clearMutex);
+    if (now)
+        g_clear[target] = *now;
+    else
+        g_clear.erase(target);
+}
+
+// Puts a set-aside item back when its target is missing, then removes
+// whatever else replacements of the target left beside it; answers whether
+// nothing of them is left. Run with the folder's lock held, so nothing
+// found is still in use.
+bool recoverTarget(const QString &target)
+{
+    if (exists(target) && knownClear(target))
+        return true;
     const QString parent = QFileInfo(target).absolutePath();
-    const auto names = listFolder(parent, true);
-    if (!names)
-        return;
+    const QString part = QLatin1Char('.') + namePart(target);
+    // Only names that begin as the target's items do are read: the folder
+    // may hold thousands of others.
+    const auto names = listFolder(parent, part + QLatin1String(tagStart), true);
+    if (!names) {
+        noteClear(target, false);
+        return false;
+    }
+    const QString staging = part + QLatin1String(stagingTag);
+    const QString setAside = part + QLatin1String(setAsideTag);
     QStringList leftovers;
     for (const QString &name : *names) {
         const QString path = parent + QLatin1Char('/') + name;
-        if (isSetAsideName(target, name) && !exists(target) && renameWith(path, target, RENAME_NOREPLACE) == 0)
+        if (isBesideName(setAside, name) && !exists(target) && renameNoReplace(path, target) == 0)
             continue;
-        if (isSetAsideName(target, name) || isStagingName(target, name))
+        if (isBesideName(setAside, name) || isBesideName(staging, name))
             leftovers << path;
     }
+    bool clear = true;
     for (const QString &path : leftovers)
-        removeOwnItem(path);
+        clear = removeOwnItem(path) && clear;
     syncFolder(parent);
+    noteClear(target, clear);
+    return clear;
 }
 
 // Notes the target in a journal entry of its own; answers the entry's path.
@@ -187,30 +281,30 @@ constexpr int lockWaitMs = 10000;
 
 bool isStagingName(const QString &target, const QString &name)
 {
-    return isBesideName(target, stagingTag, name);
+    return isBesideName(besideBase(target, stagingTag), name);
 }
 
 bool isSetAsideName(const QString &target, const QString &name)
 {
-    return isBesideName(target, setAsideTag, name);
-}
-
-void setExchangeDisabled(bool disabled)
-{
-    g_exchangeDisabled = disabled;
+    return isBesideName(besideBase(target, setAsideTag), name);
 }
 
 void recoverReplacements(const QString &journalFolder, const QString &target)
 {
     // A folder whose lock is held has a replacement under way; it clears up
-    // after itself, and its journal entry stays for it.
+    // after itself, and its journal entry stays for it. One that takes no
+    // lock may have one under way too: its entry stays for a later start.
     auto recover = [](const QString &path) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!isDirectory(parent))
+            return true;
         bool busy = false;
-        const int lock = lockFolder(QFileInfo(path).absolutePath(), 0, &busy);
-        if (!busy)
-            recoverTarget(path);
+        const int lock = lockFolder(parent, 0, &busy);
+        if (lock < 0)
+            return false;
+        recoverTarget(path);
         unlockFolder(lock);
-        return !busy;
+        return true;
     };
     if (!journalFolder.isEmpty()) {
         const QDir dir(journalFolder);
@@ -252,20 +346,23 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         m_error = QStringLiteral("Another save into the folder “%1” has not finished.").arg(parent);
         return;
     }
-    // What a replacement of this target cut short earlier left goes first.
-    recoverTarget(m_target);
+    // What a replacement of this target cut short earlier left goes first;
+    // without the lock it may be another's work under way, and stays for a
+    // later save or start that holds the lock.
+    m_clear = m_lock >= 0 && recoverTarget(m_target);
     if (!m_journalFolder.isEmpty()) {
-        m_journalEntry = note(m_journalFolder, m_target, &m_error);
-        if (m_journalEntry.isEmpty()) {
-            end();
-            return;
-        }
+        // A full or read-only settings folder costs the note only: a save cut
+        // short then is made whole by the next save of the target.
+        QString why;
+        m_journalEntry = note(m_journalFolder, m_target, &why);
+        if (m_journalEntry.isEmpty())
+            syslogx::write(QStringLiteral("The save of “%1” goes on without a journal note: %2").arg(m_target, why));
     }
     int err = injectedFault(Step::Stage, m_target);
     for (int attempt = 0; !err && m_staging.isEmpty() && attempt < 100; ++attempt) {
         const QString path = freshBesidePath(m_target, stagingTag);
         if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
-            m_staging = path;
+            m_staging = m_madeBeside[0] = path;
         else if (errno != EEXIST)
             err = errno;
     }
@@ -286,6 +383,11 @@ void FolderReplacement::end()
         removeOwnItem(m_staging);
         m_staging.clear();
     }
+    // With the lock still held: the next save here knows, while the folder
+    // stays as it is, that nothing of the target's is beside it.
+    if (m_clear)
+        noteClear(m_target, !exists(m_madeBeside[0]) && !exists(m_madeBeside[1]));
+    m_clear = false;
     if (!m_journalEntry.isEmpty()) {
         QFile::remove(m_journalEntry);
         m_journalEntry.clear();
@@ -308,22 +410,25 @@ bool FolderReplacement::commit(QString *error)
         syncFolder(parent);
         return false;
     };
+    takeModes(m_target, m_staging);
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
 
     QString old;
     if (!exists(m_target)) {
-        if (const int err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))
+        if (const int err = renameStep(Step::MoveIn, m_staging, m_target))
             return fail(err);
     } else {
-        int err = g_exchangeDisabled ? EINVAL : renameStep(Step::Exchange, m_staging, m_target, RENAME_EXCHANGE);
-        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        int err = injectedFault(Step::Exchange, m_target);
+        if (!err)
+            err = exchangeNames(m_staging, m_target);
+        if (isRenameFlagRefused(err)) {
             // No exchange here: set the old one aside, then move the new one in.
-            old = freshBesidePath(m_target, setAsideTag);
-            if ((err = renameStep(Step::SetAside, m_target, old, RENAME_NOREPLACE)))
+            old = m_madeBeside[1] = freshBesidePath(m_target, setAsideTag);
+            if ((err = renameStep(Step::SetAside, m_target, old)))
                 return fail(err);
-            if ((err = renameStep(Step::MoveIn, m_staging, m_target, RENAME_NOREPLACE))) {
-                renameWith(old, m_target, RENAME_NOREPLACE);
+            if ((err = renameStep(Step::MoveIn, m_staging, m_target))) {
+                renameNoReplace(old, m_target);
                 return fail(err);
             }
         } else if (err) {

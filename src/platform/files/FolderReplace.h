@@ -15,10 +15,13 @@ namespace files {
 // swaps with the target by a rename on the target's own file system: one
 // atomic exchange where the file system offers it, else the old item set
 // aside under a fresh name, the new one moved in and the old one removed
-// (write access is given back first to what was read-only in it). The
-// replacement is noted in `journalFolder` until it is done, so that one cut
-// short is finished by recoverReplacements. A replacement dropped before its
-// commit removes its staging folder.
+// (write access is given back first to what was read-only in it). Where
+// the file system takes no rename flags at all, those are plain renames
+// under the lock. The new item takes the old one's modes. The replacement
+// is noted in `journalFolder` until it is done, so that one cut short is
+// finished by recoverReplacements; a note that cannot be written is logged
+// and the replacement goes on. A replacement dropped before its commit
+// removes its staging folder.
 class FolderReplacement {
 public:
     // How the wait for another replacement in the folder passes.
@@ -56,22 +59,24 @@ private:
     QString m_journalEntry;
     QString m_staging;
     QString m_error;
+    // The staging folder's and the set-aside item's paths, once made.
+    QString m_madeBeside[2];
     int m_lock = -1;
+    // Whether nothing of the target's was beside it when the lock was taken.
+    bool m_clear = false;
 };
 
 // Finishes replacements cut short (a crash, a kill, a power cut): an old
 // item set aside while its target is missing is put back; the leftovers
 // beside a target are removed, those of an earlier version's fixed names
 // too. For every target noted in `journalFolder`, and for `target` when one
-// is given; a folder where a replacement is under way is left to it.
+// is given; a folder where a replacement is under way is left to it, and so
+// is one that takes no lock (its note stays for a later start).
 void recoverReplacements(const QString &journalFolder, const QString &target = QString());
 
 // Whether `name` (in the target's folder) is one that a replacement of
 // `target` stages in or sets the old item aside under.
 bool isStagingName(const QString &target, const QString &name);
 bool isSetAsideName(const QString &target, const QString &name);
-
-// For tests: behave as a file system that cannot exchange two names.
-void setExchangeDisabled(bool disabled);
 
 } // namespace files
