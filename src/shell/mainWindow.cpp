@@ -145,9 +145,14 @@ private:
         const int W = width();
         std::vector<std::vector<const Group *>> rows(1);
         int used = 0;
+        // Each change of a child's visibility posts another layout request,
+        // which lands here again: only what differs is touched, so that
+        // placing the rows twice changes nothing and an idle panel stays idle.
         for (const Group &g : m_groups) {
-            if (g.widget->isHidden())
+            if (g.widget->isHidden()) {
+                setShownWhereItDiffers(g.separator, false);
                 continue;
+            }
             const int w = g.widget->sizeHint().width();
             const int gap = g.separator ? kSeparatedGap : kGap;
             if (!rows.back().empty() && used + gap + w > W) {
@@ -157,19 +162,11 @@ private:
             used += (rows.back().empty() ? 0 : gap) + w;
             rows.back().push_back(&g);
         }
-        // Each change of a child's visibility posts another layout request,
-        // which lands here again: touch only what differs, so that placing
-        // the rows twice changes nothing and an idle panel stays idle.
-        std::vector<const QWidget *> shownLines;
         int y = 0;
         for (const auto &row : rows) {
-            placeRow(row, y, shownLines);
+            placeRow(row, y);
             y += kRowHeight + kRowGap;
         }
-        for (const Group &g : m_groups)
-            if (g.separator && g.separator->isVisibleTo(this) &&
-                std::find(shownLines.begin(), shownLines.end(), g.separator) == shownLines.end())
-                g.separator->hide();
         const int needed = y - kRowGap;
         if (needed != m_height) {
             m_height = needed;
@@ -180,7 +177,7 @@ private:
 
     // Left groups from the left edge, right ones against the right edge, a
     // middle one centred in what is left between them.
-    void placeRow(const std::vector<const Group *> &row, int y, std::vector<const QWidget *> &shownLines)
+    void placeRow(const std::vector<const Group *> &row, int y)
     {
         const auto widthOf = [](const Group *g) { return g->widget->sizeHint().width(); };
         const auto gapOf = [](const Group *g) { return g->separator ? kSeparatedGap : kGap; };
@@ -210,15 +207,20 @@ private:
             const QRect r(xs[i], y + (kRowHeight - h) / 2, widthOf(row[i]), h);
             if (w->geometry() != r)
                 w->setGeometry(r);
+            // A row's first group needs no line before it.
             if (QWidget *line = row[i]->separator; line && i > 0) {
                 const QPoint at(xs[i] - kSeparatedGap / 2 - 1, y + (kRowHeight - line->height()) / 2);
                 if (line->pos() != at)
                     line->move(at);
-                if (!line->isVisibleTo(this))
-                    line->show();
-                shownLines.push_back(line);
             }
+            setShownWhereItDiffers(row[i]->separator, i > 0);
         }
+    }
+
+    static void setShownWhereItDiffers(QWidget *w, bool shown)
+    {
+        if (w && w->isHidden() == shown)
+            w->setVisible(shown);
     }
 
     std::vector<Group> m_groups;
