@@ -32,12 +32,12 @@ status=0
 
 # Tests that skip on the CI machine for a reason of their own, as "pattern|why"
 # (a shell pattern on the ctest name; the second run of the number-text tests
-# is named de_DE.<name>). Under ORRERY_CI=1 any other skip fails
-# the run: one for want of something the project installs (bindfs,
-# /dev/fuse, a mount, a font, setfacl) means that the test never ran.
+# is named de_DE.<name>). Under ORRERY_CI=1 any other skip fails the run: one
+# for want of something the project installs (bindfs, /dev/fuse, a mount, a
+# font, setfacl) means that the test never ran.
 expected_skips=(
   "FileHelpers.CopyOfAnUnreadableFileFailsWhole|root reads every file, and CI runs as root"
-  "ToolkitDisplayChild.PrintsIsRetina|the child process of ToolkitDisplay.IsRetinaLooksAtEveryScreen"
+  "ToolkitDisplayChild.PrintsIsRetina|runs only as the child of ToolkitDisplay.IsRetinaLooksAtEveryScreen"
 )
 
 # stage NAME COMMAND...: runs the command, keeps its output for the closing
