@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "support/ProcessMemory.h"
@@ -41,6 +42,13 @@ project::CompositionValues composition(int count)
     return v;
 }
 
+// The packages of these benchmarks, removed at the end of the process.
+QString scratch()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orrery-bench-commands-XXXXXX"));
+    return dir.path();
+}
+
 struct Program {
     app::AppDelegate d;
     QString package;
@@ -48,8 +56,7 @@ struct Program {
     {
         d.start({});
         d.introductionWindow()->close();
-        package = QDir::tempPath() + QStringLiteral("/orrery-bench-10k.qdx");
-        files::removeItem(package);
+        package = scratch() + QStringLiteral("/10k.qdx");
         project::writePackage(project::encodePackage(composition(10000)), package, d.projectCommands().appFolder(),
                               nullptr);
     }
@@ -80,7 +87,7 @@ void BM_SavePackage10k(benchmark::State &state)
 {
     Program &p = program();
     p.d.projectCommands().openProject3(p.package);
-    const QString target = QDir::tempPath() + QStringLiteral("/orrery-bench-save.qdx");
+    const QString target = scratch() + QStringLiteral("/save.qdx");
     for (auto _ : state)
         p.d.projectCommands().saveAsProject3(target);
     if (!files::exists(target + QStringLiteral("/data1.xml")))
@@ -114,9 +121,8 @@ BENCHMARK(BM_SheetOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // A 16 MiB planet list that fails its checks: the peak memory it costs.
 void BM_RefusedPlanetList16MiB(benchmark::State &state)
 {
-    const QString package = QDir::tempPath() + QStringLiteral("/orrery-bench-refused.qdx");
-    files::removeItem(package);
-    project::writePackage(project::encodePackage(composition(0)), package, QDir::tempPath(), nullptr);
+    const QString package = scratch() + QStringLiteral("/refused.qdx");
+    project::writePackage(project::encodePackage(composition(0)), package, scratch(), nullptr);
     QByteArray junk("bplist00");
     junk.append(QByteArray(16 * 1024 * 1024 - junk.size(), '\x5f'));
     files::removeItem(package + QStringLiteral("/data1.xml"));

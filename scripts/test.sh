@@ -12,8 +12,10 @@
 # shards, each under an X server of its own; the end-to-end tests in parallel
 # (each session starts its own X server and HOME); the four fuzz targets
 # together, beside the sanitizer tests. Each stage ends with a line
-# "== stage (N s)"; the last line counts the tests. Any failed stage, in the
-# foreground or the background, makes the status non-zero.
+# "== stage (N s)"; the last lines list the skipped tests with their reasons
+# and count the tests. Any failed stage, in the foreground or the background,
+# makes the status non-zero. Under ORRERY_CI=1 (.ci/run sets it) so does a
+# skip that is not in expected_skips below.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORRERY_BUILD_DIR:-$root/build}
@@ -27,6 +29,16 @@ shards=$((jobs < 4 ? jobs : 4))
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 status=0
+
+# Tests that skip on the CI machine for a reason of their own, as "pattern|why"
+# (a shell pattern on the ctest name; the second run of the number-text tests
+# is named de_DE.<name>). Under ORRERY_CI=1 any other skip fails the run: one
+# for want of something the project installs (bindfs, /dev/fuse, a mount, a
+# font, setfacl) means that the test never ran.
+expected_skips=(
+  "FileHelpers.CopyOfAnUnreadableFileFailsWhole|root reads every file, and CI runs as root"
+  "ToolkitDisplayChild.PrintsIsRetina|runs only as the child of ToolkitDisplay.IsRetinaLooksAtEveryScreen"
+)
 
 # stage NAME COMMAND...: runs the command, keeps its output for the closing
 # count, and ends with the stage's time.
@@ -42,12 +54,13 @@ stage() {
 
 # The OpenGL tests of a build folder in shards, each under its own X server
 # (window focus is a server's, so tests sharing one could disturb each other).
+# TAG names the shards' records of their tests.
 gl_tests() {
-  local dir=$1 i rc=0 pids=()
-  shift
+  local dir=$1 tag=$2 i rc=0 pids=()
+  shift 2
   for i in $(seq "$shards"); do
     (cd "$dir" && "$@" "$root/scripts/with-xvfb.sh" ctest --output-on-failure -j 1 -L gl -I "$i,,$shards" \
-      --no-tests=ignore) >"$logs/gl-$i.out" 2>&1 &
+      --no-tests=ignore --output-junit "$logs/junit-$tag-$i.xml") >"$logs/gl-$i.out" 2>&1 &
     pids+=($!)
   done
   for i in $(seq "$shards"); do
@@ -91,9 +104,11 @@ background=$!
 
 stage "format" bash "$root/scripts/check-format.sh" || status=1
 stage "lint" python3 "$root/scripts/lint.py" || status=1
-stage "unit tests" env -C "$build" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit || status=1
-stage "OpenGL tests" gl_tests "$build" || status=1
-stage "end-to-end tests" env -C "$build" ctest --output-on-failure -j "$half" -L e2e --no-tests=ignore || status=1
+stage "unit tests" env -C "$build" QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit \
+  --output-junit "$logs/junit-unit.xml" || status=1
+stage "OpenGL tests" gl_tests "$build" gl || status=1
+stage "end-to-end tests" env -C "$build" ctest --output-on-failure -j "$half" -L e2e --no-tests=ignore \
+  --output-junit "$logs/junit-e2e.xml" || status=1
 
 echo "== the background builds:"
 join "$background" "$logs/background.out"
@@ -109,11 +124,12 @@ if [ -e "$logs/asan-built" ]; then
   stage "unit tests under the sanitizers" env -C "$asan" ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0 \
     LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen \
-    ctest --output-on-failure -j "$((jobs > 4 ? jobs - 4 : 1))" -L unit || asan_status=1
+    ctest --output-on-failure -j "$((jobs > 4 ? jobs - 4 : 1))" -L unit \
+    --output-junit "$logs/junit-sanitizers-unit.xml" || asan_status=1
   # No leak check in the OpenGL processes: LeakSanitizer's tracer crashes
   # now and then while it stops the threads of Mesa and the X connection,
   # after the test has passed. Mesa renders on the test's own thread.
-  stage "OpenGL tests under the sanitizers" gl_tests "$asan" \
+  stage "OpenGL tests under the sanitizers" gl_tests "$asan" sanitizers-gl \
     env ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:abort_on_error=0 LP_NUM_THREADS=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 || asan_status=1
   if [ $asan_status -ne 0 ]; then
@@ -127,10 +143,52 @@ if [ -n "$fuzzing" ]; then
   join "$fuzzing" "$logs/fuzz.out"
 fi
 
-# One closing line over all the runs.
-read -r passed failed < <(cat "$logs"/stage.* | awk '/tests passed, [0-9]+ tests? failed out of/ {
+# The skipped tests with their reasons, from ctest's record of each run
+# (DISABLED_ tests, children that other tests run, are not skips). Fails
+# under ORRERY_CI=1 on a skip that expected_skips does not hold.
+list_skips() {
+  python3 - "$logs" "${ORRERY_CI:-0}" "${expected_skips[@]}" <<'EOF'
+import fnmatch, glob, os, re, sys
+import xml.etree.ElementTree as ET
+
+logs, ci = sys.argv[1], sys.argv[2] == "1"
+expected = [e.split("|", 1)[0] for e in sys.argv[3:]]
+skips = []
+for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
+    run = re.sub(r"-\d+$", "", os.path.basename(path)[len("junit-"):-len(".xml")])
+    try:
+        cases = list(ET.parse(path).getroot().iter("testcase"))
+    except (ET.ParseError, OSError) as e:
+        print("== no record of the skips of a run: %s" % e)
+        continue
+    for case in cases:
+        if case.find("skipped") is None:
+            continue
+        out = case.findtext("system-out") or ""
+        # GoogleTest prints "file:line: Skipped", the reason, then "[  SKIPPED ]".
+        m = re.search(r": Skipped\n(.*?)\n*\[  SKIPPED \]", out, re.S)
+        why = (m.group(1).strip() or "no reason given") if m else "no reason in the output ctest kept"
+        skips.append((case.get("name"), run, " ".join(why.split())))
+unexpected = 0
+if skips:
+    print("Skipped tests:")
+for name, run, why in skips:
+    known = any(fnmatch.fnmatchcase(name, pattern) for pattern in expected)
+    unexpected += not known
+    print("  %s (%s): %s%s" % (name, run, why, "" if known else "  [not in expected_skips]"))
+if unexpected and ci:
+    print("== %d unexpected skip(s) fail the CI run: those tests did not run. Give them what they want," % unexpected)
+    print("   or add them to expected_skips in scripts/test.sh with the reason they cannot run on the CI machine")
+sys.exit(1 if unexpected and ci else 0)
+EOF
+}
+list_skips || status=1
+
+# One closing line over all the runs; ctest counts a skipped test as passed.
+read -r passed skipped failed < <(cat "$logs"/stage.* | awk '/tests passed, [0-9]+ tests? failed out of/ {
     for (i = 1; i <= NF; i++) if ($i == "failed") f += $(i-2); if ($(NF) ~ /^[0-9]+$/) t += $(NF) }
-    END { print t - f, f + 0 }')
+    /^\t *[0-9]+ - .* \(Skipped\)$/ { s++ }
+    END { print t - f - s, s + 0, f + 0 }')
 [ "${failed:-0}" -eq 0 ] || status=1
-echo "Tests: ${passed:-0} passed, ${failed:-0} failed"
+echo "Tests: ${passed:-0} passed, ${skipped:-0} skipped, ${failed:-0} failed"
 exit $status
