@@ -37,7 +37,6 @@ status=0
 # font, setfacl) means that the test never ran.
 expected_skips=(
   "FileHelpers.CopyOfAnUnreadableFileFailsWhole|root reads every file, and CI runs as root"
-  "ToolkitDisplayChild.PrintsIsRetina|runs only as the child of ToolkitDisplay.IsRetinaLooksAtEveryScreen"
 )
 
 # stage NAME COMMAND...: runs the command, keeps its output for the closing

@@ -123,7 +123,7 @@ QString isRetinaOn(const QList<double> &ratios)
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
     env.insert(kChildFlag, "1");
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ToolkitDisplayChild.PrintsIsRetina"});
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ToolkitDisplayChild.DISABLED_PrintsIsRetina", "--gtest_also_run_disabled_tests"});
     if (!child.waitForFinished(30000))
         return "timeout";
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
@@ -133,7 +133,7 @@ QString isRetinaOn(const QList<double> &ratios)
 
 } // namespace
 
-TEST(ToolkitDisplayChild, PrintsIsRetina)
+TEST(ToolkitDisplayChild, DISABLED_PrintsIsRetina)
 {
     if (!qEnvironmentVariableIsSet(kChildFlag))
         GTEST_SKIP() << "runs only inside ToolkitDisplay.IsRetinaLooksAtEveryScreen";
