@@ -61,13 +61,7 @@ using Faults = filetrees::ScopedFaults;
 using files::RenameFlags;
 using filetrees::flagsName;
 
-// A new folder of its own in the scratch folder.
-QString newFolder(const char *tag)
-{
-    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
-    QDir().mkpath(dir);
-    return dir;
-}
+using testenv::newFolder;
 
 // A folder that refuses new entries, for root too (which ignores modes).
 struct ReadOnlyFolder {
