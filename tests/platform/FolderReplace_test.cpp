@@ -275,6 +275,8 @@ constexpr gid_t projectGroup = 4242;
 // folder's default ACL, else its mode opens it to no one the ACL kept out.
 TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the packages here belong to another user, which only root can arrange";
     if (QStandardPaths::findExecutable("setfacl").isEmpty())
         GTEST_SKIP() << "setfacl is not installed";
     enum Saver { Root, OwnerInGroup, OwnerOutside };
@@ -344,8 +346,6 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
             return ok;
         };
         if (row.saver == Root) {
-            if (::geteuid() != 0)
-                GTEST_SKIP() << "only root can save another user's package";
             ASSERT_TRUE(save());
         } else {
             QString why;
@@ -372,7 +372,7 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         EXPECT_EQ(aclOf(target), wanted(row.wantFolderAcl, oldFolderAcl));
         EXPECT_EQ(aclOf(target + "/data1.xml"), wanted(row.wantFileAcl, oldFileAcl));
         // A file the old package lacked opens to no more than its namesakes.
-        EXPECT_EQ(modeOf(target + "/data3.xml").bits & ~row.wantFile, 0u);
+        EXPECT_EQ(Mode{modeOf(target + "/data3.xml").bits & ~row.wantFile}, Mode{0});
     }
 }
 
@@ -412,31 +412,40 @@ TEST(FolderReplace, ANewItemGetsWhatItemsMadeInItsPlaceGet)
     }
 }
 
-// The staging folder is private from its making, beside any package; and a
-// mode that cannot be given fails the replacement, with the old item whole
-// and nothing left beside it.
-TEST(FolderReplace, StagingIsPrivateAndAModeNotGivenFailsTheReplacement)
+// The staging folder is private from its making, beside any package. A
+// mode that cannot be given fails the replacement where the new item would
+// be more open than it is to be (the old one whole, nothing left beside
+// it); where it would be no more open (a file system that keeps no modes
+// of its own), the replacement goes on.
+TEST(FolderReplace, StagingIsPrivateAndAModeNotGivenFailsWhereItWouldOpenTheItem)
 {
     for (const bool hadOld : {true, false}) {
-        SCOPED_TRACE(hadOld ? "onto an old package" : "onto nothing");
+        SCOPED_TRACE(hadOld ? "onto a private package" : "onto nothing");
         const QString dir = newFolder("p");
         const QString target = dir + "/orbit.qdx";
         if (hadOld) {
             makeTree(target, oldPackage);
-            ::chmod(QFile::encodeName(target).constData(), 0755);
+            for (const auto &[name, data] : oldPackage)
+                ::chmod(QFile::encodeName(target + "/" + name).constData(), 0600);
+            ::chmod(QFile::encodeName(target).constData(), 0700);
         }
         Faults faults;
         faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Modes ? EPERM : 0; };
         files::FolderReplacement r(target, dir + "/journal");
         ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
         EXPECT_EQ(modeOf(r.stagingFolder()), Mode{0700});
+        // Files made more open than the private package's.
         makeTree(r.stagingFolder(), newPackage);
+        for (const auto &[name, data] : newPackage)
+            ::chmod(QFile::encodeName(r.stagingFolder() + "/" + name).constData(), 0644);
         QString error;
-        EXPECT_FALSE(r.commit(&error));
-        EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EPERM)));
-        EXPECT_EQ(files::exists(target), hadOld);
+        EXPECT_EQ(r.commit(&error), !hadOld);
         if (hadOld) {
+            EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EPERM)));
             EXPECT_EQ(readTree(target), oldPackage);
+        } else {
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(modeOf(target), Mode{0700});
         }
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
     }

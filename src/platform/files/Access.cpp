@@ -174,8 +174,8 @@ bool setAcl(int fd, const QString &path, const char *name, const Acl &acl)
 }
 
 // Gives the open item `fd` (at `path`) the access `want`, and a folder its
-// default ACL `defaultAcl` where that is given. Answers 0 or the errno of
-// its mode.
+// default ACL `defaultAcl` where that is given. Answers 0, or the errno of
+// a mode not given where that leaves the item more open than it is to be.
 int give(int fd, const QString &path, const Access &want, const std::optional<Acl> *defaultAcl)
 {
     struct stat st;
@@ -222,9 +222,15 @@ int give(int fd, const QString &path, const Access &want, const std::optional<Ac
             (void)::fremovexattr(fd, defaultAclName);
     }
 
-    if (const int err = injectedFault(Step::Modes, path))
-        return err;
-    return ::fchmod(fd, mode) == 0 ? 0 : errno;
+    int err = injectedFault(Step::Modes, path);
+    if (!err && ::fchmod(fd, mode) != 0)
+        err = errno;
+    // Some file systems keep no modes of their own and refuse them (FUSE
+    // network folders): that costs nothing while the item is no more open
+    // than it is to be.
+    if (err && ::fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~mode) == 0)
+        err = 0;
+    return err;
 }
 
 mode_t umaskNow()

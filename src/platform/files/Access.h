@@ -20,7 +20,8 @@ mode_t processUmask();
 // file, less the umask. Where no folder is at the target, the new one gets
 // what a folder and files made in its place would: 0777 and 0666 less the
 // umask, or the parent's default ACL. Links in the folder are left as they
-// are. Answers 0, or the errno of a mode that could not be set.
+// are. Answers 0, or the errno of a mode that could not be set where that
+// leaves an item more open than it is to be.
 int takeAccess(const QString &target, const QString &staged);
 
 } // namespace files
