@@ -33,10 +33,11 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
         const QString &name;
         const QByteArray &data;
     } parts[] = {{data1FileName, files.data1}, {data2FileName, files.data2}, {data3FileName, files.data3}};
+    // Each file is private until the commit gives it the package's access.
     for (const auto &part : parts) {
         if (part.data.isEmpty())
             why = QStringLiteral("its content could not be made");
-        else if (files::writeFileAtomically(QDir(staging).filePath(part.name), part.data, &why))
+        else if (files::writeFileAtomically(QDir(staging).filePath(part.name), part.data, &why, 0600))
             continue;
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }

@@ -1,4 +1,5 @@
 #include "platform/files/Files.h"
+#include "support/FileModes.h"
 #include "support/FileSystems.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
@@ -106,7 +107,7 @@ TEST(Files, AtomicWriteSaysWhyAndKeepsWhatWasThere)
     EXPECT_EQ(readAll(path), "new");
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(filemodes::Mode{st.st_mode & 0777}, filemodes::Mode{0640});
     EXPECT_FALSE(files::writeFileAtomically(dir, "x", &error));
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EISDIR)));
 

@@ -1,22 +1,32 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
 #include "platform/log/SystemLog.h"
+#include "support/FileModes.h"
 #include "support/FileTrees.h"
 #include "support/FolderLock.h"
+#include "support/OtherUser.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <iostream>
 #include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,18 +45,9 @@ using filetrees::flagsName;
 
 const RenameFlags allFlagModes[] = {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None};
 
-QString newFolder(const char *tag)
-{
-    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
-    QDir().mkpath(dir);
-    return dir;
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
-}
+using filemodes::Mode;
+using filemodes::modeOf;
+using testenv::newFolder;
 
 mode_t currentUmask()
 {
@@ -183,16 +184,16 @@ TEST(FolderReplace, RecoveryPutsBackWhatWasSetAsideAndClearsLeftovers)
     }
 }
 
-// The new item takes the modes of the one it replaces: the folder's, and
-// each file's by its name. A file the old one lacked, and an item where
-// there was none, get the defaults less the umask.
+// The new item takes the modes of the old one: the folder's, and each
+// file's by its name. A file the old one lacked gets the folder's rights
+// for a new file less the umask, and an item where there was none the
+// defaults less the umask.
 TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
 {
     const struct {
         mode_t folder;
         mode_t file;
-    } table[] = {{0700, 0600}, {0750, 0640}, {0755, 0644}, {0500, 0400}};
-    const mode_t fresh = 0666 & ~currentUmask();
+    } table[] = {{0700, 0600}, {0750, 0640}, {0755, 0644}, {0500, 0400}, {0777, 0666}};
     for (const RenameFlags flags : allFlagModes)
         for (const auto &row : table) {
             SCOPED_TRACE(testing::Message() << flagsName(flags) << std::oct << ", folder " << row.folder);
@@ -207,10 +208,10 @@ TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
             QString error;
             ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
             EXPECT_EQ(readTree(target), newPackage);
-            EXPECT_EQ(modeOf(target), row.folder);
-            EXPECT_EQ(modeOf(target + "/data1.xml"), row.file);
-            EXPECT_EQ(modeOf(target + "/data2.xml"), row.file);
-            EXPECT_EQ(modeOf(target + "/data3.xml"), fresh);
+            EXPECT_EQ(modeOf(target), Mode{row.folder});
+            EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{row.file});
+            EXPECT_EQ(modeOf(target + "/data2.xml"), Mode{row.file});
+            EXPECT_EQ(modeOf(target + "/data3.xml"), Mode{row.folder & 0666 & ~currentUmask()});
             EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
         }
 
@@ -220,9 +221,255 @@ TEST(FolderReplace, TheNewItemTakesTheModesOfTheOldOne)
     const bool made = replace(dir + "/orbit.qdx", dir + "/journal", newPackage, &error);
     ::umask(was);
     ASSERT_TRUE(made) << error.toStdString();
-    EXPECT_EQ(modeOf(dir + "/orbit.qdx"), mode_t(0700));
+    EXPECT_EQ(modeOf(dir + "/orbit.qdx"), Mode{0700});
     for (const auto &[name, data] : newPackage)
-        EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), mode_t(0600)) << name.toStdString();
+        EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), Mode{0600}) << name.toStdString();
+}
+
+namespace {
+
+// Gives the item the ACL entries of `spec` (setfacl's form).
+bool setAcl(const QString &path, const QString &spec)
+{
+    return QProcess::execute("setfacl", {"-m", spec, path}) == 0;
+}
+
+// The item's ACL entries (a folder's default ones too) as getfacl writes
+// them, one line each, joined by commas; empty when it has none beyond its
+// mode.
+QString aclOf(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::lgetxattr(p.constData(), "system.posix_acl_access", nullptr, 0) < 0 &&
+        ::lgetxattr(p.constData(), "system.posix_acl_default", nullptr, 0) < 0)
+        return {};
+    QProcess getfacl;
+    getfacl.start("getfacl", {"-c", "-n", "-p", "-E", path});
+    getfacl.waitForFinished();
+    return QString::fromUtf8(getfacl.readAllStandardOutput()).trimmed().split('\n').join(',');
+}
+
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+Owner ownerOf(const QString &path)
+{
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return {st.st_uid, st.st_gid};
+}
+
+// The ids the next test gives to a package's owner, its group, and to a
+// user and a group that its ACLs name; none of them need exist.
+constexpr uid_t owner = 4343;
+constexpr gid_t ownersGroup = 4343;
+constexpr gid_t projectGroup = 4242;
+
+} // namespace
+
+// Who may read a package never widens: it keeps its owner where the saver
+// may set it (root), its group where the saver may (root; an owner in it),
+// else the group gets no more than others; its ACLs by name and the
+// folder's default ACL, else its mode opens it to no one the ACL kept out.
+TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the packages here belong to another user, which only root can arrange";
+    if (QStandardPaths::findExecutable("setfacl").isEmpty())
+        GTEST_SKIP() << "setfacl is not installed";
+    enum Saver { Root, OwnerInGroup, OwnerOutside };
+    const QString named = "u:4545:rX,d:u:4545:rX";
+    const QString namedGroup = "g:4646:rwX,m::rX";
+    const struct {
+        const char *what;
+        mode_t folder, file;
+        QString acl; // given to the folder and to each file
+        Saver saver;
+        bool aclRefused;
+        // The new package's; an empty ACL: as the old one's.
+        mode_t wantFolder, wantFile;
+        gid_t wantGroup;
+        QString wantFolderAcl, wantFileAcl;
+    } table[] = {
+        {"private, saved by root", 0700, 0600, {}, Root, false, 0700, 0600, projectGroup, {}, {}},
+        {"group kept by root", 0750, 0640, {}, Root, false, 0750, 0640, projectGroup, {}, {}},
+        {"group kept by an owner in it", 0750, 0640, {}, OwnerInGroup, false, 0750, 0640, projectGroup, {}, {}},
+        {"group not the owner's to give", 0750, 0640, {}, OwnerOutside, false, 0700, 0600, ownersGroup, {}, {}},
+        {"open, group not the owner's", 0775, 0664, {}, OwnerOutside, false, 0755, 0644, ownersGroup, {}, {}},
+        {"ACL naming a user", 0750, 0640, named, Root, false, 0750, 0640, projectGroup, {}, {}},
+        {"ACL naming a group, with a mask", 0700, 0600, namedGroup, Root, false, 0750, 0640, projectGroup, {}, {}},
+        {"ACL naming a user, group not the owner's", 0750, 0640, named, OwnerOutside, false, 0750, 0640, ownersGroup,
+         "user::rwx,user:4545:r-x,group::---,mask::r-x,other::---,default:user::rwx,default:user:4545:r-x,"
+         "default:group::---,default:mask::r-x,default:other::---",
+         "user::rw-,user:4545:r--,group::---,mask::r--,other::---"},
+        {"ACL naming a user refused", 0750, 0640, named, Root, true, 0700, 0600, projectGroup, "-", "-"},
+        {"ACL naming a group refused, open to all", 0755, 0644, "g:4646:rwX", Root, true, 0755, 0644, projectGroup, "-",
+         "-"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        // Beyond the test's private home, where the package's owner can
+        // reach it; the owner may add items beside its package.
+        QTemporaryDir base(QDir::tempPath() + "/orrery-access-XXXXXX");
+        const QString dir = base.path();
+        ::chmod(QFile::encodeName(dir).constData(), 0755);
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), owner, ownersGroup), 0) << std::strerror(errno);
+        const QString target = dir + "/orbit.qdx";
+        makeTree(target, oldPackage);
+        QStringList items = {target};
+        for (const auto &[name, data] : oldPackage)
+            items << target + "/" + name;
+        for (const QString &item : items) {
+            const QByteArray i = QFile::encodeName(item);
+            ASSERT_EQ(::chown(i.constData(), owner, projectGroup), 0);
+            ::chmod(i.constData(), item == target ? row.folder : row.file);
+            // The files take the entries that are not a folder's defaults.
+            const QStringList entries = row.acl.split(',', Qt::SkipEmptyParts);
+            const QStringList spec = item == target ? entries : entries.filter(QRegularExpression("^(?!d:)"));
+            if (!spec.isEmpty()) {
+                ASSERT_TRUE(setAcl(item, spec.join(',')));
+            }
+        }
+        const QString oldFolderAcl = aclOf(target);
+        const QString oldFileAcl = aclOf(target + "/data1.xml");
+
+        Faults faults;
+        if (row.aclRefused)
+            faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Acl ? ENOTSUP : 0; };
+        const auto save = [&] {
+            QString error;
+            const bool ok = replace(target, dir + "/journal", newPackage, &error);
+            if (!ok)
+                std::cerr << error.toStdString() << std::endl;
+            return ok;
+        };
+        if (row.saver == Root) {
+            ASSERT_TRUE(save());
+        } else {
+            QString why;
+            const std::vector<gid_t> groups =
+                row.saver == OwnerInGroup ? std::vector<gid_t>{projectGroup} : std::vector<gid_t>{};
+            const auto saved = otheruser::runAs(owner, ownersGroup, groups, save, &why);
+            if (!saved)
+                GTEST_SKIP() << why.toStdString();
+            ASSERT_TRUE(*saved);
+        }
+
+        EXPECT_EQ(readTree(target), newPackage);
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+        EXPECT_EQ(modeOf(target), Mode{row.wantFolder});
+        for (const char *name : {"data1.xml", "data2.xml"})
+            EXPECT_EQ(modeOf(target + "/" + name), Mode{row.wantFile}) << name;
+        for (const QString &item : {target, target + "/data1.xml", target + "/data3.xml"}) {
+            EXPECT_EQ(ownerOf(item).uid, owner) << item.toStdString();
+            EXPECT_EQ(ownerOf(item).gid, row.wantGroup) << item.toStdString();
+        }
+        const auto wanted = [](const QString &want, const QString &old) {
+            return want == "-" ? QString() : want.isEmpty() ? old : want;
+        };
+        EXPECT_EQ(aclOf(target), wanted(row.wantFolderAcl, oldFolderAcl));
+        EXPECT_EQ(aclOf(target + "/data1.xml"), wanted(row.wantFileAcl, oldFileAcl));
+        // A file the old package lacked opens to no more than its namesakes.
+        EXPECT_EQ(Mode{modeOf(target + "/data3.xml").bits & ~row.wantFile}, Mode{0});
+    }
+}
+
+// Where nothing was at the target, the new folder and its files get what a
+// folder and files made in its place get: the defaults less the umask, or
+// the parent folder's default ACL.
+TEST(FolderReplace, ANewItemGetsWhatItemsMadeInItsPlaceGet)
+{
+    const struct {
+        const char *what;
+        mode_t umask;
+        QString parentAcl;
+    } table[] = {
+        {"umask 022", 022, {}},
+        {"umask 077", 077, {}},
+        {"a default ACL closed to others", 022, "d:u::rwx,d:g::r-x,d:o::---,d:u:4545:rwx"},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("fresh");
+        if (!row.parentAcl.isEmpty() && !setAcl(dir, row.parentAcl))
+            GTEST_SKIP() << "no ACL can be set here";
+        const mode_t was = ::umask(row.umask);
+        QString error;
+        const bool made = replace(dir + "/orbit.qdx", dir + "/journal", newPackage, &error);
+        ::mkdir(QFile::encodeName(dir + "/like").constData(), 0777);
+        ::close(::open(QFile::encodeName(dir + "/like/file").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+        ::umask(was);
+        ASSERT_TRUE(made) << error.toStdString();
+        EXPECT_EQ(modeOf(dir + "/orbit.qdx"), modeOf(dir + "/like"));
+        EXPECT_EQ(aclOf(dir + "/orbit.qdx"), aclOf(dir + "/like"));
+        for (const auto &[name, data] : newPackage) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), modeOf(dir + "/like/file"));
+            EXPECT_EQ(aclOf(dir + "/orbit.qdx/" + name), aclOf(dir + "/like/file"));
+        }
+    }
+}
+
+// The staging folder is private from its making, beside any package. A
+// mode that cannot be given fails the replacement where the new item would
+// be more open than it is to be (the old one whole, nothing left beside
+// it); where it would be no more open (a file system that keeps no modes
+// of its own), the replacement goes on.
+TEST(FolderReplace, StagingIsPrivateAndAModeNotGivenFailsWhereItWouldOpenTheItem)
+{
+    for (const bool hadOld : {true, false}) {
+        SCOPED_TRACE(hadOld ? "onto a private package" : "onto nothing");
+        const QString dir = newFolder("p");
+        const QString target = dir + "/orbit.qdx";
+        if (hadOld) {
+            makeTree(target, oldPackage);
+            for (const auto &[name, data] : oldPackage)
+                ::chmod(QFile::encodeName(target + "/" + name).constData(), 0600);
+            ::chmod(QFile::encodeName(target).constData(), 0700);
+        }
+        Faults faults;
+        faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Modes ? EPERM : 0; };
+        files::FolderReplacement r(target, dir + "/journal");
+        ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+        EXPECT_EQ(modeOf(r.stagingFolder()), Mode{0700});
+        // Files made more open than the private package's.
+        makeTree(r.stagingFolder(), newPackage);
+        for (const auto &[name, data] : newPackage)
+            ::chmod(QFile::encodeName(r.stagingFolder() + "/" + name).constData(), 0644);
+        QString error;
+        EXPECT_EQ(r.commit(&error), !hadOld);
+        if (hadOld) {
+            EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EPERM)));
+            EXPECT_EQ(readTree(target), oldPackage);
+        } else {
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(modeOf(target), Mode{0700});
+        }
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+    }
+}
+
+// A file system that keeps no ACLs (ramfs): packages are made and replaced,
+// keeping their modes.
+TEST(FolderReplace, OnAFileSystemWithoutAclsModesAreKept)
+{
+    const QString dir = newFolder("ramfs");
+    if (::mount("ramfs", QFile::encodeName(dir).constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
+        GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
+    const QString target = dir + "/orbit.qdx";
+    QString error;
+    EXPECT_TRUE(replace(target, dir + "/journal", oldPackage, &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(target), Mode{0777 & ~currentUmask()});
+    ::chmod(QFile::encodeName(target).constData(), 0750);
+    ::chmod(QFile::encodeName(target + "/data1.xml").constData(), 0640);
+    EXPECT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
+    EXPECT_EQ(readTree(target), newPackage);
+    EXPECT_EQ(modeOf(target), Mode{0750});
+    EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{0640});
+    EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+    ::umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
 }
 
 // Names up to the file system's limit of 255 bytes: what a replacement

@@ -2,6 +2,7 @@
 #include "platform/files/FolderReplace.h"
 #include "platform/log/SystemLog.h"
 #include "project/PackageWriter.h"
+#include "support/FileModes.h"
 #include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/QtPrinters.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -61,13 +63,7 @@ using Faults = filetrees::ScopedFaults;
 using files::RenameFlags;
 using filetrees::flagsName;
 
-// A new folder of its own in the scratch folder.
-QString newFolder(const char *tag)
-{
-    QString dir = QTemporaryDir(testenv::scratch() + "/" + tag + "-XXXXXX").path();
-    QDir().mkpath(dir);
-    return dir;
-}
+using testenv::newFolder;
 
 // A folder that refuses new entries, for root too (which ignores modes).
 struct ReadOnlyFolder {
@@ -699,6 +695,8 @@ struct KillRig {
     // Where the child keeps its journal.
     QString app = testenv::appFolder();
     project::PackageFiles old = composition("800");
+    // Run after each kill, before the recovery.
+    std::function<void()> afterKill;
     explicit KillRig(const QString &folder = newFolder("k"), const QString &packageName = "orbit.qdx")
         : dir(folder), name(packageName)
     {
@@ -766,6 +764,8 @@ struct KillRig {
         for (; !finished && step < 40; ++step) {
             SCOPED_TRACE(step);
             finished = runChild(step, flags, 1, -1);
+            if (afterKill)
+                afterKill();
             expectWhole({treeOf(old), next}, true);
             // On the same file system as the child's.
             Faults faults;
@@ -800,6 +800,40 @@ TEST(PackageWriter, ASaveKilledAtAnyStepLeavesTheOldPackageOrTheNewOne)
         KillRig rig;
         rig.killAtEveryStep(flags, rig.nextStart());
     }
+}
+
+// Beside a private package (0700, its files 0600), a save killed at any step
+// leaves nothing that more people may read: what it stages is private from
+// its making, and the new package takes the old one's modes.
+TEST(PackageWriter, ASaveKilledAtAnyStepLeavesNothingMoreOpenBesideAPrivatePackage)
+{
+    KillRig rig;
+    for (const QString &name : QDir(rig.target).entryList(QDir::Files | QDir::Hidden))
+        ::chmod(QFile::encodeName(rig.target + "/" + name).constData(), 0600);
+    ::chmod(QFile::encodeName(rig.target).constData(), 0700);
+    const auto moreOpen = [&](const QString &path) {
+        const mode_t bits = filemodes::modeOf(path).bits;
+        return (bits & ~mode_t(QFileInfo(path).isDir() ? 0700 : 0600)) != 0;
+    };
+    rig.afterKill = [&] {
+        QStringList open;
+        for (const QString &name : filetrees::others(rig.dir, {})) {
+            const QString item = rig.dir + "/" + name;
+            if (name != rig.name && moreOpen(item))
+                open << name;
+            QDirIterator inside(item, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                                QDirIterator::Subdirectories);
+            while (inside.hasNext())
+                if (moreOpen(inside.next()))
+                    open << inside.filePath().mid(rig.dir.size() + 1);
+        }
+        EXPECT_EQ(open, QStringList());
+    };
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        rig.killAtEveryStep(flags, rig.nextStart());
+    }
+    EXPECT_EQ(filemodes::modeOf(rig.target), filemodes::Mode{0700});
 }
 
 // A save whose journal note could not be written and that was cut short is

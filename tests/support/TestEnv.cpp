@@ -50,6 +50,13 @@ QString scratch()
     return home() + QStringLiteral("/scratch");
 }
 
+QString newFolder(const char *tag)
+{
+    QString dir = QTemporaryDir(scratch() + QLatin1Char('/') + QLatin1String(tag) + QStringLiteral("-XXXXXX")).path();
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString appFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Orrery");

@@ -15,6 +15,9 @@ QString home();
 // The folder for test files inside the present HOME.
 QString scratch();
 
+// A new folder of its own in the scratch folder, its name starting with `tag`.
+QString newFolder(const char *tag);
+
 // The test's application folder (~/.local/share/Orrery).
 QString appFolder();
 

@@ -646,7 +646,7 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error)
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, unsigned newMode)
 {
     if (const int err = injectedFault(Step::WriteFile, path)) {
         setError(error, errnoText(err));
@@ -673,7 +673,7 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = QFile::encodeName(uniqueName(prefix));
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(newMode & 0777));
         if (fd < 0 && errno != EEXIST)
             break;
     }

@@ -92,10 +92,11 @@ bool copyItem(const QString &source, const QString &destination, QString *error 
 
 // Writes the whole file or nothing: a fresh file beside it, written, synced
 // and renamed over it. A link at the path is followed (the link stays); a
-// file replaced keeps its mode, a new one has 0666 less the umask. On
+// file replaced keeps its mode, a new one has `newMode` less the umask. On
 // failure what was at the path is as it was and `error` holds the system's
 // reason.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr);
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
+                         unsigned newMode = 0666);
 
 // Writes a file that must not exist yet, in place, and syncs it: for a file
 // whose name no one else uses, read only by a reader that can tell a short one.
@@ -135,6 +136,8 @@ enum class Step {
     MoveIn,    // the new item about to take the target's name
     RemoveOld, // the old item about to be removed
     Lock,      // the replacement lock of a folder about to be taken (path: the folder)
+    Acl,       // an item of a new package about to take an ACL (path: the item)
+    Modes,     // an item of a new package about to take its modes (path: the item)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
 enum class RenameFlags {

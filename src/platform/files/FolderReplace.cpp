@@ -1,5 +1,6 @@
 #include "platform/files/FolderReplace.h"
 
+#include "platform/files/Access.h"
 #include "platform/files/Files.h"
 #include "platform/log/SystemLog.h"
 
@@ -88,27 +89,6 @@ int renameStep(Step step, const QString &from, const QString &to)
     if (const int err = injectedFault(step, to))
         return err;
     return renameNoReplace(from, to);
-}
-
-// Gives the new item the modes of the old one at `target`: the folder's, and
-// each entry's that has a namesake of the same kind there. A private
-// package stays private.
-void takeModes(const QString &target, const QString &staging)
-{
-    const QByteArray t = QFile::encodeName(target);
-    const QByteArray s = QFile::encodeName(staging);
-    struct stat old;
-    if (::lstat(t.constData(), &old) != 0 || !S_ISDIR(old.st_mode))
-        return;
-    for (const QString &name : listFolder(staging, false).value_or(QStringList())) {
-        const QByteArray n = '/' + QFile::encodeName(name);
-        struct stat was;
-        struct stat now;
-        if (::lstat((t + n).constData(), &was) == 0 && ::lstat((s + n).constData(), &now) == 0 &&
-            !S_ISLNK(now.st_mode) && (was.st_mode & S_IFMT) == (now.st_mode & S_IFMT))
-            ::chmod((s + n).constData(), was.st_mode & 07777);
-    }
-    ::chmod(s.constData(), old.st_mode & 07777);
 }
 
 // Makes the renames in a folder last through a power cut.
@@ -361,8 +341,9 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     int err = injectedFault(Step::Stage, m_target);
     for (int attempt = 0; !err && m_staging.isEmpty() && attempt < 100; ++attempt) {
         const QString path = freshBesidePath(m_target, stagingTag);
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
-            m_staging = m_madeBeside[0] = path;
+        // Private until the commit gives it the old one's access.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0)
+            m_staging = m_stagingMade = path;
         else if (errno != EEXIST)
             err = errno;
     }
@@ -386,7 +367,7 @@ void FolderReplacement::end()
     // With the lock still held: the next save here knows, while the folder
     // stays as it is, that nothing of the target's is beside it.
     if (m_clear)
-        noteClear(m_target, !exists(m_madeBeside[0]) && !exists(m_madeBeside[1]));
+        noteClear(m_target, !exists(m_stagingMade) && !exists(m_setAsideMade));
     m_clear = false;
     if (!m_journalEntry.isEmpty()) {
         QFile::remove(m_journalEntry);
@@ -410,7 +391,8 @@ bool FolderReplacement::commit(QString *error)
         syncFolder(parent);
         return false;
     };
-    takeModes(m_target, m_staging);
+    if (const int err = takeAccess(m_target, m_staging))
+        return fail(err);
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
 
@@ -424,7 +406,7 @@ bool FolderReplacement::commit(QString *error)
             err = exchangeNames(m_staging, m_target);
         if (isRenameFlagRefused(err)) {
             // No exchange here: set the old one aside, then move the new one in.
-            old = m_madeBeside[1] = freshBesidePath(m_target, setAsideTag);
+            old = m_setAsideMade = freshBesidePath(m_target, setAsideTag);
             if ((err = renameStep(Step::SetAside, m_target, old)))
                 return fail(err);
             if ((err = renameStep(Step::MoveIn, m_staging, m_target))) {

@@ -17,7 +17,8 @@ namespace files {
 // aside under a fresh name, the new one moved in and the old one removed
 // (write access is given back first to what was read-only in it). Where
 // the file system takes no rename flags at all, those are plain renames
-// under the lock. The new item takes the old one's modes. The replacement
+// under the lock. The staging folder is private until the commit, when the
+// new item takes the old one's access (see takeAccess). The replacement
 // is noted in `journalFolder` until it is done, so that one cut short is
 // finished by recoverReplacements; a note that cannot be written is logged
 // and the replacement goes on. A replacement dropped before its commit
@@ -60,7 +61,8 @@ private:
     QString m_staging;
     QString m_error;
     // The staging folder's and the set-aside item's paths, once made.
-    QString m_madeBeside[2];
+    QString m_stagingMade;
+    QString m_setAsideMade;
     int m_lock = -1;
     // Whether nothing of the target's was beside it when the lock was taken.
     bool m_clear = false;

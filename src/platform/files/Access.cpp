@@ -1,0 +1,337 @@
+#include "platform/files/Access.h"
+
+#include "platform/files/Files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/posix_acl.h>
+#include <linux/posix_acl_xattr.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace files {
+namespace {
+
+const char accessAclName[] = "system.posix_acl_access";
+const char defaultAclName[] = "system.posix_acl_default";
+
+// An ACL as the kernel keeps it in an attribute: a version, then entries of
+// tag, permissions and id, little-endian.
+struct Acl {
+    struct Entry {
+        quint16 tag;
+        quint16 perm;
+        quint32 id;
+    };
+    std::vector<Entry> entries;
+
+    static constexpr qsizetype headSize = 4;
+    static constexpr qsizetype entrySize = 8;
+
+    static std::optional<Acl> parse(const QByteArray &bytes)
+    {
+        if (bytes.size() < headSize || (bytes.size() - headSize) % entrySize != 0 ||
+            qFromLittleEndian<quint32>(bytes.constData()) != POSIX_ACL_XATTR_VERSION)
+            return std::nullopt;
+        Acl acl;
+        for (qsizetype at = headSize; at < bytes.size(); at += entrySize) {
+            const char *e = bytes.constData() + at;
+            acl.entries.push_back(
+                {qFromLittleEndian<quint16>(e), qFromLittleEndian<quint16>(e + 2), qFromLittleEndian<quint32>(e + 4)});
+        }
+        for (const int tag : {ACL_USER_OBJ, ACL_GROUP_OBJ, ACL_OTHER})
+            if (!find(acl.entries, quint16(tag)))
+                return std::nullopt;
+        return acl;
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray out(headSize + entrySize * qsizetype(entries.size()), Qt::Uninitialized);
+        qToLittleEndian<quint32>(POSIX_ACL_XATTR_VERSION, out.data());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            char *e = out.data() + headSize + entrySize * qsizetype(i);
+            qToLittleEndian<quint16>(entries[i].tag, e);
+            qToLittleEndian<quint16>(entries[i].perm, e + 2);
+            qToLittleEndian<quint32>(entries[i].id, e + 4);
+        }
+        return out;
+    }
+
+    template <typename Entries> static auto find(Entries &entries, quint16 tag) -> decltype(&entries[0])
+    {
+        for (auto &e : entries)
+            if (e.tag == tag)
+                return &e;
+        return nullptr;
+    }
+    // One of the entries every ACL has.
+    Entry &entry(quint16 tag) { return *find(entries, tag); }
+    const Entry &entry(quint16 tag) const { return *find(entries, tag); }
+    // What the mode's group bits stand for: the mask, where there is one.
+    quint16 &groupClass()
+    {
+        Entry *mask = find(entries, ACL_MASK);
+        return mask ? mask->perm : entry(ACL_GROUP_OBJ).perm;
+    }
+    quint16 groupClass() const { return Acl(*this).groupClass(); }
+
+    mode_t modeBits() const
+    {
+        return mode_t(entry(ACL_USER_OBJ).perm & 7) << 6 | mode_t(groupClass() & 7) << 3 |
+               mode_t(entry(ACL_OTHER).perm & 7);
+    }
+    // Narrows the ACL as the kernel narrows a folder's default ACL for an
+    // item made in it with `mode`.
+    void limitTo(mode_t mode)
+    {
+        entry(ACL_USER_OBJ).perm &= quint16(mode >> 6 & 7);
+        groupClass() &= quint16(mode >> 3 & 7);
+        entry(ACL_OTHER).perm &= quint16(mode & 7);
+    }
+    // For an item whose group is not the old one's.
+    void limitGroupToOthers() { entry(ACL_GROUP_OBJ).perm &= entry(ACL_OTHER).perm; }
+    // Permission bits that open the item without its ACL to no one it kept
+    // out: others get no more than any named entry, the group no more than
+    // others.
+    mode_t bitsWithout() const
+    {
+        const quint16 mask = groupClass();
+        quint16 other = entry(ACL_OTHER).perm;
+        for (const Entry &e : entries)
+            if (e.tag == ACL_USER || e.tag == ACL_GROUP)
+                other &= e.perm & mask;
+        const quint16 group = entry(ACL_GROUP_OBJ).perm & mask & other;
+        return mode_t(entry(ACL_USER_OBJ).perm & 7) << 6 | mode_t(group & 7) << 3 | mode_t(other & 7);
+    }
+};
+
+// An ACL attribute of the item at `path` (a link at its end followed where
+// `follow`): none where it has none or its file system keeps none; `lost`
+// where it has one that cannot be read or understood.
+struct AclRead {
+    std::optional<Acl> acl;
+    bool lost = false;
+};
+
+AclRead readAcl(const QByteArray &path, const char *name, bool follow)
+{
+    auto get = [&](char *to, size_t size) {
+        return follow ? ::getxattr(path.constData(), name, to, size) : ::lgetxattr(path.constData(), name, to, size);
+    };
+    // The attribute may grow between the two calls.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return {std::nullopt, errno != ENODATA && errno != ENOTSUP};
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        const ssize_t got = get(bytes.data(), size_t(size));
+        if (got >= 0) {
+            bytes.truncate(qsizetype(got));
+            auto acl = Acl::parse(bytes);
+            return {acl, !acl};
+        }
+        if (errno != ERANGE)
+            return {std::nullopt, true};
+    }
+    return {std::nullopt, true};
+}
+
+// Clears the group bits down to the others' bits.
+mode_t groupNoMoreThanOthers(mode_t mode)
+{
+    return mode & ~(070 & ~((mode & 07) << 3));
+}
+
+// What an item of the new package is to get.
+struct Access {
+    mode_t mode = 0;
+    // The owner and group to give it, where it is to have the old one's.
+    bool keepOwner = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    AclRead acl;
+};
+
+Access accessOf(const QByteArray &path, const struct stat &st)
+{
+    return {st.st_mode & 07777, true, st.st_uid, st.st_gid, readAcl(path, accessAclName, false)};
+}
+
+bool setAcl(int fd, const QString &path, const char *name, const Acl &acl)
+{
+    if (injectedFault(Step::Acl, path))
+        return false;
+    const QByteArray bytes = acl.bytes();
+    return ::fsetxattr(fd, name, bytes.constData(), size_t(bytes.size()), 0) == 0;
+}
+
+// Gives the open item `fd` (at `path`) the access `want`, and a folder its
+// default ACL `defaultAcl` where that is given. Answers 0, or the errno of
+// a mode not given where that leaves the item more open than it is to be.
+int give(int fd, const QString &path, const Access &want, const std::optional<Acl> *defaultAcl)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    bool ownerKept = true;
+    bool groupKept = true;
+    if (want.keepOwner) {
+        // Only root gives an item away; an owner may choose any group it is
+        // in. Neither failing fails the save.
+        if ((st.st_uid != want.uid || st.st_gid != want.gid) && ::fchown(fd, want.uid, want.gid) != 0)
+            (void)::fchown(fd, uid_t(-1), want.gid);
+        if (::fstat(fd, &st) != 0)
+            return errno;
+        ownerKept = st.st_uid == want.uid;
+        groupKept = st.st_gid == want.gid;
+    }
+    mode_t mode = want.mode;
+    if (!ownerKept)
+        mode &= ~mode_t(S_ISUID);
+    if (!groupKept)
+        mode &= ~mode_t(S_ISGID);
+
+    std::optional<Acl> acl = want.acl.acl;
+    bool aclKept = !want.acl.lost;
+    if (acl) {
+        if (!groupKept)
+            acl->limitGroupToOthers();
+        aclKept = setAcl(fd, path, accessAclName, *acl);
+    }
+    // One the item got from its folder's default ACL goes too.
+    if (!acl || !aclKept)
+        (void)::fremovexattr(fd, accessAclName);
+    if (!aclKept)
+        mode = (mode & ~mode_t(0777)) | (acl ? acl->bitsWithout() : groupNoMoreThanOthers(mode & 0777));
+    else if (!acl && !groupKept)
+        mode = groupNoMoreThanOthers(mode);
+
+    if (defaultAcl) {
+        std::optional<Acl> rule = *defaultAcl;
+        if (rule && !groupKept)
+            rule->limitGroupToOthers();
+        if (!rule || !setAcl(fd, path, defaultAclName, *rule))
+            (void)::fremovexattr(fd, defaultAclName);
+    }
+
+    int err = injectedFault(Step::Modes, path);
+    if (!err && ::fchmod(fd, mode) != 0)
+        err = errno;
+    // Some file systems keep no modes of their own and refuse them (FUSE
+    // network folders): that costs nothing while the item is no more open
+    // than it is to be.
+    if (err && ::fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~mode) == 0)
+        err = 0;
+    return err;
+}
+
+mode_t umaskNow()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Read as the library loads, before the program starts a thread.
+const mode_t umaskAtLoad = umaskNow();
+
+} // namespace
+
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    return umaskAtLoad;
+}
+
+int takeAccess(const QString &target, const QString &staged)
+{
+    const QByteArray t = QFile::encodeName(target);
+    const QByteArray s = QFile::encodeName(staged);
+    struct stat old;
+    const bool replacing = ::lstat(t.constData(), &old) == 0 && S_ISDIR(old.st_mode);
+    Access folder;
+    std::optional<Acl> folderRule;
+    if (replacing) {
+        folder = accessOf(t, old);
+        const AclRead rule = readAcl(t, defaultAclName, false);
+        folderRule = rule.acl;
+    } else {
+        // What a folder made in its place gets: its parent's default ACL
+        // where there is one, else the umask's bits.
+        folderRule = readAcl(QFile::encodeName(QFileInfo(target).absolutePath()), defaultAclName, true).acl;
+        folder.acl.acl = folderRule;
+        folder.mode = folderRule ? folderRule->modeBits() : 0777 & ~processUmask();
+    }
+    // What an entry the old package lacked gets: a new file's rights within
+    // the folder's, the owner and group of the folder.
+    auto fresh = [&](bool isFolder) {
+        const mode_t made = isFolder ? 0777 : 0666;
+        Access a = folder;
+        if (!replacing && folderRule) {
+            a.acl.acl = folderRule;
+            a.acl.acl->limitTo(made);
+            a.mode = a.acl.acl->modeBits();
+            return a;
+        }
+        a.mode = folder.mode & made & ~processUmask();
+        if (a.acl.acl)
+            a.acl.acl->limitTo(a.mode);
+        return a;
+    };
+
+    const int folderFd = ::open(s.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return errno;
+    int err = 0;
+    // The folder comes last: once it is another user's (root saving for
+    // them), nothing in it is touched by name any more.
+    for (const QString &name : listFolder(staged, false).value_or(QStringList())) {
+        const QByteArray n = QFile::encodeName(name);
+        struct stat now;
+        if (::fstatat(folderFd, n.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+            err = errno;
+            break;
+        }
+        // A link stays as it is, and is never followed.
+        if (!S_ISREG(now.st_mode) && !S_ISDIR(now.st_mode))
+            continue;
+        struct stat was;
+        const QByteArray namesake = t + '/' + n;
+        const bool kept =
+            replacing && ::lstat(namesake.constData(), &was) == 0 && (was.st_mode & S_IFMT) == (now.st_mode & S_IFMT);
+        const Access want = kept ? accessOf(namesake, was) : fresh(S_ISDIR(now.st_mode));
+        const int fd = ::openat(folderFd, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        err = give(fd, staged + QLatin1Char('/') + name, want, nullptr);
+        ::close(fd);
+        if (err)
+            break;
+    }
+    if (!err)
+        err = give(folderFd, staged, folder, &folderRule);
+    ::close(folderFd);
+    return err;
+}
+
+} // namespace files
