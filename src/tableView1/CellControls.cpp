@@ -47,6 +47,15 @@ void PlanetTextField::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+void PlanetTextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (PlanetTableView *table = tableFor(this))
+        table->showRecordIn(this);
+}
+
 textField1_01::textField1_01(QWidget *parent) : PlanetTextField(&PlanetCellHandlers::textChange1_01, parent) {}
 textField1_05::textField1_05(QWidget *parent) : PlanetTextField(&PlanetCellHandlers::textChange1_05, parent) {}
 textField1_06::textField1_06(QWidget *parent) : PlanetTextField(&PlanetCellHandlers::textChange1_06, parent) {}

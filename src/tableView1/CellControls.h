@@ -27,6 +27,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Leaving the cell for another control drops what was typed and not
+    // sent; a window or menu coming up over it keeps it.
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     Handler m_handler;

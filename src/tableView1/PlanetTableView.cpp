@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -90,13 +91,26 @@ void PlanetTableView::reloadData()
 {
     numberOfRowsInTableView();
     // The live controls show their record afresh, whatever they hold.
-    const int row = m_controls.isValid() ? m_controls.row() : -1;
-    if (row >= 0 && row < rowCount())
-        for (int c = 0; c < PlanetTableModel::ColumnCount; ++c) {
-            const QModelIndex index = m_model->index(row, c);
-            if (QWidget *control = indexWidget(index))
-                itemDelegate()->setEditorData(control, index);
-        }
+    fillControls(0, PlanetTableModel::ColumnCount - 1);
+}
+
+void PlanetTableView::fillControls(int first, int last)
+{
+    const int row = controlsRow();
+    if (row < 0 || row >= rowCount())
+        return;
+    for (int c = first; c <= last; ++c) {
+        const QModelIndex index = m_model->index(row, c);
+        if (QWidget *control = indexWidget(index))
+            itemDelegate()->setEditorData(control, index);
+    }
+}
+
+void PlanetTableView::showRecordIn(QWidget *control)
+{
+    for (int c = 0; control && c < PlanetTableModel::ColumnCount; ++c)
+        if (controlAt(controlsRow(), c) == control)
+            fillControls(c, c);
 }
 
 void PlanetTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
@@ -109,12 +123,8 @@ void PlanetTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex 
     // painted again, so a drag step or showing all of a large system costs
     // no more than the rows in view.
     const int row = topLeft.row();
-    if (m_controls.isValid() && m_controls.row() == row)
-        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
-            const QModelIndex index = m_model->index(row, c);
-            if (QWidget *control = indexWidget(index))
-                itemDelegate()->setEditorData(control, index);
-        }
+    if (controlsRow() == row)
+        fillControls(topLeft.column(), bottomRight.column());
     const int y = rowViewportPosition(row);
     const int height = rowHeight(row);
     if (y + height > 0 && y < viewport()->height())
@@ -277,6 +287,22 @@ void PlanetTableView::mouseReleaseEvent(QMouseEvent *event)
         button->setFocus(Qt::MouseFocusReason);
         button->click();
     }
+}
+
+void PlanetTableView::keyPressEvent(QKeyEvent *event)
+{
+    // Typing that a live control leaves unused (a letter on the colour
+    // well) is not the view's to take: it would hand the key to the current
+    // cell's control and move the focus there, as if the user had typed
+    // into that cell. Keys that move, and shortcuts, go on as they did.
+    QWidget *focus = QApplication::focusWidget();
+    const bool typed =
+        !event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && focus && focus != this && isAncestorOf(focus)) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void PlanetTableView::openControls(int row)

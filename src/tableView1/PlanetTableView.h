@@ -63,6 +63,9 @@ public:
     void openColorPanel(int row, QWidget *well, const QColor &start);
     // The row of the planet the colour dialog edits, or -1.
     int colorPanelRow() const;
+    // A live control shows its planet's value again, dropping what the
+    // user left in it unsent.
+    void showRecordIn(QWidget *control);
 
     // Follows a change of the selection: the controls move to the new row,
     // and the deletion controls follow.
@@ -75,8 +78,11 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The live controls of columns first to last take their record afresh.
+    void fillControls(int first, int last);
     void openControls(int row);
     void closeControls();
 

@@ -294,6 +294,72 @@ TEST(PlanetTable, TextCellsSendOnReturnOnly)
     t.control<QLineEdit>(0, Col::YColumn)->setFocus();
 }
 
+// Tab out of a text cell sends nothing and the cell shows its planet's
+// value again; the keys typed next stay with the control Tab moved to, even
+// letters it has no use for (the check box, the colour well): the table
+// does not hand them to another cell.
+TEST(PlanetTable, LeavingATextCellWithTabShowsItsRecordAndTheKeysStayWhereTabWent)
+{
+    MockedRow t; // strict: anything sent fails
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    const struct {
+        int column;
+        const char *typed;
+        QString shown;
+    } cases[] = {
+        {Col::NameColumn, "Vulcan", t.planets[0].name()},
+        {Col::XColumn, "7", t.planets[0].xvalue()},
+        {Col::RadiusColumn, "5", t.planets[0].radius()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        auto *field = t.control<QLineEdit>(0, c.column);
+        ASSERT_TRUE(field);
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        ASSERT_EQ(field->text(), QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QWidget *next = t.table->controlAt(0, c.column + 1);
+        ASSERT_EQ(QApplication::focusWidget(), next);
+        EXPECT_EQ(field->text(), c.shown);
+        QTest::keyClicks(next, QStringLiteral("ab"));
+        EXPECT_EQ(QApplication::focusWidget(), next);
+        EXPECT_EQ(field->text(), c.shown);
+        for (int col = 0; col < Col::ColumnCount; ++col) {
+            if (auto *other = t.control<QLineEdit>(0, col); other && other != next) {
+                EXPECT_EQ(other->text(), t.table->model()->index(0, col).data().toString()) << col;
+            }
+        }
+    }
+}
+
+// A window that comes up over the table (a popover, a dialog) leaves the
+// typed text in the cell: Return sends it once the user is back.
+TEST(PlanetTable, AnotherWindowTakingTheKeyboardKeepsTheTypedText)
+{
+    MockedRow t;
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    auto *radius = t.control<QLineEdit>(0, Col::RadiusColumn);
+    ASSERT_TRUE(radius);
+    radius->setFocus(Qt::MouseFocusReason);
+    radius->selectAll();
+    QTest::keyClicks(radius, QStringLiteral("5"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(radius->text(), QStringLiteral("5"));
+    other.close();
+    t.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
+    ASSERT_EQ(QApplication::focusWidget(), radius);
+    EXPECT_CALL(t.mock, textChange1_08(QString("5"))).Times(1);
+    QTest::keyClick(radius, Qt::Key_Return);
+}
+
 TEST(PlanetTable, CheckBoxSendsItsNewState)
 {
     MockedRow t;

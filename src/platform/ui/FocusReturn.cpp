@@ -6,6 +6,18 @@
 #include <QWidget>
 
 namespace ui {
+namespace {
+
+// The program's own windows that hold the keyboard; tool tips and the
+// like never do.
+bool holdsKeyboard(const QWidget *w)
+{
+    const Qt::WindowType type = w->windowType();
+    return w->isWindow() &&
+           (type == Qt::Dialog || type == Qt::Sheet || type == Qt::Popup || type == Qt::Window || type == Qt::Tool);
+}
+
+} // namespace
 
 FocusReturn::FocusReturn(QWidget *mainWindow, QObject *parent) : QObject(parent), m_main(mainWindow)
 {
@@ -20,17 +32,25 @@ FocusReturn::~FocusReturn()
 
 bool FocusReturn::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-        auto *w = static_cast<QWidget *>(watched);
-        // Only the program's own secondary windows; tool tips and the
-        // like never held the focus.
-        const Qt::WindowType type = w->windowType();
-        if (w->isWindow() && w != m_main &&
-            (type == Qt::Dialog || type == Qt::Sheet || type == Qt::Popup || type == Qt::Window || type == Qt::Tool))
-            // After the close is done: another window may take the focus then.
-            QTimer::singleShot(0, this, &FocusReturn::giveBack);
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *w = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::WindowActivate && holdsKeyboard(w) && w->windowType() != Qt::Popup) {
+        m_recent.removeIf([w](const QPointer<QWidget> &p) { return !p || p == w; });
+        m_recent.prepend(w);
+    } else if (event->type() == QEvent::Hide && w != m_main && holdsKeyboard(w)) {
+        // After the close is done: another window may take the focus then.
+        QTimer::singleShot(0, this, &FocusReturn::giveBack);
     }
     return QObject::eventFilter(watched, event);
+}
+
+QWidget *FocusReturn::heir() const
+{
+    for (const QPointer<QWidget> &w : m_recent)
+        if (w && w->isVisible() && !w->isMinimized())
+            return w;
+    return m_main;
 }
 
 void FocusReturn::giveBack()
@@ -42,14 +62,15 @@ void FocusReturn::giveBack()
     QWidget *active = QApplication::activeWindow();
     if (active && active != m_main && active->isVisible())
         return;
-    if (active != m_main)
-        m_main->activateWindow();
+    QWidget *target = heir();
+    if (active != target)
+        target->activateWindow();
     // The widget that had the focus before gets it again; else the window.
-    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != m_main) {
-        if (QWidget *f = m_main->focusWidget())
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != target) {
+        if (QWidget *f = target->focusWidget())
             f->setFocus(Qt::ActiveWindowFocusReason);
         else
-            m_main->setFocus(Qt::ActiveWindowFocusReason);
+            target->setFocus(Qt::ActiveWindowFocusReason);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -7,10 +8,13 @@ class QWidget;
 
 namespace ui {
 
-// Gives a main window the keyboard focus back when one of the program's
-// other windows (a sheet, an alert, a popover, a dialog) closes and leaves
-// no window of the program active, as a window manager would. Without one
-// the focus would fall to nothing and the next shortcut would be lost.
+// Gives the keyboard focus back when one of the program's secondary
+// windows (a sheet, an alert, a popover, a dialog) closes and leaves no
+// window of the program active, as a window manager would: to the window
+// that had it last and is still up (the popover that opened a colour
+// dialog), else to the main window. Without one the focus would fall to
+// nothing, or to the main window behind the popover, and the next key
+// would be lost.
 class FocusReturn : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +26,12 @@ protected:
 
 private:
     void giveBack();
+    // The most recently active window that is still shown, else the main one.
+    QWidget *heir() const;
 
     QPointer<QWidget> m_main;
+    // The program's windows in the order they last took the keyboard, latest first.
+    QList<QPointer<QWidget>> m_recent;
 };
 
 } // namespace ui
