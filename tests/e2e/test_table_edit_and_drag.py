@@ -88,12 +88,7 @@ def main():
         col = {"name": left + 85, "style": left + 228 + 60, "surface": left + 348 + 70,
                "x": left + 488 + 50, "y": left + 588 + 50, "z": left + 688 + 50}
 
-        alone = len(s.windows())
-        s.key(wid, "ctrl+shift+n")
-        s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
-        s.wait_keyboard_away(wid, "the creation sheet")
-        s.xdotool("type", "--delay", "30", "Mars")
-        s.xdotool("key", "Return")
+        s.create_planet(wid, "Mars")
         white = s.wait_picture("created.png", lambda shot: min(s.rgb(shot, cx, cy)) > 240,
                                what="a white planet at the centre")
 

@@ -85,6 +85,8 @@ public:
             return true;
         }
         case QEvent::Shortcut:
+        // Text an input method made of keys.
+        case QEvent::InputMethod:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
