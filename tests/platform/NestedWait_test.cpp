@@ -4,6 +4,7 @@
 #include "support/FolderLock.h"
 #include "support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -11,9 +12,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -165,6 +168,39 @@ TEST(NestedWait, APressBegunBeforeTheWaitEndsInItOnNothing)
     ASSERT_TRUE(rig.settled());
     EXPECT_FALSE(rig.button->isDown());
     EXPECT_EQ(rig.clicks, 0);
+}
+
+// The same through the window system's path, at the window: a menu
+// shortcut and a click during the wait do nothing, and a press begun before
+// it and let go in it leaves the button up and unclicked; after the wait
+// both work again.
+TEST(NestedWait, ShortcutsAndClicksAtTheWindowAreDroppedToo)
+{
+    WaitRig rig;
+    int triggered = 0;
+    QAction action(QStringLiteral("New"));
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    rig.window.addAction(&action);
+    QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+    rig.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window));
+    QWindow *window = rig.window.windowHandle();
+    const QPoint at = rig.button->mapTo(&rig.window, rig.centre());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(rig.button->isDown());
+    rig.waitWith([&] {
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    });
+    EXPECT_FALSE(rig.button->isDown());
+    EXPECT_EQ(rig.clicks, 0);
+    EXPECT_EQ(triggered, 0);
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_EQ(rig.clicks, 1);
 }
 
 // A call put off during the wait runs once after it, from the event loop;
