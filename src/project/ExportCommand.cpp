@@ -4,6 +4,7 @@
 #include "ui_ExportQualityView.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/NestedWait.h"
 #include "platform/image/ImageCodecs.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
@@ -149,7 +150,9 @@ void ExportCommand::FileExport2()
         return;
     }
     const Panel panel = panels[m_formatSelection];
-    QTimer::singleShot(m_panelDelay, this, [this, panel] { (this->*panel)(); });
+    // Due while a save waits for its folder, the panel opens after it.
+    QTimer::singleShot(m_panelDelay, this,
+                       [this, panel] { files::NestedWait::afterwards(this, [this, panel] { (this->*panel)(); }); });
 }
 
 void ExportCommand::compress2Changed(int value)

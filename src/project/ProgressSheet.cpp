@@ -1,6 +1,7 @@
 #include "project/ProgressSheet.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/files/NestedWait.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ProgressIndicator.h"
@@ -69,6 +70,19 @@ struct ProgressSheet::Run {
     bool failed = false;
     std::vector<std::function<void()>> afterClose;
 };
+
+struct ProgressSheet::HandOverToken::Release {
+    explicit Release(std::shared_ptr<QSemaphore> done) : done(std::move(done)) {}
+    Release(const Release &) = delete;
+    Release &operator=(const Release &) = delete;
+    ~Release() { done->release(); }
+    std::shared_ptr<QSemaphore> done;
+};
+
+ProgressSheet::HandOverToken::HandOverToken(std::shared_ptr<QSemaphore> done)
+    : m_release(std::make_shared<const Release>(std::move(done)))
+{
+}
 
 ProgressSheet::ProgressSheet(QWidget *window, QString appName, QObject *parent)
     : QObject(parent), m_window(window), m_appName(std::move(appName)), m_shared(std::make_shared<Shared>()),
@@ -180,9 +194,9 @@ void ProgressSheet::handOver(quint64 id)
                 return;
             // The semaphore is released when the hand-over has run, or when
             // it is dropped without running.
-            auto release = std::shared_ptr<void>(nullptr, [done](void *) { done->release(); });
+            const HandOverToken token(done);
             QMetaObject::invokeMethod(
-                context, [this, id, release] { runJob(id, release); }, Qt::QueuedConnection);
+                context, [this, id, token] { runJob(id, token); }, Qt::QueuedConnection);
         }
         done->acquire();
         QMutexLocker lock(&shared->mutex);
@@ -192,7 +206,7 @@ void ProgressSheet::handOver(quint64 id)
     });
 }
 
-void ProgressSheet::runJob(quint64 id, const std::shared_ptr<void> &handOver)
+void ProgressSheet::runJob(quint64 id, const HandOverToken &handOver)
 {
     Run *r = findRun(id);
     if (!r)
@@ -221,7 +235,7 @@ void ProgressSheet::runJob(quint64 id, const std::shared_ptr<void> &handOver)
         syslogx::write(QStringLiteral("A command behind the progress sheet failed: %1").arg(r->failure));
     for (auto &waiting : std::exchange(m_waitingTurn, {})) {
         const quint64 next = waiting.first;
-        std::shared_ptr<void> nextHandOver = std::move(waiting.second);
+        const HandOverToken nextHandOver = std::move(waiting.second);
         if (Run *n = findRun(next))
             QMetaObject::invokeMethod(
                 n->context.get(), [this, next, nextHandOver] { runJob(next, nextHandOver); }, Qt::QueuedConnection);
@@ -230,6 +244,12 @@ void ProgressSheet::runJob(quint64 id, const std::shared_ptr<void> &handOver)
 
 void ProgressSheet::close(quint64 id)
 {
+    // What follows a sheet (its failure alert, what waits for its end) opens
+    // nothing inside a save's wait for its folder.
+    if (files::NestedWait::underWay()) {
+        files::NestedWait::afterwards(this, [this, id] { close(id); });
+        return;
+    }
     Run *r = findRun(id);
     if (!r)
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLabel;
+class QSemaphore;
 class QThreadPool;
 class QWidget;
 
@@ -89,10 +90,19 @@ signals:
 private:
     struct Run;
     struct Shared;
+    // What a hand-over holds until it has run its job, in every copy: the
+    // last copy to go wakes the pool thread that waits for the job.
+    class HandOverToken {
+    public:
+        explicit HandOverToken(std::shared_ptr<QSemaphore> done);
+
+    private:
+        struct Release;
+        std::shared_ptr<const Release> m_release;
+    };
     Run *findRun(quint64 id) const;
     void handOver(quint64 id);
-    // `handOver` lives as long as the hand-over has not run the job.
-    void runJob(quint64 id, const std::shared_ptr<void> &handOver);
+    void runJob(quint64 id, const HandOverToken &handOver);
     void close(quint64 id);
 
     QPointer<QWidget> m_window;
@@ -102,7 +112,7 @@ private:
     std::vector<std::unique_ptr<Run>> m_runs;
     Run *m_running = nullptr; // the run whose job is running now
     // Runs handed over while another job ran, each with its hand-over.
-    std::vector<std::pair<quint64, std::shared_ptr<void>>> m_waitingTurn;
+    std::vector<std::pair<quint64, HandOverToken>> m_waitingTurn;
     quint64 m_lastRunId = 0;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_pool;

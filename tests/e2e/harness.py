@@ -21,6 +21,7 @@ import time
 
 
 TOOL_TIMEOUT = 60
+SAVE_PANEL_TITLE = "Save Orrery Project"
 
 
 def parse_args():
@@ -254,6 +255,32 @@ class Session:
               "could not switch the tour off")
         self.start()
         return self.main_window()
+
+    def create_planet(self, wid, name):
+        """Creates a planet named `name` through the Planet menu's key and
+        the creation sheet; returns once the sheet has closed."""
+        alone = len(self.windows())
+        self.key(wid, "ctrl+shift+n")
+        self.wait_until(lambda: len(self.windows()) > alone, what="the creation sheet")
+        self.wait_keyboard_away(wid, "the creation sheet")
+        self.xdotool("type", "--delay", "30", name)
+        self.xdotool("key", "Return")
+        self.wait_until(lambda: len(self.windows()) == alone, what="the creation sheet to close")
+
+    def save_as(self, wid, name):
+        """Saves the composition as `name` in ~/Documents through the Save As
+        panel; returns the package's path once it is written and the
+        save's sheet has closed."""
+        alone = len(self.windows())
+        package = os.path.join(self.home, "Documents", name + ".qdx")
+        self.key(wid, "ctrl+shift+s")
+        panel = self.wait_window(SAVE_PANEL_TITLE)
+        self.key(panel, "ctrl+a")
+        self.type(panel, name)
+        self.key(panel, "Return")
+        self.wait_until(lambda: os.path.exists(os.path.join(package, "data3.xml")), what="the package")
+        self.wait_until(lambda: len(self.windows()) == alone, what="the save's sheet to close")
+        return package
 
     def key(self, wid, *keys):
         self.xdotool("windowfocus", "--sync", wid, check=False)

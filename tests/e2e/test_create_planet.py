@@ -25,18 +25,6 @@ ABOVE_DOCUMENT = 28 + 22 + 4
 EXTRA_HEIGHT = 262
 
 
-def create_planet(s, wid, name):
-    """Creates a planet through the creation sheet, as a user does with the
-    Planet menu's key, and waits until the sheet has gone."""
-    alone = len(s.windows())
-    s.key(wid, "ctrl+shift+n")
-    s.wait_until(lambda: len(s.windows()) > alone, what="the creation sheet")
-    s.wait_keyboard_away(wid, "the creation sheet")
-    s.xdotool("type", "--delay", "30", name)
-    s.xdotool("key", "Return")
-    s.wait_until(lambda: len(s.windows()) == alone, what="the creation sheet to close")
-
-
 def main():
     args = harness.parse_args()
     with harness.Session(args.orrery) as s:

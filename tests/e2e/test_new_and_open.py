@@ -40,17 +40,8 @@ def main():
             return [p["name"] for p in unarchive(data1)]
 
         # Mars, saved as orbit.
-        open_sheet(s, wid, "ctrl+shift+n", "the creation sheet")
-        s.xdotool("type", "--delay", "30", "Mars")
-        s.xdotool("key", "Return")
-        alone(s, "the creation sheet to close")
-        s.key(wid, "ctrl+shift+s")
-        panel = s.wait_window(SAVE_TITLE)
-        s.key(panel, "ctrl+a")
-        s.type(panel, "orbit")
-        s.key(panel, "Return")
-        s.wait_until(lambda: os.path.exists(os.path.join(package, "data3.xml")), what="the package")
-        alone(s, "the save's sheet to close")
+        s.create_planet(wid, "Mars")
+        s.save_as(wid, "orbit")
         harness.check(names() == ["Mars"], "orbit holds %r" % names())
         saved = os.stat(data1)
 

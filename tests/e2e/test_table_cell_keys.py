@@ -5,7 +5,7 @@ are lost on the check box or the colour well without pulling the focus back
 into the text cell, and Space then works that control (the colour dialog
 opens, the planet hides)."""
 import harness
-from test_create_planet import all_white, create_planet
+from test_create_planet import all_white
 from test_table_edit_and_drag import differing_pixels
 
 
@@ -20,7 +20,7 @@ def main():
         row_y = y + 53 + doc_h + 2 + 41
         left = x + 21
         alone = len(s.windows())
-        create_planet(s, wid, "Mars")
+        s.create_planet(wid, "Mars")
         s.wait_picture("created.png", lambda shot: all_white(s, shot, cx, cy, reach=6, step=3),
                        what="a white planet at the centre")
 

@@ -10,7 +10,6 @@ import re
 import subprocess
 
 import harness
-from test_create_planet import create_planet
 
 
 def read_clipboard(s):
@@ -89,7 +88,7 @@ def main():
         col = {"name": left + 85, "style": left + 228 + 60, "surface": left + 348 + 70,
                "x": left + 488 + 50, "y": left + 588 + 50, "z": left + 688 + 50}
 
-        create_planet(s, wid, "Mars")
+        s.create_planet(wid, "Mars")
         white = s.wait_picture("created.png", lambda shot: min(s.rgb(shot, cx, cy)) > 240,
                                what="a white planet at the centre")
 

@@ -1,15 +1,20 @@
 #include "project/ExportCommand.h"
 
+#include "platform/files/FolderReplace.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
 #include "support/Eventually.h"
+#include "support/FolderLock.h"
 #include "support/QtPrinters.h"
+#include "support/TestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -163,6 +168,28 @@ TEST(ExportCommand, AChoiceInThePopupOpensThatFormatsPanelAfterTheDelay)
     EXPECT_EQ(rig.started.first(), qMakePair(2, rig.folder + "/pic.gif"));
     // The job restores the snapshot, not the command.
     EXPECT_EQ(rig.restores, 0);
+}
+
+// The panel falls due while a save waits for a folder that another process
+// holds: it opens once the save has ended, not inside its wait.
+TEST(ExportCommand, APanelDueWhileASaveWaitsOpensAfterTheSave)
+{
+    Rig rig;
+    rig.command.setPanelDelay(std::chrono::milliseconds(20));
+    rig.command.FileExport1();
+    rig.panels.answer(rig.folder + "/pic");
+    rig.press(ui::kAlertFirstButtonReturn);
+    const QString dir = QTemporaryDir(testenv::scratch() + "/export-wait-XXXXXX").path();
+    QDir().mkpath(dir);
+    {
+        folderlock::Holder other(dir, 300);
+        ASSERT_TRUE(other.holding());
+        files::FolderReplacement save(dir + "/a.qdx", {}, files::FolderReplacement::Wait::EventsRunning);
+        EXPECT_FALSE(save.stagingFolder().isEmpty()) << save.error().toStdString();
+        EXPECT_TRUE(rig.panels.requests.isEmpty());
+    }
+    ASSERT_EVENTUALLY_EQ(rig.panels.requests.size(), 1, 2000);
+    EXPECT_EQ(rig.started.size(), 1);
 }
 
 TEST(ExportCommand, EachFormatHasItsExtensionAndOnlyJpegsTheQualityAccessory)

@@ -1,5 +1,6 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/files/FolderReplace.h"
+#include "platform/files/NestedWait.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Sheet.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -193,6 +195,41 @@ TEST(ProgressSheet, ClosesAfterAJobThatThrowsAndRunsWhatWaitsForTheClose)
     ASSERT_TRUE(rig.waitClosed(2, &closed));
 }
 
+// A job fails while a save is handed over; the save then waits for a folder
+// that another process holds: the failed job's sheet closes, and its alert
+// and what waits for its end come, only once that wait is over.
+TEST(ProgressSheet, AFailedJobTellsTheUserOnlyAfterTheWaitOfTheSaveBehindIt)
+{
+    SheetRig rig;
+    int closed = 0;
+    QObject::connect(&rig.sheet, &ProgressSheet::sheetClosed, [&] { ++closed; });
+    const QString dir = QTemporaryDir(testenv::scratch() + "/fail-wait-XXXXXX").path();
+    QDir().mkpath(dir);
+    auto waitForFolder = [&](int holdMs) {
+        folderlock::Holder other(dir, holdMs);
+        EXPECT_TRUE(other.holding());
+        files::FolderReplacement r(dir + "/a.qdx", {}, files::FolderReplacement::Wait::EventsRunning);
+    };
+    QStringList order;
+    rig.sheet.setFailureHandler(
+        [&](Entry, const QString &) { order << (files::NestedWait::underWay() ? "told inside the wait" : "told"); });
+    rig.sheet.setJob(Entry::ExportPNG, [&](const QString &) {
+        rig.sheet.whenClosed([&] { order << "after the export"; });
+        rig.sheet.saveProject2("a.qdx");
+        // The save is handed over meanwhile and waits its turn.
+        waitForFolder(400);
+        throw std::runtime_error("disk on fire");
+    });
+    rig.sheet.setJob(Entry::Save, [&](const QString &) {
+        waitForFolder(500);
+        order << "save ends";
+    });
+    rig.sheet.exportAsPNG2("p.png");
+    ASSERT_TRUE(rig.waitClosed(2, &closed));
+    EXPECT_EQ(order, QStringList({"save ends", "told", "after the export"}));
+    EXPECT_NE(rig.window.findChild<ui::Alert *>("progressFailureAlert"), nullptr);
+}
+
 TEST(ProgressSheet, GoingAwayWithASheetUpRunsNoJobAndDoesNotHang)
 {
     QWidget window;
@@ -212,8 +249,8 @@ TEST(ProgressSheet, GoingAwayWithASheetUpRunsNoJobAndDoesNotHang)
 }
 
 // A save waiting for a folder that another process holds lets events run:
-// an open handed over meanwhile runs once the save has ended, not inside it,
-// and both sheets close.
+// an open handed over meanwhile (its sheet shown, its job due) runs once the
+// save has ended, not inside it, and both sheets close.
 TEST(ProgressSheet, AJobHandedOverWhileASaveWaitsRunsAfterIt)
 {
     SheetRig rig;
@@ -222,6 +259,10 @@ TEST(ProgressSheet, AJobHandedOverWhileASaveWaitsRunsAfterIt)
     const QString dir = testenv::scratch() + "/busy";
     QDir().mkpath(dir);
     QStringList order;
+    QObject::connect(&rig.sheet, &ProgressSheet::sheetShown, [&](Entry entry) {
+        if (entry == Entry::Open)
+            order << "open handed over";
+    });
     rig.sheet.setJob(Entry::Open, [&](const QString &) { order << "open"; });
     rig.sheet.setJob(Entry::Save, [&](const QString &) {
         folderlock::Holder other(dir, 1000);
@@ -233,6 +274,6 @@ TEST(ProgressSheet, AJobHandedOverWhileASaveWaitsRunsAfterIt)
     });
     rig.sheet.saveProject2("a.qdx");
     ASSERT_TRUE(rig.waitClosed(2, &closed));
-    EXPECT_EQ(order, QStringList({"save waits", "save ends", "open"}));
+    EXPECT_EQ(order, QStringList({"save waits", "open handed over", "save ends", "open"}));
     EXPECT_FALSE(rig.sheet.isShowing());
 }

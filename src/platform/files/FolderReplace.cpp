@@ -2,6 +2,7 @@
 
 #include "platform/files/Access.h"
 #include "platform/files/Files.h"
+#include "platform/files/NestedWait.h"
 #include "platform/log/SystemLog.h"
 
 #include <QCoreApplication>
@@ -101,8 +102,16 @@ void syncFolder(const QString &folder)
     }
 }
 
-// Lets `pause` pass, handling the thread's events but user input meanwhile
-// when `eventsRunning` and the thread has an event loop to run.
+// Lets `pause` pass, handling the thread's events meanwhile when
+// `eventsRunning` and the thread has an event loop to run. On the main
+// thread the caller holds a NestedWait for it, so that what the user does
+// is dropped; what may still run in it is painting and the window system's
+// other events, timers (a spinner's turn, a progress sheet's show fallback
+// and first paint, whose job then queues behind the one waiting here, a
+// focus given back, a status text cleared, the end of a live resize, a
+// closed sheet's views taken back) and queued calls (another job's sheet
+// closing, its alerts held till after). A command's panel, sheet, alert or
+// save that a timer would open goes through NestedWait::afterwards.
 void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
 {
     if (eventsRunning && QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
@@ -112,7 +121,8 @@ void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
             passed = true;
             loop.quit();
         });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // Input included: held back, it would come once the wait is over.
+        loop.exec();
         // Otherwise the loop was ended from outside (the application quits):
         // the save still goes on.
         if (passed)
@@ -135,6 +145,8 @@ int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::milliseconds(1);
+    // For the whole wait, not each pause: what it holds back runs once.
+    std::optional<NestedWait> nested;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
@@ -143,6 +155,8 @@ int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning
             ::close(fd);
             return -1;
         }
+        if (eventsRunning && !nested && NestedWait::possibleHere())
+            nested.emplace();
         pauseFor(pause, eventsRunning);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }

@@ -28,10 +28,11 @@ public:
     // How the wait for another replacement in the folder passes.
     enum class Wait {
         Blocking,
-        // The thread's events other than user input keep being handled (a
-        // window repaints, its timers run) where the thread has an event
-        // loop; elsewhere as Blocking. The caller must bear what those
-        // events may run meanwhile.
+        // The thread's events keep being handled (a window repaints, its
+        // timers run) where the thread has an event loop; elsewhere as
+        // Blocking. On the main thread it is a NestedWait: what the user
+        // does meanwhile is dropped. The caller must bear what timers and
+        // queued calls may run meanwhile.
         EventsRunning,
     };
 
