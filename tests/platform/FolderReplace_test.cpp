@@ -20,6 +20,8 @@
 
 namespace {
 
+using filetrees::besideOf;
+using filetrees::leaveCutShort;
 using filetrees::makeTree;
 using filetrees::nameOfBytes;
 using filetrees::others;
@@ -371,51 +373,6 @@ TEST(FolderReplace, AWaitForABusyFolderKeepsEventsRunning)
     }
 }
 
-namespace {
-
-// What replacements of `target` made beside it.
-QStringList besideOf(const QString &target)
-{
-    QStringList out;
-    for (const QString &n : others(QFileInfo(target).absolutePath(), {}))
-        if (files::isStagingName(target, n) || files::isSetAsideName(target, n))
-            out << n;
-    return out;
-}
-
-// Leaves `target` as a kill between setting the old package aside and
-// moving the new one in leaves it where no journal note could be written:
-// the old package under the name a replacement sets it aside under, the
-// new one staged beside it, nothing at the target. Made without the lock,
-// so that nothing else in the folder is sorted out meanwhile.
-void leaveCutShort(const QString &target)
-{
-    const QString dir = QFileInfo(target).absolutePath();
-    QString setAside;
-    QString staging;
-    {
-        Faults faults;
-        faults.f.renameFlags = RenameFlags::None;
-        faults.f.atStep = [&](files::Step step, const QString &path) {
-            if (step == files::Step::SetAside)
-                setAside = path;
-            return step == files::Step::Lock ? ENOLCK : 0;
-        };
-        ASSERT_TRUE(files::exists(target) || QDir().mkpath(target));
-        files::FolderReplacement r(target, {});
-        ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
-        staging = r.stagingFolder();
-        makeTree(staging, oldPackage);
-        ASSERT_TRUE(r.commit());
-    }
-    ASSERT_TRUE(files::isSetAsideName(target, QFileInfo(setAside).fileName()));
-    ASSERT_EQ(::rename(QFile::encodeName(target).constData(), QFile::encodeName(setAside).constData()), 0);
-    makeTree(staging, newPackage);
-    ASSERT_EQ(besideOf(target).size(), 2);
-}
-
-} // namespace
-
 // A replacement stages only once the folder is sorted out: a package that
 // a save cut short had set aside under another name that is free comes
 // back there whole, with what that save staged gone, even when the folder
@@ -436,7 +393,7 @@ TEST(FolderReplace, AReplacementPutsBackWhatASaveOfAnotherNameSetAside)
     } table[] = {
         {"plain.qdx", true}, {nameOfBytes(236), true}, {nameOfBytes(237, 1), false}, {nameOfBytes(255), false}};
     for (const auto &row : table)
-        ASSERT_NO_FATAL_FAILURE(leaveCutShort(dir + "/" + row.name));
+        ASSERT_TRUE(leaveCutShort(dir + "/" + row.name, oldPackage, newPackage));
     makeTree(dir + "/kept.qdx", newPackage);
     makeTree(dir + "/.kept.qdx.orrery-old-Qw12Er", oldPackage);
     const QStringList before = others(dir, {"orbit.qdx", "kept.qdx"});
@@ -482,7 +439,7 @@ TEST(FolderReplace, AReplacementThatPutsItsTargetBackDoesNotReplaceIt)
         SCOPED_TRACE(flagsName(flags));
         const QString dir = newFolder("b");
         const QString target = dir + "/orbit.qdx";
-        ASSERT_NO_FATAL_FAILURE(leaveCutShort(target));
+        ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
         Faults faults;
         faults.f.renameFlags = flags;
         QString error;
@@ -519,7 +476,7 @@ TEST(FolderReplace, PuttingBackASetAsidePackageTakesTheLock)
         const QString dir = newFolder("p");
         const QString target = dir + "/real/orbit.qdx";
         QDir().mkpath(dir + "/real");
-        ASSERT_NO_FATAL_FAILURE(leaveCutShort(target));
+        ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
         if (row.targetThere)
             makeTree(target, newPackage);
         ASSERT_TRUE(QFile::link("real/orbit.qdx", dir + "/orbit.qdx"));
