@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
 #include "platform/log/SystemLog.h"
+#include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/FolderLock.h"
 #include "support/QtPrinters.h"
@@ -491,4 +492,24 @@ TEST(FolderReplace, PuttingBackASetAsidePackageTakesTheLock)
         EXPECT_EQ(readTree(target).empty(), !row.putBack && !row.targetThere);
         EXPECT_TRUE(QFileInfo(dir + "/orbit.qdx").isSymLink());
     }
+}
+
+// An old package set aside that cannot be moved back (here a mount point,
+// which no rename moves) stays whole beside its missing target: nothing
+// of it is removed as a leftover.
+TEST(FolderReplace, ASetAsidePackageThatCannotBePutBackIsKept)
+{
+    const QString dir = newFolder("k");
+    const QString target = dir + "/orbit.qdx";
+    ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
+    const QStringList setAside = besideOf(target).filter(".orrery-old-");
+    ASSERT_EQ(setAside.size(), 1);
+    filesystems::FullDisk mount(dir + "/" + setAside[0]);
+    if (!mount.mounted)
+        GTEST_SKIP() << "no file system can be mounted here";
+    makeTree(mount.path, oldPackage);
+    files::recoverReplacements(QString(), target);
+    EXPECT_FALSE(files::exists(target));
+    EXPECT_EQ(readTree(mount.path), oldPackage);
+    EXPECT_EQ(besideOf(target), setAside);
 }

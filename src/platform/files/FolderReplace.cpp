@@ -254,7 +254,8 @@ QString setAsideTarget(const QString &parent, const QString &name)
 
 // Puts back at `target`, when it is missing, an item that a replacement of
 // it set aside, and removes whatever else replacements of it left among
-// `names` (of the target's folder); answers whether nothing is left.
+// `names` (of the target's folder); answers whether nothing is left. An
+// item set aside goes only once the target is there again.
 bool settleTarget(const QString &target, const QStringList &names, bool *putBack)
 {
     const QString parent = QFileInfo(target).absolutePath();
@@ -262,19 +263,21 @@ bool settleTarget(const QString &target, const QStringList &names, bool *putBack
     const QString staging = base + QLatin1String(stagingTag);
     const QString setAside = base + QLatin1String(setAsideTag);
     QStringList leftovers;
+    bool clear = true;
     for (const QString &name : names) {
         if (!name.startsWith(base))
             continue;
         const QString path = parent + QLatin1Char('/') + name;
-        if (isBesideName(setAside, name) && !exists(target) && renameNoReplace(path, target) == 0) {
-            if (putBack)
+        if (isBesideName(setAside, name) && !exists(target)) {
+            if (renameNoReplace(path, target) != 0)
+                clear = false;
+            else if (putBack)
                 *putBack = true;
             continue;
         }
         if (isBesideName(setAside, name) || isBesideName(staging, name))
             leftovers << path;
     }
-    bool clear = true;
     for (const QString &path : leftovers)
         clear = removeOwnItem(path) && clear;
     return clear;
@@ -442,7 +445,8 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     }
     if (!m_journalFolder.isEmpty()) {
         // A full or read-only settings folder costs the note only: a save cut
-        // short then is made whole by the next save of the target.
+        // short then is made whole by the next save into the folder, or an
+        // open or save of its name.
         QString why;
         m_journalEntry = note(m_journalFolder, m_target, &why);
         if (m_journalEntry.isEmpty())

@@ -21,11 +21,10 @@ namespace files {
 // left in the folder (see recoverReplacements); where that puts an item
 // back at the target, the replacement stops there, saying so, rather than
 // replace what its caller did not know was there. The new item takes the
-// old one's modes. The replacement
-// is noted in `journalFolder` until it is done, so that one cut short is
-// finished by recoverReplacements; a note that cannot be written is logged
-// and the replacement goes on. A replacement dropped before its commit
-// removes its staging folder.
+// old one's modes. The replacement is noted in `journalFolder` until it is
+// done, so that one cut short is finished by recoverReplacements; a note
+// that cannot be written is logged and the replacement goes on. A
+// replacement dropped before its commit removes its staging folder.
 class FolderReplacement {
 public:
     // How the wait for another replacement in the folder passes.
