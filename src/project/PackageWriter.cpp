@@ -49,6 +49,11 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     return true;
 }
 
+bool putBackInterruptedSave(const QString &package)
+{
+    return files::putBackSetAside(package, files::FolderReplacement::Wait::EventsRunning);
+}
+
 void recoverInterruptedSaves(const QString &appFolder)
 {
     // Where an earlier version staged every save.

@@ -18,6 +18,12 @@ namespace project {
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
                   bool *moveFailed = nullptr);
 
+// Where nothing is at `package` but a save of it cut short had set the old
+// package aside beside it, puts that back (under the folder's lock, the
+// thread's events but user input handled while another save there ends);
+// answers whether it did. For an open or a save of a name that looks free.
+bool putBackInterruptedSave(const QString &package);
+
 // Puts back a package that a save cut short had set aside, and removes
 // what it left; run at start-up.
 void recoverInterruptedSaves(const QString &appFolder);

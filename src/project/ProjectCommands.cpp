@@ -115,6 +115,9 @@ void ProjectCommands::runSavePanel(const QString &folder, const QString &name)
         return;
     }
     const QString path = withPackageExtension(result.path());
+    // A package that a save of this name cut short had set aside comes back
+    // first, so that replacing it is asked as for any other.
+    putBackInterruptedSave(path);
     // A folder is no file to the panel: replacing a package is asked here.
     if (files::exists(path))
         confirmReplace(path);
@@ -199,6 +202,8 @@ void ProjectCommands::openProject1()
 
 void ProjectCommands::openProject3(const QString &path)
 {
+    // A save of this name cut short may have left the package set aside.
+    putBackInterruptedSave(path);
     // All three files are read and judged before anything changes.
     ReadError error;
     const std::optional<DecodedPackage> package = readPackage(path, &error);

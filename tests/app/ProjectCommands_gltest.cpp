@@ -665,3 +665,85 @@ TEST(ProjectCommands, ExportFollowsThePlanetsOfTheOpenedPackage)
         EXPECT_TRUE(rig.d.menuArray().isEmpty());
     }
 }
+
+// A save killed between setting the old package aside and moving the new
+// one in, where no note of it could be written, leaves the old package
+// only under a hidden name beside its own. Open of the name opens it, Save
+// As onto the name asks before replacing it, and a save of another
+// package in the folder puts it back: each time the old package is whole
+// at its name again, or the user is asked.
+TEST(ProjectCommands, APackageACutShortSaveSetAsideComesBack)
+{
+    const auto old = packageOf("700", 2, false);
+    const filetrees::Tree oldTree = {{"data1.xml", old.data1}, {"data2.xml", old.data2}, {"data3.xml", old.data3}};
+    const auto staged = packageOf("900", 1, false);
+    const filetrees::Tree stagedTree = {
+        {"data1.xml", staged.data1}, {"data2.xml", staged.data2}, {"data3.xml", staged.data3}};
+    enum class Command { Open, SaveAs, SaveOther };
+    const struct {
+        const char *what;
+        Command command;
+    } table[] = {{"Open of the name", Command::Open},
+                 {"Save As onto the name", Command::SaveAs},
+                 {"Save of another package in the folder", Command::SaveOther}};
+    int row = 0;
+    for (const auto &r : table) {
+        SCOPED_TRACE(r.what);
+        AppRig rig;
+        const QString dir = testenv::scratch() + "/cut" + QString::number(++row);
+        QDir().mkpath(dir);
+        const QString package = dir + "/orbit.qdx";
+        const QString other = dir + "/other.qdx";
+        if (r.command == Command::SaveOther)
+            ASSERT_TRUE(rig.saveAs(other));
+        ASSERT_TRUE(filetrees::leaveCutShort(package, oldTree, stagedTree));
+
+        const int finished = rig.finished;
+        auto settled = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    return (rig.finished > finished && !rig.d.progressSheet().isShowing()) ||
+                           rig.d.window()->findChild<ui::Alert *>();
+                },
+                10000);
+        };
+        switch (r.command) {
+        case Command::Open:
+            rig.panels.answer(package);
+            rig.d.menus().fileOpen->trigger();
+            break;
+        case Command::SaveAs:
+            rig.panels.answer(package);
+            rig.d.menus().fileSaveAs->trigger();
+            break;
+        case Command::SaveOther:
+            rig.d.mainWindowView()->widthField1->setText("1234");
+            rig.d.menus().fileSave->trigger();
+            break;
+        }
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(rig.d.window()->findChild<ui::Alert *>("projectFailureAlert"), nullptr);
+        EXPECT_EQ(filetrees::readTree(package), oldTree);
+        EXPECT_EQ(filetrees::besideOf(package), QStringList());
+        switch (r.command) {
+        case Command::Open:
+            EXPECT_EQ(rig.projectpath(), package);
+            EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "700");
+            EXPECT_EQ(rig.d.planetEditor().planetArray().size(), 2);
+            break;
+        case Command::SaveAs: {
+            ui::Alert *ask = rig.alert("replaceAlert");
+            ASSERT_NE(ask, nullptr);
+            rig.panels.cancel();
+            ask->buttonForReturn(ui::kAlertSecondButtonReturn)->click();
+            EXPECT_EQ(filetrees::readTree(package), oldTree);
+            break;
+        }
+        case Command::SaveOther:
+            EXPECT_EQ(sceneSettingsIn(other).value(0), "1234");
+            EXPECT_EQ(rig.projectpath(), other);
+            break;
+        }
+        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx", "other.qdx"}), QStringList());
+    }
+}

@@ -55,6 +55,39 @@ TEST(Files, MoveOfAFolderAndOfNothing)
     EXPECT_FALSE(files::moveItem(QString(), dir + "/else"));
 }
 
+namespace {
+// Whether listFolder takes a second argument of this type.
+template <typename T>
+concept listFolderTakes = requires(T t)
+{
+    files::listFolder(QString(), t);
+};
+} // namespace
+
+// A listing by prefix gives the names that start with it; a prefix handed to listFolder does not compile, where
+// it would have been taken for followLink and listed the whole folder.
+TEST(Files, AListingByPrefixGivesOnlyTheNamesThatStartWithIt)
+{
+    static_assert(!listFolderTakes<const char *>);
+    static_assert(!listFolderTakes<QString>);
+    static_assert(listFolderTakes<bool>);
+    const QString dir = testenv::scratch() + "/prefix";
+    QDir().mkpath(dir);
+    for (const char *name : {".a.qdx.orrery-old-Ab12Cd", ".a.qdx", "a.qdx", ".b.qdx.orrery-old-Ab12Cd"})
+        writeFile(dir + "/" + name, "x");
+    auto sorted = [](const std::optional<QStringList> &names) {
+        EXPECT_TRUE(names);
+        QStringList list = names.value_or(QStringList());
+        list.sort();
+        return list;
+    };
+    EXPECT_EQ(sorted(files::listFolderStartingWith(dir, ".a.qdx.")), QStringList({".a.qdx.orrery-old-Ab12Cd"}));
+    EXPECT_EQ(sorted(files::listFolderStartingWith(dir, ".a")), QStringList({".a.qdx", ".a.qdx.orrery-old-Ab12Cd"}));
+    EXPECT_EQ(sorted(files::listFolderStartingWith(dir, QString())).size(), 4);
+    EXPECT_EQ(sorted(files::listFolder(dir)).size(), 4);
+    EXPECT_FALSE(files::listFolderStartingWith(dir + "/a.qdx", "."));
+}
+
 TEST(Files, RemoveRefusesEmptyAndRoot)
 {
     EXPECT_FALSE(files::removeItem(QString()));

@@ -2,6 +2,7 @@
 #include "platform/files/FolderReplace.h"
 #include "platform/log/SystemLog.h"
 #include "support/FileModes.h"
+#include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/FolderLock.h"
 #include "support/OtherUser.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+using filetrees::besideOf;
+using filetrees::leaveCutShort;
 using filetrees::makeTree;
 using filetrees::nameOfBytes;
 using filetrees::others;
@@ -616,4 +619,144 @@ TEST(FolderReplace, AWaitForABusyFolderKeepsEventsRunning)
         }
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
     }
+}
+
+// A replacement stages only once the folder is sorted out: a package that
+// a save cut short had set aside under another name that is free comes
+// back there whole, with what that save staged gone, even when the folder
+// was left clear before; a name so long that its set-aside one took a
+// digest cannot be known and stays set aside, as does an old one whose
+// target is there. Without the lock nothing is touched.
+TEST(FolderReplace, AReplacementPutsBackWhatASaveOfAnotherNameSetAside)
+{
+    const QString dir = newFolder("o");
+    const QString target = dir + "/orbit.qdx";
+    QString error;
+    ASSERT_TRUE(replace(target, {}, oldPackage, &error)) << error.toStdString();
+    ASSERT_TRUE(replace(target, {}, newPackage, &error)) << error.toStdString(); // the folder known clear
+
+    const struct {
+        QString name;
+        bool comesBack;
+    } table[] = {
+        {"plain.qdx", true}, {nameOfBytes(236), true}, {nameOfBytes(237, 1), false}, {nameOfBytes(255), false}};
+    for (const auto &row : table)
+        ASSERT_TRUE(leaveCutShort(dir + "/" + row.name, oldPackage, newPackage));
+    makeTree(dir + "/kept.qdx", newPackage);
+    makeTree(dir + "/.kept.qdx.orrery-old-Qw12Er", oldPackage);
+    const QStringList before = others(dir, {"orbit.qdx", "kept.qdx"});
+    ASSERT_EQ(before.size(), 9);
+
+    {
+        Faults faults;
+        faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
+        ASSERT_TRUE(replace(target, {}, oldPackage, &error)) << error.toStdString();
+        EXPECT_EQ(others(dir, {"orbit.qdx", "kept.qdx"}), before);
+    }
+    ASSERT_TRUE(replace(target, {}, newPackage, &error)) << error.toStdString();
+    EXPECT_EQ(readTree(target), newPackage);
+    EXPECT_EQ(readTree(dir + "/kept.qdx"), newPackage);
+    for (const auto &row : table) {
+        SCOPED_TRACE(QFile::encodeName(row.name).size());
+        const QString path = dir + "/" + row.name;
+        EXPECT_EQ(files::exists(path), row.comesBack);
+        if (row.comesBack) {
+            EXPECT_EQ(readTree(path), oldPackage);
+            continue;
+        }
+        // Its own open or save puts it back.
+        EXPECT_EQ(besideOf(path).size(), 2);
+        EXPECT_TRUE(files::putBackSetAside(path));
+        EXPECT_EQ(readTree(path), oldPackage);
+        EXPECT_EQ(besideOf(path), QStringList());
+    }
+    QStringList names;
+    for (const auto &row : table)
+        names << row.name;
+    EXPECT_EQ(others(dir, names + QStringList({"orbit.qdx", "kept.qdx"})),
+              QStringList({".kept.qdx.orrery-old-Qw12Er"}));
+}
+
+// A replacement whose target was set aside by one cut short, in a folder
+// that nothing noted: its caller saw nothing there, so the old package
+// comes back and is not replaced; the error says so. The next replacement,
+// asked for knowing it is there, replaces it.
+TEST(FolderReplace, AReplacementThatPutsItsTargetBackDoesNotReplaceIt)
+{
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        const QString dir = newFolder("b");
+        const QString target = dir + "/orbit.qdx";
+        ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
+        Faults faults;
+        faults.f.renameFlags = flags;
+        QString error;
+        EXPECT_FALSE(replace(target, dir + "/journal", newPackage, &error));
+        EXPECT_EQ(error, "“orbit.qdx”, set aside by a save that was cut short, is back in its place and was not "
+                         "replaced.");
+        EXPECT_EQ(readTree(target), oldPackage);
+        EXPECT_EQ(others(dir, {"orbit.qdx"}), QStringList());
+        ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
+        EXPECT_EQ(readTree(target), newPackage);
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+    }
+}
+
+// An open or a save of a name that looks free puts back what a save of it
+// cut short had set aside, through a link too, and answers that it did;
+// not where the folder takes no lock, and not where the target is there.
+TEST(FolderReplace, PuttingBackASetAsidePackageTakesTheLock)
+{
+    const struct {
+        const char *what;
+        bool throughLink;
+        bool lock;
+        bool targetThere;
+        bool putBack;
+    } table[] = {
+        {"the package's own path", false, true, false, true},
+        {"a link to it", true, true, false, true},
+        {"a folder that takes no lock", false, false, false, false},
+        {"a package at the target", false, true, true, false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("p");
+        const QString target = dir + "/real/orbit.qdx";
+        QDir().mkpath(dir + "/real");
+        ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
+        if (row.targetThere)
+            makeTree(target, newPackage);
+        ASSERT_TRUE(QFile::link("real/orbit.qdx", dir + "/orbit.qdx"));
+        Faults faults;
+        if (!row.lock)
+            faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Lock ? ENOLCK : 0; };
+        EXPECT_EQ(files::putBackSetAside(row.throughLink ? dir + "/orbit.qdx" : target), row.putBack);
+        EXPECT_EQ(besideOf(target).size(), row.putBack ? 0 : 2);
+        if (row.putBack) {
+            EXPECT_EQ(readTree(target), oldPackage);
+        }
+        EXPECT_EQ(readTree(target).empty(), !row.putBack && !row.targetThere);
+        EXPECT_TRUE(QFileInfo(dir + "/orbit.qdx").isSymLink());
+    }
+}
+
+// An old package set aside that cannot be moved back (here a mount point,
+// which no rename moves) stays whole beside its missing target: nothing
+// of it is removed as a leftover.
+TEST(FolderReplace, ASetAsidePackageThatCannotBePutBackIsKept)
+{
+    const QString dir = newFolder("k");
+    const QString target = dir + "/orbit.qdx";
+    ASSERT_TRUE(leaveCutShort(target, oldPackage, newPackage));
+    const QStringList setAside = besideOf(target).filter(".orrery-old-");
+    ASSERT_EQ(setAside.size(), 1);
+    filesystems::FullDisk mount(dir + "/" + setAside[0]);
+    if (!mount.mounted)
+        GTEST_SKIP() << "no file system can be mounted here";
+    makeTree(mount.path, oldPackage);
+    files::recoverReplacements(QString(), target);
+    EXPECT_FALSE(files::exists(target));
+    EXPECT_EQ(readTree(mount.path), oldPackage);
+    EXPECT_EQ(besideOf(target), setAside);
 }

@@ -32,6 +32,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -266,70 +267,84 @@ TEST(PackageWriter, AFullDiskIsReportedInTheSystemsWords)
     EXPECT_EQ(filetrees::others(app, {}), QStringList());
 }
 
+namespace {
+
+// A settings folder that cannot take a journal note: its path, with what
+// keeps it so in `keep`; empty with the reason in `skip` where it cannot
+// be made here.
+struct SettingsFolderCase {
+    const char *name;
+    std::function<QString(std::vector<std::shared_ptr<void>> &keep, QString *skip)> settings;
+};
+
+const SettingsFolderCase settingsFolderCases[] = {
+    {"NoSpaceAsTheSeamSays",
+     [](auto &keep, QString *) {
+         auto faults = std::make_shared<Faults>();
+         QString app = testenv::appFolder();
+         faults->f.atStep = [app](files::Step step, const QString &path) {
+             return step == files::Step::WriteFile && path.startsWith(app + "/") ? ENOSPC : 0;
+         };
+         keep.push_back(faults);
+         return app;
+     }},
+    {"AFullDisk",
+     [](auto &keep, QString *skip) {
+         auto disk = std::make_shared<filesystems::FullDisk>(testenv::scratch() + "/full-settings");
+         keep.push_back(disk);
+         if (!disk->mounted) {
+             *skip = "no small file system can be mounted here";
+             return QString();
+         }
+         QDir().mkpath(disk->path + "/Orrery");
+         disk->fill();
+         return disk->path + "/Orrery";
+     }},
+    {"AReadOnlyFolder",
+     [](auto &keep, QString *skip) {
+         QString app = newFolder("ro-settings");
+         auto ro = std::make_shared<ReadOnlyFolder>(app);
+         keep.push_back(ro);
+         if (!ro->refuses())
+             *skip = "the folder cannot be made read-only here";
+         return app;
+     }},
+};
+
+void PrintTo(const SettingsFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PackageWriterSettingsFolder : public testing::TestWithParam<SettingsFolderCase> {};
+
+} // namespace
+
 // A settings folder that is full or read-only costs a save its journal note
 // only: the save succeeds and reads back, and the system log says why.
-TEST(PackageWriter, AFullOrReadOnlySettingsFolderDoesNotStopASave)
+TEST_P(PackageWriterSettingsFolder, AFullOrReadOnlySettingsFolderDoesNotStopASave)
 {
     const QString dir = newFolder("s");
     const QString target = dir + "/orbit.qdx";
     ASSERT_TRUE(project::writePackage(composition("800"), target, testenv::appFolder(), nullptr));
-    const struct {
-        const char *what;
-        std::function<QString(std::vector<std::shared_ptr<void>> &keep, QString *skip)> settings;
-    } table[] = {
-        {"no space left, as the seam says",
-         [](auto &keep, QString *) {
-             auto faults = std::make_shared<Faults>();
-             QString app = testenv::appFolder();
-             faults->f.atStep = [app](files::Step step, const QString &path) {
-                 return step == files::Step::WriteFile && path.startsWith(app + "/") ? ENOSPC : 0;
-             };
-             keep.push_back(faults);
-             return app;
-         }},
-        {"a full disk",
-         [](auto &keep, QString *skip) {
-             auto disk = std::make_shared<filesystems::FullDisk>(testenv::scratch() + "/full-settings");
-             keep.push_back(disk);
-             if (!disk->mounted) {
-                 *skip = "no small file system can be mounted here";
-                 return QString();
-             }
-             QDir().mkpath(disk->path + "/Orrery");
-             disk->fill();
-             return disk->path + "/Orrery";
-         }},
-        {"a read-only folder",
-         [](auto &keep, QString *skip) {
-             QString app = newFolder("ro-settings");
-             auto ro = std::make_shared<ReadOnlyFolder>(app);
-             keep.push_back(ro);
-             if (!ro->refuses())
-                 *skip = "the folder cannot be made read-only here";
-             return app;
-         }},
-    };
-    int width = 900;
-    for (const auto &row : table) {
-        SCOPED_TRACE(row.what);
-        std::vector<std::shared_ptr<void>> keep;
-        QString skip;
-        const QString app = row.settings(keep, &skip);
-        if (!skip.isEmpty()) {
-            std::cout << row.what << " skipped: " << skip.toStdString() << std::endl;
-            continue;
-        }
-        const auto files = composition(QString::number(++width));
-        syslogx::Capture log;
-        QString reason;
-        ASSERT_TRUE(project::writePackage(files, target, app, &reason)) << reason.toStdString();
-        EXPECT_EQ(readTree(target), treeOf(files));
-        EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
-        ASSERT_EQ(log.messages().size(), 1);
-        EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note: "))
-            << log.messages()[0].toStdString();
-    }
+    std::vector<std::shared_ptr<void>> keep;
+    QString skip;
+    const QString app = GetParam().settings(keep, &skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const auto files = composition("900");
+    syslogx::Capture log;
+    QString reason;
+    ASSERT_TRUE(project::writePackage(files, target, app, &reason)) << reason.toStdString();
+    EXPECT_EQ(readTree(target), treeOf(files));
+    EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages()[0].startsWith("The save of “" + target + "” goes on without a journal note: "))
+        << log.messages()[0].toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(SettingsFolders, PackageWriterSettingsFolder, testing::ValuesIn(settingsFolderCases),
+                         [](const testing::TestParamInfo<SettingsFolderCase> &info) { return info.param.name; });
 
 // Files that Open would refuse, for their size or their number of planets,
 // are refused before anything is written; files at the caps pass.
@@ -680,9 +695,11 @@ TEST(PackageWriterKillChild, DISABLED_Save)
     const QString app = QString::fromLocal8Bit(qgetenv("ORRERY_KILL_APP"));
     const int rounds = qEnvironmentVariableIntValue("ORRERY_KILL_ROUNDS");
     std::cout << "ready" << std::endl;
-    for (int i = 0; i < std::max(1, rounds); ++i)
+    for (int i = 0; i < std::max(1, rounds); ++i) {
         ASSERT_TRUE(project::writePackage(composition(i % 2 ? "901" : "900", 200), QString::fromLocal8Bit(target), app,
                                           nullptr));
+        std::cout << "saved" << std::endl;
+    }
     files::setFaultInjection(nullptr);
 }
 
@@ -703,9 +720,11 @@ struct KillRig {
         QString why;
         EXPECT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
     }
-    // Starts the child; answers whether it finished on its own.
-    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs)
+    // Starts the child; answers whether it finished on its own. `output`
+    // takes what it wrote.
+    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs, QByteArray *output = nullptr)
     {
+        QByteArray wrote;
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ORRERY_KILL_TARGET", target);
@@ -718,12 +737,14 @@ struct KillRig {
                     {"--gtest_filter=PackageWriterKillChild.DISABLED_Save", "--gtest_also_run_disabled_tests"});
         EXPECT_TRUE(child.waitForStarted(10000));
         if (killAfterUs >= 0) {
-            while (!child.readAllStandardOutput().contains("ready") && child.state() == QProcess::Running)
+            while (!(wrote += child.readAllStandardOutput()).contains("ready") && child.state() == QProcess::Running)
                 child.waitForReadyRead(100);
             QThread::usleep(ulong(killAfterUs));
             ::kill(pid_t(child.processId()), SIGKILL);
         }
         EXPECT_TRUE(child.waitForFinished(30000));
+        if (output)
+            *output = wrote + child.readAllStandardOutput();
         return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     }
     // After the kill, and again after the next start's recovery: the old
@@ -848,20 +869,31 @@ TEST(PackageWriter, ASaveKilledWithoutAJournalNoteIsMadeWholeByTheNextSave)
     }
 }
 
+// Each child saves until it is killed; none of its saves fails, and each
+// mode sees saves succeed (the last child of each is killed only late).
 TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
 {
     KillRig rig;
     const std::vector<Tree> allowed = {treeOf(rig.old), treeOf(composition("900", 200)),
                                        treeOf(composition("901", 200))};
-    for (int i = 0; i < 30; ++i) {
+    std::map<RenameFlags, int> saved;
+    for (int i = 0; i < 33; ++i) {
         SCOPED_TRACE(i);
         const auto flags = RenameFlags(i % 3);
-        rig.runChild(0, flags, 1000, 150 + i * 397);
+        QByteArray output;
+        rig.runChild(0, flags, 1000, i < 30 ? 150 + i * 397 : 50000, &output);
+        EXPECT_FALSE(output.contains("Failure")) << output.toStdString();
+        saved[flags] += int(output.count("saved\n"));
         rig.expectWhole(allowed, true);
         Faults faults;
         faults.f.renameFlags = flags;
         project::recoverInterruptedSaves(rig.app);
         rig.expectWhole(allowed, false);
+    }
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::NoExchange, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        EXPECT_GT(saved[flags], 0);
+        RecordProperty(std::string("saves with ") + flagsName(flags), saved[flags]);
     }
 }
 
@@ -879,15 +911,49 @@ TEST(PackageWriter, NamesNearTheLengthLimitSaveAndSurviveAKill)
     }
 }
 
+namespace {
+
+// Whether the file system of `dir` refuses a rename with `flags`, as
+// FUSE, NFS and SMB do.
+bool refusesRenameFlag(const QString &dir, unsigned flags)
+{
+    const QByteArray a = QFile::encodeName(dir + "/.probe-a");
+    const QByteArray b = QFile::encodeName(dir + "/.probe-b");
+    // Onto a free name: the system itself answers EEXIST for a name taken.
+    makeTree(dir, {{".probe-a", "a"}});
+    if (flags & RENAME_EXCHANGE)
+        makeTree(dir, {{".probe-b", "b"}});
+    const bool refused = ::syscall(SYS_renameat2, AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), flags) != 0 &&
+                         files::isRenameFlagRefused(errno);
+    ::unlink(a.constData());
+    ::unlink(b.constData());
+    return refused;
+}
+
+} // namespace
+
 // A FUSE folder (bindfs here; sshfs, rclone and the desktop's network
-// folders are FUSE too), whose rename takes no flags: a package saves,
-// saves again, and a save killed at any step is made whole.
+// folders are FUSE too), whose rename takes no flags, so that the saves
+// take the plain renames: a package saves, saves again, and a save killed
+// at any step is made whole. A bindfs that passes the flags through would
+// test the flagged path once more: the seam then refuses them instead.
 TEST(PackageWriter, APackageOnAFuseFolderSavesAndSurvivesAKill)
 {
     filesystems::FuseFolder fuse(newFolder("fuse-source"), testenv::scratch() + "/fuse");
     if (!fuse.mounted)
         GTEST_SKIP() << fuse.why.toStdString();
+    const bool noReplace = !refusesRenameFlag(fuse.path, RENAME_NOREPLACE);
+    const bool exchange = !refusesRenameFlag(fuse.path, RENAME_EXCHANGE);
+    const std::string taken = std::string(noReplace ? " RENAME_NOREPLACE" : "") + (exchange ? " RENAME_EXCHANGE" : "");
+    RecordProperty("renameFlagsTakenByTheMount", taken.empty() ? " none" : taken);
+    if (!taken.empty())
+        std::cout << "bindfs takes" << taken << " here: the seam refuses the rename flags instead" << std::endl;
+    const RenameFlags flags = taken.empty() ? RenameFlags::All : RenameFlags::None;
     KillRig rig(fuse.path);
-    ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
-    rig.killAtEveryStep(RenameFlags::All, rig.nextStart());
+    {
+        Faults faults;
+        faults.f.renameFlags = flags;
+        ASSERT_NO_FATAL_FAILURE(rig.saveAgain());
+    }
+    rig.killAtEveryStep(flags, rig.nextStart());
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/files/Files.h"
+#include "platform/files/FolderReplace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstdio>
 #include <map>
 
 // Folders as name -> bytes maps, for tests that check what a folder holds
@@ -73,5 +77,46 @@ struct ScopedFaults {
     ScopedFaults() { files::setFaultInjection(&f); }
     ~ScopedFaults() { files::setFaultInjection(nullptr); }
 };
+
+// What replacements of `target` made beside it.
+inline QStringList besideOf(const QString &target)
+{
+    QStringList out;
+    for (const QString &n : others(QFileInfo(target).absolutePath(), {}))
+        if (files::isStagingName(target, n) || files::isSetAsideName(target, n))
+            out << n;
+    return out;
+}
+
+// Leaves `target` as a kill between setting the old package aside and
+// moving the new one in leaves it where no journal note could be written:
+// `old` under the name a replacement sets the old package aside under,
+// `staged` beside it under a staging name, nothing at the target. Made
+// without the lock, so that nothing else in the folder is sorted out
+// meanwhile. False when it could not be made so.
+inline bool leaveCutShort(const QString &target, const Tree &old, const Tree &staged)
+{
+    QString setAside;
+    QString staging;
+    {
+        ScopedFaults faults;
+        faults.f.renameFlags = files::RenameFlags::None;
+        faults.f.atStep = [&](files::Step step, const QString &path) {
+            if (step == files::Step::SetAside)
+                setAside = path;
+            return step == files::Step::Lock ? ENOLCK : 0;
+        };
+        // Something at the target, so that the commit sets it aside.
+        if (!files::exists(target) && !QDir().mkpath(target))
+            return false;
+        files::FolderReplacement r(target, {});
+        staging = r.stagingFolder();
+        if (staging.isEmpty() || !makeTree(staging, old) || !r.commit())
+            return false;
+    }
+    return files::isSetAsideName(target, QFileInfo(setAside).fileName()) &&
+           std::rename(QFile::encodeName(target).constData(), QFile::encodeName(setAside).constData()) == 0 &&
+           makeTree(staging, staged) && besideOf(target).size() == 2;
+}
 
 } // namespace filetrees

@@ -489,10 +489,10 @@ QString uniqueName(const QString &prefix)
 
 std::optional<QStringList> listFolder(const QString &path, bool followLink)
 {
-    return listFolder(path, QString(), followLink);
+    return listFolderStartingWith(path, QString(), followLink);
 }
 
-std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink)
+std::optional<QStringList> listFolderStartingWith(const QString &path, const QString &prefix, bool followLink)
 {
     if (path.isEmpty())
         return std::nullopt;

@@ -49,10 +49,14 @@ inline constexpr int uniqueSuffixLength = 6;
 // ones included, "." and ".." left out; none when the folder cannot be read.
 // With followLink false, a link at the path itself is not listed through.
 std::optional<QStringList> listFolder(const QString &path, bool followLink = true);
+// A text here would be taken for followLink: the call does not compile.
+std::optional<QStringList> listFolder(const QString &path, const char *) = delete;
+std::optional<QStringList> listFolder(const QString &path, const QString &) = delete;
 // Only the names that start with `prefix`, matched on the file system's
 // bytes before any is turned into text: for a folder of many thousands of
-// entries where a few are wanted.
-std::optional<QStringList> listFolder(const QString &path, const QString &prefix, bool followLink = true);
+// entries where a few are wanted. A name of its own, so that a prefix can
+// never bind to listFolder's bool.
+std::optional<QStringList> listFolderStartingWith(const QString &path, const QString &prefix, bool followLink = true);
 // A folder whose extension is one of `extensions` (compared without regard to
 // case): a document that the file manager shows as one item.
 bool isPackage(const QString &path, const QStringList &extensions);

@@ -11,9 +11,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -41,12 +43,12 @@ QString absolute(const QString &path)
 
 const char stagingTag[] = ".orrery-new";
 const char setAsideTag[] = ".orrery-old";
-// How both tags begin: one prefix finds the items of either.
-const char tagStart[] = ".orrery-";
 static_assert(sizeof stagingTag == sizeof setAsideTag);
 
 // The longest name a file system takes, in bytes.
 constexpr qsizetype nameMax = 255;
+// What of that the names beside a target leave for its name.
+constexpr qsizetype nameRoom = nameMax - 1 - qsizetype(sizeof stagingTag - 1) - 1 - uniqueSuffixLength;
 
 // What the names beside `target` take of its name: all of it, or where the
 // names would pass nameMax, its first bytes (whole characters) and a digest
@@ -55,11 +57,10 @@ QString namePart(const QString &target)
 {
     QString name = QFileInfo(target).fileName();
     const QByteArray bytes = QFile::encodeName(name);
-    constexpr qsizetype room = nameMax - 1 - qsizetype(sizeof stagingTag - 1) - 1 - uniqueSuffixLength;
-    if (bytes.size() <= room)
+    if (bytes.size() <= nameRoom)
         return name;
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16);
-    qsizetype cut = room - 1 - digest.size();
+    qsizetype cut = nameRoom - 1 - digest.size();
     // A continuation byte starts no character.
     while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
         --cut;
@@ -218,36 +219,96 @@ void noteClear(const QString &target, bool clear)
         g_clear.erase(target);
 }
 
-// Puts a set-aside item back when its target is missing, then removes
-// whatever else replacements of the target left beside it; answers whether
-// nothing of them is left. Run with the folder's lock held, so nothing
-// found is still in use.
-bool recoverTarget(const QString &target)
+// The target whose replacement set `name` aside, in `parent`; empty when
+// the name is no set-aside one, or when it took a long name's first bytes
+// and digest, which cannot be turned back into the name.
+QString setAsideTarget(const QString &parent, const QString &name)
 {
+    if (!name.startsWith(QLatin1Char('.')))
+        return {};
+    const QLatin1String tag(setAsideTag);
+    const QString dashed = tag + QLatin1Char('-');
+    // The name's end: the tag, or the tag, "-" and a unique suffix.
+    qsizetype end = name.size() - dashed.size() - uniqueSuffixLength;
+    if (name.endsWith(tag))
+        end = name.size() - tag.size();
+    else if (end < 0 || QStringView(name).mid(end, dashed.size()) != dashed)
+        return {};
+    if (end <= 1)
+        return {};
+    const QString part = name.mid(1, end - 1);
+    const QString target = parent + QLatin1Char('/') + part;
+    // A digest's part is as long as the room lets it be and ends in "~"
+    // and 16 hex digits; a name of its own so made is not told apart.
+    static const QRegularExpression digest(QStringLiteral("~[0-9a-f]{16}$"));
+    if (QFile::encodeName(part).size() >= nameRoom - 3 && digest.match(part).hasMatch())
+        return {};
+    return isBesideName(besideBase(target, setAsideTag), name) ? target : QString();
+}
+
+// Puts back at `target`, when it is missing, an item that a replacement of
+// it set aside, and removes whatever else replacements of it left among
+// `names` (of the target's folder); answers whether nothing is left. An
+// item set aside goes only once the target is there again.
+bool settleTarget(const QString &target, const QStringList &names, bool *putBack)
+{
+    const QString parent = QFileInfo(target).absolutePath();
+    const QString base = QLatin1Char('.') + namePart(target);
+    const QString staging = base + QLatin1String(stagingTag);
+    const QString setAside = base + QLatin1String(setAsideTag);
+    QStringList leftovers;
+    bool clear = true;
+    for (const QString &name : names) {
+        if (!name.startsWith(base))
+            continue;
+        const QString path = parent + QLatin1Char('/') + name;
+        if (isBesideName(setAside, name) && !exists(target)) {
+            if (renameNoReplace(path, target) != 0)
+                clear = false;
+            else if (putBack)
+                *putBack = true;
+            continue;
+        }
+        if (isBesideName(setAside, name) || isBesideName(staging, name))
+            leftovers << path;
+    }
+    for (const QString &path : leftovers)
+        clear = removeOwnItem(path) && clear;
+    return clear;
+}
+
+// Sorts out what replacements cut short left in the target's folder: the
+// target's own leftovers (an item set aside put back while the target is
+// missing, the rest removed), and an item set aside by a replacement of
+// another name that is free (put back, the rest of that one's removed: a
+// save cut short whose note could not be written is known by nothing
+// else). `putBack` tells whether an item came back at `target` itself.
+// Answers whether nothing of the target's and no such item is left. Run
+// with the folder's lock held, so nothing found is still in use.
+bool recoverTarget(const QString &target, bool *putBack = nullptr)
+{
+    if (putBack)
+        *putBack = false;
     if (exists(target) && knownClear(target))
         return true;
     const QString parent = QFileInfo(target).absolutePath();
-    const QString part = QLatin1Char('.') + namePart(target);
-    // Only names that begin as the target's items do are read: the folder
-    // may hold thousands of others.
-    const auto names = listFolder(parent, part + QLatin1String(tagStart), true);
+    // One read of the folder, for hidden names only: it may hold thousands
+    // of others.
+    const auto names = listFolderStartingWith(parent, QStringLiteral("."), true);
     if (!names) {
         noteClear(target, false);
         return false;
     }
-    const QString staging = part + QLatin1String(stagingTag);
-    const QString setAside = part + QLatin1String(setAsideTag);
-    QStringList leftovers;
+    bool clear = settleTarget(target, *names, putBack);
     for (const QString &name : *names) {
-        const QString path = parent + QLatin1Char('/') + name;
-        if (isBesideName(setAside, name) && !exists(target) && renameNoReplace(path, target) == 0)
+        if (!name.contains(QLatin1String(setAsideTag)))
             continue;
-        if (isBesideName(setAside, name) || isBesideName(staging, name))
-            leftovers << path;
+        const QString other = setAsideTarget(parent, name);
+        if (other.isEmpty() || other == target || exists(other))
+            continue;
+        settleTarget(other, *names, nullptr);
+        clear = exists(other) && clear;
     }
-    bool clear = true;
-    for (const QString &path : leftovers)
-        clear = removeOwnItem(path) && clear;
     syncFolder(parent);
     noteClear(target, clear);
     return clear;
@@ -319,6 +380,28 @@ void recoverReplacements(const QString &journalFolder, const QString &target)
         recover(absolute(target));
 }
 
+bool putBackSetAside(const QString &target, FolderReplacement::Wait wait)
+{
+    const QString path = followingLinks(target);
+    if (path.isEmpty() || exists(path))
+        return false;
+    // A look without the lock first: the lock is waited for only where
+    // there is something to put back.
+    const QString parent = QFileInfo(path).absolutePath();
+    const auto names = listFolderStartingWith(parent, besideBase(path, setAsideTag), true);
+    if (!names ||
+        std::none_of(names->begin(), names->end(), [&](const QString &name) { return isSetAsideName(path, name); }))
+        return false;
+    bool busy = false;
+    const int lock = lockFolder(parent, lockWaitMs, &busy, wait == FolderReplacement::Wait::EventsRunning);
+    if (lock < 0)
+        return false;
+    bool putBack = false;
+    recoverTarget(path, &putBack);
+    unlockFolder(lock);
+    return putBack;
+}
+
 FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait)
     : m_journalFolder(journalFolder)
 {
@@ -343,10 +426,21 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     // What a replacement of this target cut short earlier left goes first;
     // without the lock it may be another's work under way, and stays for a
     // later save or start that holds the lock.
-    m_clear = m_lock >= 0 && recoverTarget(m_target);
+    bool putBack = false;
+    m_clear = m_lock >= 0 && recoverTarget(m_target, &putBack);
+    if (putBack) {
+        // Whoever asked for this replacement saw nothing there: what came
+        // back is not replaced unasked.
+        m_error = QStringLiteral("“%1”, set aside by a save that was cut short, is back in its place and was "
+                                 "not replaced.")
+                      .arg(QFileInfo(m_target).fileName());
+        end();
+        return;
+    }
     if (!m_journalFolder.isEmpty()) {
         // A full or read-only settings folder costs the note only: a save cut
-        // short then is made whole by the next save of the target.
+        // short then is made whole by the next save into the folder, or an
+        // open or save of its name.
         QString why;
         m_journalEntry = note(m_journalFolder, m_target, &why);
         if (m_journalEntry.isEmpty())

@@ -17,12 +17,15 @@ namespace files {
 // aside under a fresh name, the new one moved in and the old one removed
 // (write access is given back first to what was read-only in it). Where
 // the file system takes no rename flags at all, those are plain renames
-// under the lock. The staging folder is private until the commit, when the
-// new item takes the old one's access (see takeAccess). The replacement
-// is noted in `journalFolder` until it is done, so that one cut short is
-// finished by recoverReplacements; a note that cannot be written is logged
-// and the replacement goes on. A replacement dropped before its commit
-// removes its staging folder.
+// under the lock. Before staging it sorts out what replacements cut short
+// left in the folder (see recoverReplacements); where that puts an item
+// back at the target, the replacement stops there, saying so, rather than
+// replace what its caller did not know was there. The staging folder is
+// private until the commit, when the new item takes the old one's access
+// (see takeAccess). The replacement is noted in `journalFolder` until it is
+// done, so that one cut short is finished by recoverReplacements; a note
+// that cannot be written is logged and the replacement goes on. A
+// replacement dropped before its commit removes its staging folder.
 class FolderReplacement {
 public:
     // How the wait for another replacement in the folder passes.
@@ -73,9 +76,20 @@ private:
 // item set aside while its target is missing is put back; the leftovers
 // beside a target are removed, those of an earlier version's fixed names
 // too. For every target noted in `journalFolder`, and for `target` when one
-// is given; a folder where a replacement is under way is left to it, and so
-// is one that takes no lock (its note stays for a later start).
+// is given; in their folders also an item set aside under another name
+// that is free, since a replacement whose note could not be written is
+// known by nothing else (not for names so long that theirs took a digest:
+// those are put back only for their own target). A folder where a
+// replacement is under way is left to it, and so is one that takes no lock
+// (its note stays for a later start).
 void recoverReplacements(const QString &journalFolder, const QString &target = QString());
+
+// Where nothing is at `target` (a link there followed) but an item that a
+// replacement of it cut short had set aside lies beside it, puts it back
+// under the folder's lock, waiting for another replacement there as a
+// FolderReplacement does; answers whether it did. For an open or a save
+// that would otherwise find nothing there.
+bool putBackSetAside(const QString &target, FolderReplacement::Wait wait = FolderReplacement::Wait::Blocking);
 
 // Whether `name` (in the target's folder) is one that a replacement of
 // `target` stages in or sets the old item aside under.
