@@ -122,7 +122,8 @@ void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
             passed = true;
             loop.quit();
         });
-        // Input included: held back, it would come once the wait is over.
+        // Input too: held back, it would be carried out after the wait; the
+        // caller's NestedWait drops it.
         loop.exec();
         // Otherwise the loop was ended from outside (the application quits):
         // the save still goes on.
