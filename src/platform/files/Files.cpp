@@ -713,27 +713,41 @@ bool writeNewFile(const QString &path, const QByteArray &data, QString *error)
 
 namespace {
 
-// `path` is taken from `folderFd` when relative (AT_FDCWD: the current folder).
-bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+bool readFault(QString *error, ReadFault *fault, ReadFault kind, const QString &text)
 {
+    setError(error, text);
+    if (fault)
+        *fault = kind;
+    return false;
+}
+
+ReadFault faultOfErrno(int err)
+{
+    return err == ENOENT || err == ESTALE ? ReadFault::Missing : ReadFault::Refused;
+}
+
+// `path` is taken from `folderFd` when relative (AT_FDCWD: the current folder).
+bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error,
+                       ReadFault *fault)
+{
+    if (fault)
+        *fault = ReadFault::None;
     const QByteArray p = QFile::encodeName(path);
     // O_NONBLOCK so that a FIFO cannot hang the open; O_NOFOLLOW is not used:
     // a link to a regular file is fine, the fstat below judges the target.
     const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errnoText(errno));
-        return false;
+        const int err = errno;
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        setError(error, QStringLiteral("not a regular file"));
-        return false;
+        return readFault(error, fault, ReadFault::Refused, QStringLiteral("not a regular file"));
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
-        setError(error, QStringLiteral("file too large"));
-        return false;
+        return readFault(error, fault, ReadFault::TooLarge, QStringLiteral("file too large"));
     }
     QByteArray data;
     data.resize(qsizetype(st.st_size));
@@ -743,9 +757,9 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
         if (r < 0) {
             if (errno == EINTR)
                 continue;
+            const int err = errno;
             ::close(fd);
-            setError(error, errnoText(errno));
-            return false;
+            return readFault(error, fault, faultOfErrno(err), errnoText(err));
         }
         if (r == 0)
             break;
@@ -755,10 +769,8 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
     char extra;
     const ssize_t more = ::read(fd, &extra, 1);
     ::close(fd);
-    if (more > 0) {
-        setError(error, QStringLiteral("file too large"));
-        return false;
-    }
+    if (more > 0)
+        return readFault(error, fault, ReadFault::Changed, QStringLiteral("the file grew while it was read"));
     data.resize(qsizetype(got));
     *out = std::move(data);
     return true;
@@ -766,17 +778,22 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
 
 } // namespace
 
-bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error, ReadFault *fault)
 {
-    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error);
+    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error, fault);
 }
 
-OpenFolder::OpenFolder(const QString &path)
+OpenFolder::OpenFolder(const QString &path) : m_path(path)
 {
+    if (path.isEmpty()) {
+        m_openError = ENOENT;
+        return;
+    }
     // O_PATH asks no more of the folder than reading its files by path does
     // (search access); O_DIRECTORY refuses anything else before it is opened.
-    if (!path.isEmpty())
-        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        m_openError = errno;
 }
 
 OpenFolder::~OpenFolder()
@@ -785,13 +802,14 @@ OpenFolder::~OpenFolder()
         ::close(m_fd);
 }
 
-bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error) const
+bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error,
+                                 ReadFault *fault) const
 {
-    if (m_fd < 0) {
-        setError(error, errnoText(EBADF));
-        return false;
-    }
-    return readRegularFileAt(m_fd, name, maxBytes, out, error);
+    if (m_fd < 0)
+        return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
+    if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    return readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
 }
 
 } // namespace files
