@@ -726,9 +726,9 @@ ReadFault faultOfErrno(int err)
     return err == ENOENT || err == ESTALE ? ReadFault::Missing : ReadFault::Refused;
 }
 
-// `path` is taken from `folderFd` when relative (AT_FDCWD: the current folder).
-bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error,
-                       ReadFault *fault)
+// The open file at `path` (taken from `folderFd` when relative; AT_FDCWD:
+// the current folder) when it is a regular file, with its status; else -1.
+int openRegularAt(int folderFd, const QString &path, struct stat *st, QString *error, ReadFault *fault)
 {
     if (fault)
         *fault = ReadFault::None;
@@ -738,37 +738,38 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
     const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+        readFault(error, fault, faultOfErrno(err), errnoText(err));
+        return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
-        return readFault(error, fault, ReadFault::Refused, QStringLiteral("not a regular file"));
+        readFault(error, fault, ReadFault::Refused, QStringLiteral("not a regular file"));
+        return -1;
     }
+    return fd;
+}
+
+bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error,
+                       ReadFault *fault)
+{
+    struct stat st;
+    const int fd = openRegularAt(folderFd, path, &st, error, fault);
+    if (fd < 0)
+        return false;
     if (st.st_size > maxBytes) {
         ::close(fd);
         return readFault(error, fault, ReadFault::TooLarge, QStringLiteral("file too large"));
     }
     QByteArray data;
     data.resize(qsizetype(st.st_size));
-    qint64 got = 0;
-    while (got < st.st_size) {
-        const ssize_t r = ::read(fd, data.data() + got, size_t(st.st_size - got));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return readFault(error, fault, faultOfErrno(err), errnoText(err));
-        }
-        if (r == 0)
-            break;
-        got += r;
-    }
+    const qint64 got = readFull(fd, data.data(), size_t(st.st_size));
     // A file that grew while read is refused rather than silently cut.
     char extra;
-    const ssize_t more = ::read(fd, &extra, 1);
+    const qint64 more = got < 0 ? 0 : readFull(fd, &extra, 1);
+    const int err = errno;
     ::close(fd);
+    if (got < 0 || more < 0)
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
     if (more > 0)
         return readFault(error, fault, ReadFault::Changed, QStringLiteral("the file grew while it was read"));
     data.resize(qsizetype(got));
@@ -810,6 +811,34 @@ bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArra
     if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
         return readFault(error, fault, faultOfErrno(err), errnoText(err));
     return readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
+}
+
+bool OpenFolder::holds(const QString &name, const QByteArray &bytes, QString *error, ReadFault *fault) const
+{
+    if (m_fd < 0)
+        return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
+    if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    struct stat st;
+    const int fd = openRegularAt(m_fd, name, &st, error, fault);
+    if (fd < 0)
+        return false;
+    // In small pieces: a second copy of a large file is never held.
+    bool same = st.st_size == bytes.size();
+    char piece[64 * 1024];
+    qint64 at = 0;
+    qint64 got = 0;
+    while (same && (got = readFull(fd, piece, sizeof piece)) > 0) {
+        same = at + got <= bytes.size() && std::memcmp(piece, bytes.constData() + at, size_t(got)) == 0;
+        at += got;
+    }
+    const int err = errno;
+    ::close(fd);
+    if (same && got < 0)
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    if (!same || at != bytes.size())
+        return readFault(error, fault, ReadFault::Changed, QStringLiteral("the file changed since it was read"));
+    return true;
 }
 
 } // namespace files

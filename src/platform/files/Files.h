@@ -106,7 +106,7 @@ bool writeNewFile(const QString &path, const QByteArray &data, QString *error = 
 enum class ReadFault {
     None,
     Missing,  // no such file, or a stale handle of a network folder
-    Changed,  // it grew while it was read
+    Changed,  // it grew while it was read, or differs from what was read before
     TooLarge, // larger than the cap, refused before a byte is read
     Refused,  // not a regular file, or any other error of the system
 };
@@ -134,6 +134,11 @@ public:
     // readRegularFile of the entry `name` of the folder.
     bool readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error = nullptr,
                          ReadFault *fault = nullptr) const;
+    // Whether the entry `name` holds exactly `bytes`, compared piece by
+    // piece; false with ReadFault::Changed where it differs, else with the
+    // fault that stopped the read.
+    bool holds(const QString &name, const QByteArray &bytes, QString *error = nullptr,
+               ReadFault *fault = nullptr) const;
 
 private:
     QString m_path;

@@ -317,9 +317,9 @@ ReadError::Kind kindOfFault(files::ReadFault fault)
     }
 }
 
-// The three files read through one folder descriptor, then once more; the
-// bytes only when both reads agree, so that a package replaced in between
-// is never taken for one save.
+// The three files read through one folder descriptor, then compared with
+// what is there once more; the bytes only when both reads agree, so that a
+// package replaced in between is never taken for one save.
 std::optional<PackageFiles> readOneSave(const QString &packagePath, ReadError *error)
 {
     auto refuse = [error](const QString &file, const QString &reason, ReadError::Kind kind) {
@@ -346,26 +346,27 @@ std::optional<PackageFiles> readOneSave(const QString &packagePath, ReadError *e
         {data2FileName, maxSceneSettingsBytes, &PackageFiles::data2},
         {data3FileName, maxLightColorListBytes, &PackageFiles::data3},
     };
-    std::array<PackageFiles, 2> passes;
-    for (PackageFiles &pass : passes) {
-        for (const auto &part : parts) {
-            QString why;
-            files::ReadFault fault = files::ReadFault::None;
-            if (folder.readRegularFile(part.name, part.cap, &(pass.*part.bytes), &why, &fault))
-                continue;
-            if (fault == files::ReadFault::TooLarge)
-                return refuse(part.name,
-                              QStringLiteral("it is larger than %1 MiB (%2 bytes), the most a project file may hold")
-                                  .arg(part.cap / (qint64(1024) * 1024))
-                                  .arg(part.cap),
-                              ReadError::Kind::TooLarge);
-            return refuse(part.name, QStringLiteral("it cannot be read (%1)").arg(why), kindOfFault(fault));
-        }
-    }
-    for (const auto &part : parts)
-        if (passes[0].*part.bytes != passes[1].*part.bytes)
+    PackageFiles bytes;
+    QString why;
+    files::ReadFault fault = files::ReadFault::None;
+    auto refuseFile = [&](const QString &name, qint64 cap) {
+        if (fault == files::ReadFault::TooLarge)
+            return refuse(name,
+                          QStringLiteral("it is larger than %1 MiB (%2 bytes), the most a project file may hold")
+                              .arg(cap / (qint64(1024) * 1024))
+                              .arg(cap),
+                          ReadError::Kind::TooLarge);
+        if (fault == files::ReadFault::Changed)
             return refuse(packageName, changedWhileRead, ReadError::Kind::Changing);
-    return std::move(passes[0]);
+        return refuse(name, QStringLiteral("it cannot be read (%1)").arg(why), kindOfFault(fault));
+    };
+    for (const auto &part : parts)
+        if (!folder.readRegularFile(part.name, part.cap, &(bytes.*part.bytes), &why, &fault))
+            return refuseFile(part.name, part.cap);
+    for (const auto &part : parts)
+        if (!folder.holds(part.name, bytes.*part.bytes, &why, &fault))
+            return refuseFile(part.name, part.cap);
+    return bytes;
 }
 
 } // namespace
