@@ -304,19 +304,6 @@ namespace {
 
 const QString changedWhileRead = QStringLiteral("it changed while it was read");
 
-ReadError::Kind kindOfFault(files::ReadFault fault)
-{
-    switch (fault) {
-    case files::ReadFault::Missing:
-    case files::ReadFault::Changed:
-        return ReadError::Kind::Changing;
-    case files::ReadFault::TooLarge:
-        return ReadError::Kind::TooLarge;
-    default:
-        return ReadError::Kind::Refused;
-    }
-}
-
 // The three files read through one folder descriptor, then compared with
 // what is there once more; the bytes only when both reads agree, so that a
 // package replaced in between is never taken for one save.
@@ -358,7 +345,9 @@ std::optional<PackageFiles> readOneSave(const QString &packagePath, ReadError *e
                           ReadError::Kind::TooLarge);
         if (fault == files::ReadFault::Changed)
             return refuse(packageName, changedWhileRead, ReadError::Kind::Changing);
-        return refuse(name, QStringLiteral("it cannot be read (%1)").arg(why), kindOfFault(fault));
+        // A missing file: a save may be replacing the package.
+        return refuse(name, QStringLiteral("it cannot be read (%1)").arg(why),
+                      fault == files::ReadFault::Missing ? ReadError::Kind::Changing : ReadError::Kind::Refused);
     };
     for (const auto &part : parts)
         if (!folder.readRegularFile(part.name, part.cap, &(bytes.*part.bytes), &why, &fault))
