@@ -47,6 +47,29 @@ void BM_DecodePlanetList(benchmark::State &state)
 }
 BENCHMARK(BM_DecodePlanetList)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The reader on a package on disk: its two reads of the three files and
+// their comparison come on top of the decoding above.
+void BM_ReadPackage(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString package = dir.filePath(QStringLiteral("orbit.qdx"));
+    project::CompositionValues v;
+    v.planets = planets(int(state.range(0)));
+    const project::PackageFiles files = project::encodePackage(v);
+    if (!project::writePackage(files, package, dir.filePath(QStringLiteral("app")), nullptr)) {
+        state.SkipWithError("the package was not saved");
+        return;
+    }
+    for (auto _ : state) {
+        const auto read = project::readPackage(package);
+        if (!read || read->planets.size() != state.range(0))
+            state.SkipWithError("the package did not open");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetLabel(std::to_string(files.data1.size()) + " bytes of planet list");
+}
+BENCHMARK(BM_ReadPackage)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The largest composition a package holds, every text and colour its own
 // (names of 19 characters, numbers of seven digits): saved and opened again
 // whole; one planet more is refused by Save with nothing written, and by

@@ -210,7 +210,13 @@ void ProjectCommands::openProject3(const QString &path)
     if (!package) {
         m_menuStatus.loadMenuStatus();
         // In plain words first; what exactly is wrong after it.
-        const QString plain = files::exists(path) ? text("openFailedDamaged", m_appName) : text("openFailedMissing");
+        QString plain;
+        if (error.kind == ReadError::Kind::Changing)
+            plain = text("openFailedChanging");
+        else if (error.kind == ReadError::Kind::TooLarge)
+            plain = text("openFailedTooLarge", m_appName);
+        else
+            plain = files::exists(path) ? text("openFailedDamaged", m_appName) : text("openFailedMissing");
         tellFailure("openFailedMsg", path, plain + QLatin1Char('\n') + error.message());
         return;
     }

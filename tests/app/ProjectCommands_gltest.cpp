@@ -383,8 +383,9 @@ TEST(ProjectCommands, PlanetsStoredHiddenStayHidden)
     EXPECT_FALSE(rig.d.mainWindowView()->exportButton1->isEnabled());
 }
 
-// A damaged package, a missing file, a plain file or no package at all: one
-// alert that says in plain words what is wrong, then exactly why, and
+// A damaged package, a missing file, a plain file, a loop of links, no
+// package at all, a file too large or a package that changes at every read:
+// one alert that says in plain words what is wrong, then exactly why, and
 // nothing changes.
 TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
 {
@@ -411,6 +412,19 @@ TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
     QFile::remove(missing + "/data1.xml");
     const QString plainFile = testenv::scratch() + "/x.qdx";
     overwrite(plainFile, "not a package");
+    const QString loop = testenv::scratch() + "/loop.qdx";
+    ASSERT_TRUE(QFile::link("loop.qdx", loop));
+    const QString large = writtenPackage(testenv::scratch() + "/large.qdx", "800", 5);
+    {
+        QFile big(large + "/data1.xml");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(project::maxPlanetListBytes + 1));
+    }
+    // Saved over before each read of its settings, by turns with two widths.
+    const QString changing = writtenPackage(testenv::scratch() + "/changing.qdx", "800", 5);
+    QByteArray settings[2];
+    ASSERT_TRUE(files::readRegularFile(changing + "/data2.xml", 1 << 20, &settings[0]));
+    settings[1] = QByteArray(settings[0]).replace("<string>800</string>", "<string>801</string>");
+    ASSERT_NE(settings[1], settings[0]);
     const QString isDamaged = text("openFailedDamaged");
     const QString isGone = bundle::localizedString("openFailedMissing");
     const struct {
@@ -422,11 +436,24 @@ TEST(ProjectCommands, AFailedOpenShowsWhyAndChangesNothing)
         {trailer, isDamaged, "data1.xml"},
         {missing, isDamaged, "data1.xml"},
         {plainFile, isDamaged, "x.qdx"},
+        {loop, isDamaged,
+         "loop.qdx” cannot be opened: it cannot be read as a folder (" + files::errnoText(ELOOP) + ")"},
         {testenv::scratch() + "/none.qdx", isGone, "none.qdx"},
+        {large, text("openFailedTooLarge"), "data1.xml” cannot be opened: it is larger than 64 MiB"},
+        {changing, bundle::localizedString("openFailedChanging"), "changing.qdx"},
     };
     int count = 1;
     for (const auto &row : table) {
         SCOPED_TRACE(row.path.toStdString());
+        filetrees::ScopedFaults faults;
+        int reads = 0;
+        if (row.path == changing)
+            faults.f.atStep = [&](files::Step step, const QString &path) {
+                if (step == files::Step::ReadFile && path.endsWith("/data2.xml")) {
+                    EXPECT_TRUE(filetrees::makeTree(changing, {{"data2.xml", settings[++reads % 2]}}));
+                }
+                return 0;
+            };
         const QList<bool> before = rig.menuStates();
         rig.panels.answer(row.path);
         rig.d.menus().fileOpen->trigger();

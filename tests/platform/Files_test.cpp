@@ -114,6 +114,68 @@ TEST(Files, ReadRegularFileRefusesFifosAndOversizedFiles)
     EXPECT_FALSE(files::readRegularFile(dir + "/missing", 100, &out, &error));
 }
 
+// What stopped a read tells a caller whether another process replacing the
+// file could be the cause. A file of /proc says it is empty and is not.
+TEST(Files, AFailedReadSaysWhatStoppedIt)
+{
+    const QString dir = testenv::scratch();
+    writeFile(dir + "/small", "hello");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    using files::ReadFault;
+    const struct {
+        QString path;
+        qint64 cap;
+        ReadFault fault;
+    } table[] = {
+        {dir + "/small", 100, ReadFault::None},
+        {dir + "/small", 3, ReadFault::TooLarge},
+        {dir + "/missing", 100, ReadFault::Missing},
+        {dir + "/fifo", 100, ReadFault::Refused},
+        {"/proc/self/status", 1 << 20, ReadFault::Changed},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.path.toStdString());
+        QByteArray out;
+        ReadFault fault = ReadFault::Refused;
+        EXPECT_EQ(files::readRegularFile(row.path, row.cap, &out, nullptr, &fault), row.fault == ReadFault::None);
+        EXPECT_EQ(fault, row.fault);
+    }
+}
+
+// A file read again piece by piece matches only the very same bytes, over
+// pieces of any size, and a file that cannot be read says why.
+TEST(Files, AFolderTellsWhetherAFileStillHoldsWhatWasRead)
+{
+    const QString dir = testenv::scratch() + "/held";
+    QDir().mkpath(dir);
+    constexpr qsizetype differs = qsizetype(200) * 1024;
+    QByteArray big(qsizetype(300) * 1024 + 7, 'x');
+    big[differs] = 'y';
+    writeFile(dir + "/big", big);
+    writeFile(dir + "/small", "hello");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/fifo").constData(), 0600), 0);
+    QByteArray otherByte = big;
+    otherByte[differs] = 'x';
+    using files::ReadFault;
+    const files::OpenFolder folder(dir);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        ReadFault fault;
+    } table[] = {
+        {"big", big, ReadFault::None},          {"small", "hello", ReadFault::None},
+        {"big", otherByte, ReadFault::Changed}, {"big", big.left(big.size() - 1), ReadFault::Changed},
+        {"big", big + "z", ReadFault::Changed}, {"small", "", ReadFault::Changed},
+        {"missing", "", ReadFault::Missing},    {"fifo", "", ReadFault::Refused},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.name);
+        ReadFault fault = ReadFault::Refused;
+        EXPECT_EQ(folder.holds(row.name, row.bytes, nullptr, &fault), row.fault == ReadFault::None);
+        EXPECT_EQ(fault, row.fault);
+    }
+}
+
 TEST(Files, AtomicWriteAndStandardFolders)
 {
     const QString path = testenv::scratch() + "/out.bin";

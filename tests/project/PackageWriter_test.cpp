@@ -617,9 +617,10 @@ void race(RenameFlags flags, bool noLock)
 } // namespace
 
 // A third process opens the shared package over and over while the two
-// save into it: each read gives the three files of one save, or fails
-// cleanly where a save took the folder away in the middle of it (its files
-// already removed, or, without exchange, no package there for a moment).
+// save into it: each read gives the three files of one save (a read that
+// meets a save's swap, its files already removed or, without exchange, no
+// package there for a moment, reads again), or says that the package kept
+// changing while it was read.
 TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
 {
     for (const bool noExchange : {false, true}) {
@@ -627,8 +628,6 @@ TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
         Race race("PackageWriterSaverChild", noExchange ? RenameFlags::NoExchange : RenameFlags::All);
         const QString shared = race.dir + "/shared.qdx";
         ASSERT_TRUE(project::writePackage(project::encodePackage(raceComposition('A', 0)), shared, race.app, nullptr));
-        const QStringList clean = {"it is not a package folder",
-                                   "it cannot be read (" + files::errnoText(ENOENT) + ")"};
         int whole = 0;
         std::map<QString, int> failures;
         std::set<std::pair<char, int>> seen;
@@ -642,7 +641,7 @@ TEST(PackageWriter, AnOpenDuringOtherSavesReadsOneSaveWhole)
                 ++whole;
                 seen.insert({who, round});
             } else {
-                EXPECT_TRUE(clean.contains(error.reason)) << problem.toStdString();
+                EXPECT_EQ(error.kind, project::ReadError::Kind::Changing) << problem.toStdString();
                 ++failures[problem];
             }
         }

@@ -78,6 +78,8 @@ QStringList lookedUpKeys()
          << "openFailedMsg"
          << "openFailedDamaged"
          << "openFailedMissing"
+         << "openFailedChanging"
+         << "openFailedTooLarge"
          << "openDocNotPackage"
          << "projectFailureOK"
          << "progressFailedMsg"
@@ -106,7 +108,7 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
                               "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
-                              "openFailedDamaged"};
+                              "openFailedDamaged",     "openFailedTooLarge"};
 // The settings alert names the file and what is wrong with it; the open
 // panel names the file and the program.
 const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage"};

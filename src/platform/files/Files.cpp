@@ -713,52 +713,65 @@ bool writeNewFile(const QString &path, const QByteArray &data, QString *error)
 
 namespace {
 
-// `path` is taken from `folderFd` when relative (AT_FDCWD: the current folder).
-bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+bool readFault(QString *error, ReadFault *fault, ReadFault kind, const QString &text)
 {
+    setError(error, text);
+    if (fault)
+        *fault = kind;
+    return false;
+}
+
+ReadFault faultOfErrno(int err)
+{
+    return err == ENOENT || err == ESTALE ? ReadFault::Missing : ReadFault::Refused;
+}
+
+// The open file at `path` (taken from `folderFd` when relative; AT_FDCWD:
+// the current folder) when it is a regular file, with its status; else -1.
+int openRegularAt(int folderFd, const QString &path, struct stat *st, QString *error, ReadFault *fault)
+{
+    if (fault)
+        *fault = ReadFault::None;
     const QByteArray p = QFile::encodeName(path);
     // O_NONBLOCK so that a FIFO cannot hang the open; O_NOFOLLOW is not used:
     // a link to a regular file is fine, the fstat below judges the target.
     const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, errnoText(errno));
-        return false;
+        const int err = errno;
+        readFault(error, fault, faultOfErrno(err), errnoText(err));
+        return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
         ::close(fd);
-        setError(error, QStringLiteral("not a regular file"));
-        return false;
+        readFault(error, fault, ReadFault::Refused, QStringLiteral("not a regular file"));
+        return -1;
     }
+    return fd;
+}
+
+bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error,
+                       ReadFault *fault)
+{
+    struct stat st;
+    const int fd = openRegularAt(folderFd, path, &st, error, fault);
+    if (fd < 0)
+        return false;
     if (st.st_size > maxBytes) {
         ::close(fd);
-        setError(error, QStringLiteral("file too large"));
-        return false;
+        return readFault(error, fault, ReadFault::TooLarge, QStringLiteral("file too large"));
     }
     QByteArray data;
     data.resize(qsizetype(st.st_size));
-    qint64 got = 0;
-    while (got < st.st_size) {
-        const ssize_t r = ::read(fd, data.data() + got, size_t(st.st_size - got));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            setError(error, errnoText(errno));
-            return false;
-        }
-        if (r == 0)
-            break;
-        got += r;
-    }
+    const qint64 got = readFull(fd, data.data(), size_t(st.st_size));
     // A file that grew while read is refused rather than silently cut.
     char extra;
-    const ssize_t more = ::read(fd, &extra, 1);
+    const qint64 more = got < 0 ? 0 : readFull(fd, &extra, 1);
+    const int err = errno;
     ::close(fd);
-    if (more > 0) {
-        setError(error, QStringLiteral("file too large"));
-        return false;
-    }
+    if (got < 0 || more < 0)
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    if (more > 0)
+        return readFault(error, fault, ReadFault::Changed, QStringLiteral("the file grew while it was read"));
     data.resize(qsizetype(got));
     *out = std::move(data);
     return true;
@@ -766,17 +779,22 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
 
 } // namespace
 
-bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error, ReadFault *fault)
 {
-    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error);
+    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error, fault);
 }
 
-OpenFolder::OpenFolder(const QString &path)
+OpenFolder::OpenFolder(const QString &path) : m_path(path)
 {
+    if (path.isEmpty()) {
+        m_openError = ENOENT;
+        return;
+    }
     // O_PATH asks no more of the folder than reading its files by path does
     // (search access); O_DIRECTORY refuses anything else before it is opened.
-    if (!path.isEmpty())
-        m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    m_fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        m_openError = errno;
 }
 
 OpenFolder::~OpenFolder()
@@ -785,13 +803,42 @@ OpenFolder::~OpenFolder()
         ::close(m_fd);
 }
 
-bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error) const
+bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error,
+                                 ReadFault *fault) const
 {
-    if (m_fd < 0) {
-        setError(error, errnoText(EBADF));
+    if (m_fd < 0)
+        return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
+    if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    return readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
+}
+
+bool OpenFolder::holds(const QString &name, const QByteArray &bytes, QString *error, ReadFault *fault) const
+{
+    if (m_fd < 0)
+        return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
+    if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    struct stat st;
+    const int fd = openRegularAt(m_fd, name, &st, error, fault);
+    if (fd < 0)
         return false;
+    // In small pieces: a second copy of a large file is never held.
+    bool same = st.st_size == bytes.size();
+    char piece[64 * 1024];
+    qint64 at = 0;
+    qint64 got = 0;
+    while (same && (got = readFull(fd, piece, sizeof piece)) > 0) {
+        same = at + got <= bytes.size() && std::memcmp(piece, bytes.constData() + at, size_t(got)) == 0;
+        at += got;
     }
-    return readRegularFileAt(m_fd, name, maxBytes, out, error);
+    const int err = errno;
+    ::close(fd);
+    if (same && got < 0)
+        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    if (!same || at != bytes.size())
+        return readFault(error, fault, ReadFault::Changed, QStringLiteral("the file changed since it was read"));
+    return true;
 }
 
 } // namespace files

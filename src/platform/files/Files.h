@@ -106,13 +106,26 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
 // whose name no one else uses, read only by a reader that can tell a short one.
 bool writeNewFile(const QString &path, const QByteArray &data, QString *error = nullptr);
 
+// What stopped a read, for a caller that reads again where another
+// process may be replacing the file.
+enum class ReadFault {
+    None,
+    Missing,  // no such file, or a stale handle of a network folder
+    Changed,  // it grew while it was read, or differs from what was read before
+    TooLarge, // larger than the cap, refused before a byte is read
+    Refused,  // not a regular file, or any other error of the system
+};
+
 // Reads a regular file of at most `maxBytes`; refuses FIFOs, devices, sockets
 // and anything that cannot be opened without blocking.
-bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr);
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error = nullptr,
+                     ReadFault *fault = nullptr);
 
 // A folder held open (a link at its path followed), so that files read
 // through it all come from that one folder, even when another process puts
-// another folder at its path meanwhile.
+// another folder at its path meanwhile. That holds where the file system
+// keeps an open folder apart from its name; FUSE folders that go by path
+// (sshfs, bindfs) read whatever is at the path at each read.
 class OpenFolder {
 public:
     explicit OpenFolder(const QString &path);
@@ -121,11 +134,21 @@ public:
     OpenFolder &operator=(const OpenFolder &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    // The errno of a failed open (ENOENT for an empty path).
+    int openError() const { return m_openError; }
     // readRegularFile of the entry `name` of the folder.
-    bool readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error = nullptr) const;
+    bool readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error = nullptr,
+                         ReadFault *fault = nullptr) const;
+    // Whether the entry `name` holds exactly `bytes`, compared piece by
+    // piece; false with ReadFault::Changed where it differs, else with the
+    // fault that stopped the read.
+    bool holds(const QString &name, const QByteArray &bytes, QString *error = nullptr,
+               ReadFault *fault = nullptr) const;
 
 private:
+    QString m_path;
     int m_fd = -1;
+    int m_openError = 0;
 };
 
 // A seam for tests that make the file system fail or the process die at a
@@ -142,6 +165,7 @@ enum class Step {
     Lock,      // the replacement lock of a folder about to be taken (path: the folder)
     Acl,       // an item of a new package about to take an ACL (path: the item)
     Modes,     // an item of a new package about to take its modes (path: the item)
+    ReadFile,  // a file of an OpenFolder about to be read (path: the file)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
 enum class RenameFlags {

@@ -8,6 +8,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
 namespace project {
 
 using plist::keyed::Object;
@@ -296,36 +300,103 @@ std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError
     return out;
 }
 
-std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error)
+namespace {
+
+const QString changedWhileRead = QStringLiteral("it changed while it was read");
+
+// The three files read through one folder descriptor, then compared with
+// what is there once more; the bytes only when both reads agree, so that a
+// package replaced in between is never taken for one save.
+std::optional<PackageFiles> readOneSave(const QString &packagePath, ReadError *error)
 {
+    auto refuse = [error](const QString &file, const QString &reason, ReadError::Kind kind) {
+        *error = ReadError{file, reason, kind};
+        return std::optional<PackageFiles>();
+    };
     const QString packageName = QFileInfo(packagePath).fileName();
-    // The three files come from the one folder opened here, even when a save
-    // by another process puts a new package at the path meanwhile.
     const files::OpenFolder folder(packagePath);
     if (!folder.isOpen()) {
-        if (error)
-            *error = ReadError{packageName, QStringLiteral("it is not a package folder")};
-        return std::nullopt;
+        const int err = folder.openError();
+        if (err == ENOTDIR)
+            return refuse(packageName, QStringLiteral("it is not a package folder"), ReadError::Kind::Refused);
+        // No folder at the path: a save without exchange has set the old
+        // one aside and not yet moved the new one in.
+        return refuse(packageName, QStringLiteral("it cannot be read as a folder (%1)").arg(files::errnoText(err)),
+                      err == ENOENT || err == ESTALE ? ReadError::Kind::Changing : ReadError::Kind::Refused);
     }
-    PackageFiles bytes;
     const struct {
         const QString &name;
         qint64 cap;
-        QByteArray *out;
+        QByteArray PackageFiles::*bytes;
     } parts[] = {
-        {data1FileName, maxPlanetListBytes, &bytes.data1},
-        {data2FileName, maxSceneSettingsBytes, &bytes.data2},
-        {data3FileName, maxLightColorListBytes, &bytes.data3},
+        {data1FileName, maxPlanetListBytes, &PackageFiles::data1},
+        {data2FileName, maxSceneSettingsBytes, &PackageFiles::data2},
+        {data3FileName, maxLightColorListBytes, &PackageFiles::data3},
     };
-    for (const auto &part : parts) {
-        QString why;
-        if (!folder.readRegularFile(part.name, part.cap, part.out, &why)) {
-            if (error)
-                *error = ReadError{part.name, QStringLiteral("it cannot be read (%1)").arg(why)};
-            return std::nullopt;
+    PackageFiles bytes;
+    QString why;
+    files::ReadFault fault = files::ReadFault::None;
+    auto refuseFile = [&](const QString &name, qint64 cap) {
+        if (fault == files::ReadFault::TooLarge)
+            return refuse(name,
+                          QStringLiteral("it is larger than %1 MiB (%2 bytes), the most a project file may hold")
+                              .arg(cap / (qint64(1024) * 1024))
+                              .arg(cap),
+                          ReadError::Kind::TooLarge);
+        if (fault == files::ReadFault::Changed)
+            return refuse(packageName, changedWhileRead, ReadError::Kind::Changing);
+        // A missing file: a save may be replacing the package.
+        return refuse(name, QStringLiteral("it cannot be read (%1)").arg(why),
+                      fault == files::ReadFault::Missing ? ReadError::Kind::Changing : ReadError::Kind::Refused);
+    };
+    for (const auto &part : parts)
+        if (!folder.readRegularFile(part.name, part.cap, &(bytes.*part.bytes), &why, &fault))
+            return refuseFile(part.name, part.cap);
+    for (const auto &part : parts)
+        if (!folder.holds(part.name, bytes.*part.bytes, &why, &fault))
+            return refuseFile(part.name, part.cap);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error, const ReadPause &pause)
+{
+    using std::chrono::milliseconds;
+    const auto started = std::chrono::steady_clock::now();
+    milliseconds paused{0};
+    milliseconds next{10};
+    std::optional<ReadError> first;
+    bool steady = true;
+    for (;;) {
+        ReadError failure;
+        if (const auto bytes = readOneSave(packagePath, &failure))
+            return decodePackage(*bytes, error);
+        if (failure.kind == ReadError::Kind::Changing) {
+            if (!first)
+                first = failure;
+            steady = steady && failure.reason != changedWhileRead && failure.fileName == first->fileName &&
+                     failure.reason == first->reason;
+            const bool timeUp = paused >= rereadFor || std::chrono::steady_clock::now() - started >= rereadFor;
+            if (!timeUp) {
+                if (pause)
+                    pause(next);
+                else
+                    std::this_thread::sleep_for(next);
+                paused += next;
+                next = std::min(next * 3 / 2, milliseconds(250));
+                continue;
+            }
+            // A file missing at every read is missing, not being replaced.
+            if (steady)
+                failure.kind = ReadError::Kind::Refused;
+            else
+                failure = ReadError{QFileInfo(packagePath).fileName(), changedWhileRead, ReadError::Kind::Changing};
         }
+        if (error)
+            *error = failure;
+        return std::nullopt;
     }
-    return decodePackage(bytes, error);
 }
 
 } // namespace project

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 // The project package's three files: "data1.xml" (the planet list, a keyed
@@ -115,8 +117,17 @@ struct DecodedPackage {
 
 // Why a package was refused: the file at fault and what is wrong with it.
 struct ReadError {
+    enum class Kind {
+        Refused,  // damaged, foreign, not a regular file, unreadable
+        TooLarge, // a file larger than a project file may be
+        // Its files or the folder went missing, or two reads of them
+        // differed, as while another save replaces the package; from
+        // readPackage: so throughout its reads, which may succeed later.
+        Changing,
+    };
     QString fileName; // "data1.xml", ... or the package's own name
     QString reason;
+    Kind kind = Kind::Refused;
     // "“data2.xml” cannot be opened: <reason>."
     QString message() const;
 };
@@ -124,10 +135,23 @@ struct ReadError {
 // Decodes the three files: all three are read and checked before anything
 // is returned, so a package that fails gives nothing but the error.
 std::optional<DecodedPackage> decodePackage(const PackageFiles &files, ReadError *error = nullptr);
+// Waits between two reads of a package that changed while it was read.
+using ReadPause = std::function<void(std::chrono::milliseconds)>;
+// How long readPackage reads again a package that keeps changing.
+inline constexpr std::chrono::milliseconds rereadFor{2000};
+
 // Reads the three regular files of the package folder (capped in size; a
 // FIFO, device or missing file is refused) and decodes them. All three come
-// from the folder that was at the path when the read began.
-std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error = nullptr);
+// from one save: they are read twice through one folder descriptor and
+// taken only when both reads agree byte for byte, which holds on file
+// systems where the descriptor does not (FUSE folders that go by path).
+// Where the reads differ or a file or the folder is missing, as while
+// another save replaces the package, the package is read again after a
+// pause (`pause`, a plain sleep when empty) for up to rereadFor; a damaged
+// or too large package is refused at once. A failure that stays the same
+// through every read is reported as itself.
+std::optional<DecodedPackage> readPackage(const QString &packagePath, ReadError *error = nullptr,
+                                          const ReadPause &pause = {});
 
 // The single files; nullopt with the reason when the file is refused.
 std::optional<QStringList> decodeSceneSettings(const QByteArray &data2, QString *reason = nullptr);

@@ -1,6 +1,8 @@
 #include "platform/plist/KeyedArchive.h"
 #include "platform/plist/PlistTool.h"
 #include "project/format/ProjectFormat.h"
+#include "support/FileTrees.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -8,8 +10,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using plist::keyed::Object;
 
@@ -58,13 +67,17 @@ project::CompositionValues oneEarth()
     return v;
 }
 
-QString package(const project::PackageFiles &files)
+void writePackageFiles(const QString &dir, const project::PackageFiles &files)
 {
-    QString dir = testenv::scratch() + "/orbit.qdx";
-    QDir().mkpath(dir);
     writeFile(dir + "/data1.xml", files.data1);
     writeFile(dir + "/data2.xml", files.data2);
     writeFile(dir + "/data3.xml", files.data3);
+}
+
+QString package(const project::PackageFiles &files, const QString &dir = testenv::scratch() + "/orbit.qdx")
+{
+    QDir().mkpath(dir);
+    writePackageFiles(dir, files);
     return dir;
 }
 
@@ -295,40 +308,173 @@ TEST(ProjectFormat, ReadsOnlyRegularFilesOfBoundedSize)
     const auto linked = project::readPackage(testenv::scratch() + "/link.qdx", &error);
     ASSERT_TRUE(linked) << error.message().toStdString();
     EXPECT_EQ(linked->planets, d->planets);
+}
 
-    // A FIFO must neither hang the reader nor be read.
-    ASSERT_TRUE(QFile::remove(dir + "/data2.xml"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/data2.xml").constData(), 0600), 0);
-    EXPECT_FALSE(project::readPackage(dir, &error));
-    EXPECT_EQ(error.fileName, "data2.xml");
-    ASSERT_TRUE(QFile::remove(dir + "/data2.xml"));
-    writeFile(dir + "/data2.xml", project::encodePackage(oneEarth()).data2);
-
-    // A link to a device is no file of the package.
-    ASSERT_TRUE(QFile::remove(dir + "/data1.xml"));
-    ASSERT_TRUE(QFile::link("/dev/zero", dir + "/data1.xml"));
-    EXPECT_FALSE(project::readPackage(dir, &error));
-    EXPECT_EQ(error.fileName, "data1.xml");
-    ASSERT_TRUE(QFile::remove(dir + "/data1.xml"));
-
-    // Larger than its cap: refused before anything is read.
-    {
-        QFile big(dir + "/data1.xml");
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(big.resize(project::maxPlanetListBytes + 1));
+// Each refusal names the file and why; what a save replacing the package
+// could cause (a missing file or folder) is read again first, and is
+// reported as itself when it stays; the rest is refused at once.
+TEST(ProjectFormat, RefusesAPackageThatCannotBeReadAndSaysWhy)
+{
+    using Kind = project::ReadError::Kind;
+    const QString missing = files::errnoText(ENOENT);
+    const auto oversize = [](const QString &name, qint64 cap) {
+        return [name, cap](const QString &dir) {
+            QFile big(dir + "/" + name);
+            EXPECT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(cap + 1));
+            return dir;
+        };
+    };
+    const struct {
+        const char *what;
+        std::function<QString(const QString &dir)> make; // the path to read
+        QString fileName;
+        QString says;
+        Kind kind;
+        bool readAgain;
+    } table[] = {
+        {"a FIFO, which must neither hang the reader nor be read",
+         [](const QString &dir) {
+             QFile::remove(dir + "/data2.xml");
+             EXPECT_EQ(::mkfifo(QFile::encodeName(dir + "/data2.xml").constData(), 0600), 0);
+             return dir;
+         },
+         "data2.xml", "not a regular file", Kind::Refused, false},
+        {"a link to a device",
+         [](const QString &dir) {
+             QFile::remove(dir + "/data1.xml");
+             EXPECT_TRUE(QFile::link("/dev/zero", dir + "/data1.xml"));
+             return dir;
+         },
+         "data1.xml", "not a regular file", Kind::Refused, false},
+        {"a planet list larger than its cap, refused before it is read",
+         oversize("data1.xml", project::maxPlanetListBytes), "data1.xml", "larger than 64 MiB (67108864 bytes)",
+         Kind::TooLarge, false},
+        {"light colours larger than their cap", oversize("data3.xml", project::maxLightColorListBytes), "data3.xml",
+         "larger than 1 MiB (1048576 bytes)", Kind::TooLarge, false},
+        {"a damaged file",
+         [](const QString &dir) {
+             writeFile(dir + "/data3.xml", "bplist00");
+             return dir;
+         },
+         "data3.xml", "", Kind::Refused, false},
+        {"a missing file",
+         [](const QString &dir) {
+             QFile::remove(dir + "/data1.xml");
+             return dir;
+         },
+         "data1.xml", "it cannot be read (" + missing + ")", Kind::Refused, true},
+        {"a file of the package", [](const QString &dir) { return dir + "/data3.xml"; }, "data3.xml",
+         "it is not a package folder", Kind::Refused, false},
+        {"a loop of links",
+         [](const QString &dir) {
+             QString loop = dir + "/../loop.qdx";
+             EXPECT_TRUE(QFile::link("loop.qdx", loop));
+             return loop;
+         },
+         "loop.qdx", "(" + files::errnoText(ELOOP) + ")", Kind::Refused, false},
+        {"nothing at the path", [](const QString &dir) { return dir + "/../none.qdx"; }, "none.qdx",
+         "(" + missing + ")", Kind::Refused, true},
+        {"no path", [](const QString &) { return QString(); }, "", "(" + missing + ")", Kind::Refused, true},
+    };
+    int rows = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString root = testenv::scratch() + "/row" + QString::number(++rows);
+        const QString path = row.make(package(project::encodePackage(oneEarth()), root + "/orbit.qdx"));
+        std::chrono::milliseconds paused{0};
+        project::ReadError error;
+        EXPECT_FALSE(project::readPackage(path, &error, [&](std::chrono::milliseconds ms) { paused += ms; }));
+        EXPECT_EQ(error.fileName, row.fileName);
+        EXPECT_TRUE(error.reason.contains(row.says)) << error.reason.toStdString();
+        EXPECT_EQ(error.kind, row.kind) << error.reason.toStdString();
+        EXPECT_EQ(paused >= project::rereadFor, row.readAgain) << paused.count() << " ms";
     }
-    EXPECT_FALSE(project::readPackage(dir, &error));
-    EXPECT_EQ(error.fileName, "data1.xml");
-    EXPECT_TRUE(error.reason.contains("too large")) << error.reason.toStdString();
+}
 
-    ASSERT_TRUE(QFile::remove(dir + "/data1.xml"));
-    EXPECT_FALSE(project::readPackage(dir, &error));
-    EXPECT_EQ(error.fileName, "data1.xml");
+namespace {
 
-    EXPECT_FALSE(project::readPackage(dir + "/data3.xml", &error));
-    EXPECT_EQ(error.fileName, "data3.xml");
-    EXPECT_FALSE(project::readPackage(testenv::scratch() + "/none.qdx", &error));
-    EXPECT_FALSE(project::readPackage(QString(), &error));
+// Another composition, so that each of its three files differs from oneEarth's.
+project::PackageFiles otherSave()
+{
+    project::CompositionValues v = oneEarth();
+    v.documentWidth = "900";
+    v.planets = {planets::planetRecord::newPlanet("1700000001", "Mars")};
+    v.lightColor = image::RGBColor{1.f, 0.5f, 0.f, 1.f};
+    return project::encodePackage(v);
+}
+
+} // namespace
+
+// The seam runs before each file is read: there the package is replaced
+// between the two reads, and the files read again until both agree.
+TEST(ProjectFormat, APackageThatChangesWhileReadIsReadAgainUntilItHoldsStill)
+{
+    const project::PackageFiles first = project::encodePackage(oneEarth());
+    const project::PackageFiles second = otherSave();
+    const QString dir = package(first);
+    using Kind = project::ReadError::Kind;
+    const struct {
+        const char *what;
+        // Answers the errno for the n-th file read (from 1), after changing
+        // the package as a save would.
+        std::function<int(int n)> atRead;
+        bool opens; // with the second save
+        int pauses; // the number of reads again (-1: until the time is up)
+        // The failure: its file, words and kind.
+        QString fileName;
+        QString says;
+        Kind kind;
+    } table[] = {
+        {"replaced between the two reads", [&](int n) { return n == 4 ? (writePackageFiles(dir, second), 0) : 0; },
+         true, 1, "", "", Kind::Refused},
+        {"replaced between two files of the first read",
+         [&](int n) { return n == 2 ? (writePackageFiles(dir, second), 0) : 0; }, true, 1, "", "", Kind::Refused},
+        {"its files gone for a moment",
+         [&](int n) { return n <= 3 ? ENOENT : (n == 4 ? (writePackageFiles(dir, second), 0) : 0); }, true, 3, "", "",
+         Kind::Refused},
+        {"replaced before every read", [&](int n) { return writePackageFiles(dir, n % 2 ? first : second), 0; }, false,
+         -1, "orbit.qdx", "it changed while it was read", Kind::Changing},
+        {"a different file missing each time", [&](int n) { return n % 2 ? ENOENT : 0; }, false, -1, "orbit.qdx",
+         "it changed while it was read", Kind::Changing},
+        {"the second save damaged", [&](int n) { return n == 4 ? (writeFile(dir + "/data2.xml", "<plist>"), 0) : 0; },
+         false, 1, "data2.xml", "", Kind::Refused},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        writePackageFiles(dir, first);
+        int reads = 0;
+        filetrees::ScopedFaults faults;
+        faults.f.atStep = [&](files::Step step, const QString &path) {
+            EXPECT_TRUE(path.startsWith(dir + "/data")) << path.toStdString();
+            return step == files::Step::ReadFile ? row.atRead(++reads) : 0;
+        };
+        std::vector<std::chrono::milliseconds> pauses;
+        project::ReadError error;
+        const auto read =
+            project::readPackage(dir, &error, [&](std::chrono::milliseconds ms) { pauses.push_back(ms); });
+        ASSERT_EQ(bool(read), row.opens) << error.message().toStdString();
+        if (read) {
+            EXPECT_EQ(read->widthText, "900");
+            EXPECT_EQ(read->planets.first().name(), "Mars");
+            EXPECT_EQ(read->lightColor, (image::RGBColor{1.f, 0.5f, 0.f, 1.f}));
+        } else {
+            EXPECT_EQ(error.fileName, row.fileName);
+            EXPECT_TRUE(error.reason.contains(row.says)) << error.reason.toStdString();
+            EXPECT_EQ(error.kind, row.kind);
+        }
+        if (row.pauses >= 0) {
+            EXPECT_EQ(int(pauses.size()), row.pauses);
+            continue;
+        }
+        // Short pauses that grow a little, for about the time allowed.
+        ASSERT_FALSE(pauses.empty());
+        EXPECT_EQ(pauses.front(), std::chrono::milliseconds(10));
+        EXPECT_TRUE(std::is_sorted(pauses.begin(), pauses.end()));
+        EXPECT_LE(pauses.back(), std::chrono::milliseconds(250));
+        const auto total = std::accumulate(pauses.begin(), pauses.end(), std::chrono::milliseconds(0));
+        EXPECT_GE(total, project::rereadFor);
+        EXPECT_LT(total, project::rereadFor + pauses.back());
+    }
 }
 
 TEST(ProjectFormat, AFieldTextXmlCannotHoldIsStoredWithAReplacementCharacter)
