@@ -4,6 +4,7 @@
 #include "core/settings/SettingsStore.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/files/Files.h"
+#include "platform/files/NestedWait.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FileDialogs.h"
@@ -204,9 +205,12 @@ void ProjectCommands::openProject3(const QString &path)
 {
     // A save of this name cut short may have left the package set aside.
     putBackInterruptedSave(path);
-    // All three files are read and judged before anything changes.
+    // All three files are read and judged before anything changes. While
+    // the package changes under the read, the window keeps painting.
     ReadError error;
-    const std::optional<DecodedPackage> package = readPackage(path, &error);
+    files::EventfulPause eventful;
+    const std::optional<DecodedPackage> package =
+        readPackage(path, &error, [&eventful](std::chrono::milliseconds pause) { eventful(pause); });
     if (!package) {
         m_menuStatus.loadMenuStatus();
         // In plain words first; what exactly is wrong after it.

@@ -123,7 +123,8 @@ QString isRetinaOn(const QList<double> &ratios)
     env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
     env.insert(kChildFlag, "1");
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ToolkitDisplayChild.DISABLED_PrintsIsRetina", "--gtest_also_run_disabled_tests"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ToolkitDisplayChild.DISABLED_PrintsIsRetina", "--gtest_also_run_disabled_tests"});
     if (!child.waitForFinished(30000))
         return "timeout";
     const QString out = QString::fromUtf8(child.readAllStandardOutput());

@@ -5,15 +5,11 @@
 #include "platform/files/NestedWait.h"
 #include "platform/log/SystemLog.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,36 +99,6 @@ void syncFolder(const QString &folder)
     }
 }
 
-// Lets `pause` pass, handling the thread's events meanwhile when
-// `eventsRunning` and the thread has an event loop to run. On the main
-// thread the caller holds a NestedWait for it, so that what the user does
-// is dropped; what may still run in it is painting and the window system's
-// other events, timers (a spinner's turn, a progress sheet's show fallback
-// and first paint, whose job then queues behind the one waiting here, a
-// focus given back, a status text cleared, the end of a live resize, a
-// closed sheet's views taken back) and queued calls (another job's sheet
-// closing, its alerts held till after). A command's panel, sheet, alert or
-// save that a timer would open goes through NestedWait::afterwards.
-void pauseFor(std::chrono::milliseconds pause, bool eventsRunning)
-{
-    if (eventsRunning && QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
-        QEventLoop loop;
-        bool passed = false;
-        QTimer::singleShot(pause, &loop, [&] {
-            passed = true;
-            loop.quit();
-        });
-        // Input too: held back, it would be carried out after the wait; the
-        // caller's NestedWait drops it.
-        loop.exec();
-        // Otherwise the loop was ended from outside (the application quits):
-        // the save still goes on.
-        if (passed)
-            return;
-    }
-    std::this_thread::sleep_for(pause);
-}
-
 // Takes the folder's replacement lock (an flock, shared by every process),
 // waiting up to `waitMs` for another holder. Answers the descriptor that
 // holds it, or -1 when the folder takes no lock (then nothing is waited
@@ -147,8 +113,8 @@ int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning
         return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     auto pause = std::chrono::milliseconds(1);
-    // For the whole wait, not each pause: what it holds back runs once.
-    std::optional<NestedWait> nested;
+    // One for the whole wait, not each pause: what it puts off runs once.
+    EventfulPause eventful;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
@@ -157,9 +123,10 @@ int lockFolder(const QString &folder, int waitMs, bool *busy, bool eventsRunning
             ::close(fd);
             return -1;
         }
-        if (eventsRunning && !nested && NestedWait::possibleHere())
-            nested.emplace();
-        pauseFor(pause, eventsRunning);
+        if (eventsRunning)
+            eventful(pause);
+        else
+            std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
     return fd;

@@ -1,12 +1,15 @@
 #include "platform/files/NestedWait.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -202,6 +205,28 @@ void NestedWait::afterwards(QObject *context, std::function<void()> f)
         g_afterwards.emplace_back(context, std::move(f));
     else
         f();
+}
+
+void EventfulPause::operator()(std::chrono::milliseconds pause)
+{
+    if (QCoreApplication::instance() && QThread::currentThread()->eventDispatcher()) {
+        if (!m_wait && NestedWait::possibleHere())
+            m_wait.emplace();
+        QEventLoop loop;
+        bool passed = false;
+        QTimer::singleShot(pause, &loop, [&] {
+            passed = true;
+            loop.quit();
+        });
+        // Input too: held back, it would be carried out after the wait; the
+        // NestedWait drops it.
+        loop.exec();
+        // Otherwise the loop was ended from outside (the application quits):
+        // the wait goes on.
+        if (passed)
+            return;
+    }
+    std::this_thread::sleep_for(pause);
 }
 
 } // namespace files

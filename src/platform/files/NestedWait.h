@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -32,6 +34,25 @@ public:
 
 private:
     bool m_active = false;
+};
+
+// The pauses of one wait (for a folder's lock, for a package to hold still):
+// each lets its time pass handling the thread's events where it has an event
+// loop, else sleeps. On the main thread one NestedWait lasts from the first
+// pause to the object's end, so what the user does meanwhile is dropped.
+// What may run in the pauses is painting and the window system's other
+// events, timers (a spinner's turn, a progress sheet's show fallback and
+// first paint, whose job then queues behind the one waiting here, a focus
+// given back, a status text cleared, the end of a live resize, a closed
+// sheet's views taken back) and queued calls (another job's sheet closing,
+// its alerts held till after). A command's panel, sheet, alert or save that
+// a timer would open goes through NestedWait::afterwards.
+class EventfulPause {
+public:
+    void operator()(std::chrono::milliseconds pause);
+
+private:
+    std::optional<NestedWait> m_wait;
 };
 
 } // namespace files
