@@ -721,8 +721,9 @@ TEST(ProjectCommands, APackageACutShortSaveSetAsideComesBack)
         QDir().mkpath(dir);
         const QString package = dir + "/orbit.qdx";
         const QString other = dir + "/other.qdx";
-        if (r.command == Command::SaveOther)
+        if (r.command == Command::SaveOther) {
             ASSERT_TRUE(rig.saveAs(other));
+        }
         ASSERT_TRUE(filetrees::leaveCutShort(package, oldTree, stagedTree));
 
         const int finished = rig.finished;

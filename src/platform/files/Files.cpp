@@ -803,22 +803,25 @@ OpenFolder::~OpenFolder()
         ::close(m_fd);
 }
 
-bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error,
-                                 ReadFault *fault) const
+bool OpenFolder::mayRead(const QString &name, QString *error, ReadFault *fault) const
 {
     if (m_fd < 0)
         return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
     if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
         return readFault(error, fault, faultOfErrno(err), errnoText(err));
-    return readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
+    return true;
+}
+
+bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error,
+                                 ReadFault *fault) const
+{
+    return mayRead(name, error, fault) && readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
 }
 
 bool OpenFolder::holds(const QString &name, const QByteArray &bytes, QString *error, ReadFault *fault) const
 {
-    if (m_fd < 0)
-        return readFault(error, fault, ReadFault::Refused, errnoText(EBADF));
-    if (const int err = injectedFault(Step::ReadFile, appendingPathComponent(m_path, name)))
-        return readFault(error, fault, faultOfErrno(err), errnoText(err));
+    if (!mayRead(name, error, fault))
+        return false;
     struct stat st;
     const int fd = openRegularAt(m_fd, name, &st, error, fault);
     if (fd < 0)

@@ -146,6 +146,9 @@ public:
                ReadFault *fault = nullptr) const;
 
 private:
+    // False, with the fault, where the folder is not open or the seam fails the read.
+    bool mayRead(const QString &name, QString *error, ReadFault *fault) const;
+
     QString m_path;
     int m_fd = -1;
     int m_openError = 0;
