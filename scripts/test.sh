@@ -12,8 +12,8 @@
 # shards, each under an X server of its own; the end-to-end tests in parallel
 # (each session starts its own X server and HOME); the four fuzz targets
 # together, beside the sanitizer tests. Each stage ends with a line
-# "== stage (N s)"; the last lines list the skipped tests with their reasons
-# and count the tests. Any failed stage, in the foreground or the background,
+# "== stage (N s)"; the last lines list the failed tests, the skipped tests
+# with their reasons, and count the tests. Any failed stage, in the foreground or the background,
 # makes the status non-zero. Under ORRERY_CI=1 (.ci/run sets it) so does a
 # skip that is not in expected_skips below.
 set -uo pipefail
@@ -142,10 +142,11 @@ if [ -n "$fuzzing" ]; then
   join "$fuzzing" "$logs/fuzz.out"
 fi
 
-# The skipped tests with their reasons, from ctest's record of each run
+# The failed tests with their first assertions, and the skipped tests with
+# their reasons, from ctest's record of each run
 # (DISABLED_ tests, children that other tests run, are not skips). Fails
 # under ORRERY_CI=1 on a skip that expected_skips does not hold.
-list_skips() {
+list_outcomes() {
   python3 - "$logs" "${ORRERY_CI:-0}" "${expected_skips[@]}" <<'EOF'
 import fnmatch, glob, os, re, sys
 import xml.etree.ElementTree as ET
@@ -153,6 +154,7 @@ import xml.etree.ElementTree as ET
 logs, ci = sys.argv[1], sys.argv[2] == "1"
 expected = [e.split("|", 1)[0] for e in sys.argv[3:]]
 skips = []
+failures = []
 for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
     run = re.sub(r"-\d+$", "", os.path.basename(path)[len("junit-"):-len(".xml")])
     try:
@@ -161,6 +163,14 @@ for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
         print("== no record of the skips of a run: %s" % e)
         continue
     for case in cases:
+        if case.find("failure") is not None or case.get("status") == "fail":
+            out = case.findtext("system-out") or ""
+            # The assertions GoogleTest or the end-to-end test printed, so that
+            # the tail of a long log still says what went wrong.
+            lines = [l.strip() for l in out.splitlines()
+                     if re.search(r"Failure|Error|error:|Expected|Which is|Value of|Actual|Timeout|Assertion", l)]
+            failures.append((case.get("name"), run, lines[:6]))
+            continue
         if case.find("skipped") is None:
             continue
         out = case.findtext("system-out") or ""
@@ -168,6 +178,12 @@ for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
         m = re.search(r": Skipped\n(.*?)\n*\[  SKIPPED \]", out, re.S)
         why = (m.group(1).strip() or "no reason given") if m else "no reason in the output ctest kept"
         skips.append((case.get("name"), run, " ".join(why.split())))
+if failures:
+    print("Failed tests:")
+for name, run, lines in failures:
+    print("  %s (%s)" % (name, run))
+    for line in lines:
+        print("      " + line[:200])
 unexpected = 0
 if skips:
     print("Skipped tests:")
@@ -181,7 +197,7 @@ if unexpected and ci:
 sys.exit(1 if unexpected and ci else 0)
 EOF
 }
-list_skips || status=1
+list_outcomes || status=1
 
 # One closing line over all the runs; ctest counts a skipped test as passed.
 read -r passed skipped failed < <(cat "$logs"/stage.* | awk '/tests passed, [0-9]+ tests? failed out of/ {
