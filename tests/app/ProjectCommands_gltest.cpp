@@ -530,9 +530,9 @@ struct PaintCounter : QObject {
 
 } // namespace
 
-// Another process is in the middle of a save into the package's folder for
-// two seconds: the save waits with the progress sheet up and repainting (its
-// spinner turns), and then saves.
+// Another process is in the middle of a save into the package's folder
+// until the sheet's spinner has turned a few times: the save waits with the
+// progress sheet up and repainting, and then saves.
 TEST(ProjectCommands, ASaveWaitingForABusyFolderKeepsTheSheetPainting)
 {
     AppRig rig;
@@ -552,8 +552,9 @@ TEST(ProjectCommands, ASaveWaitingForABusyFolderKeepsTheSheetPainting)
             paintsWithLock = spinner.paints;
         return 0;
     };
-    folderlock::Holder other(rig.documents(), 2000);
+    folderlock::Holder other(rig.documents(), 8000);
     ASSERT_TRUE(other.holding());
+    other.releaseWhen([&] { return paintsAtShown >= 0 && spinner.paints - paintsAtShown > 3; });
     rig.d.menus().fileSave->trigger();
     ASSERT_TRUE(rig.waitFinished(2));
     ASSERT_GE(paintsAtShown, 0);

@@ -11,16 +11,22 @@ import harness
 from packages import unarchive
 
 ROUNDS = 8
-HOLD_SECONDS = 3
+# How long the other save goes on after the test's clicks, for the program to
+# take them from the X server inside its wait.
+AFTER_CLICKS_SECONDS = 1.5
+# The longest the other save waits for the clicks.
+HOLD_LIMIT_SECONDS = 30
 
 # Holds the folder's lock the way another instance's save does, notes that
-# it has it, and lets it go after a while.
+# it has it, and ends a while after it is told that the clicks were made
+# (its input closes).
 HOLDER = """
-import fcntl, os, sys, time
+import fcntl, os, select, sys, time
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
 fcntl.flock(fd, fcntl.LOCK_EX)
 open(sys.argv[2], "w").close()
-time.sleep(float(sys.argv[3]))
+if select.select([sys.stdin], [], [], float(sys.argv[3]))[0]:
+    time.sleep(float(sys.argv[4]))
 """
 
 
@@ -62,7 +68,8 @@ def main():
 
         for round_ in range(ROUNDS):
             mark = os.path.join(s.home, "held-%d" % round_)
-            holder = subprocess.Popen([sys.executable, "-c", HOLDER, documents, mark, str(HOLD_SECONDS)])
+            holder = subprocess.Popen([sys.executable, "-c", HOLDER, documents, mark, str(HOLD_LIMIT_SECONDS),
+                                       str(AFTER_CLICKS_SECONDS)], stdin=subprocess.PIPE)
             try:
                 s.wait_until(lambda: os.path.exists(mark), what="the other process to take the folder's lock")
                 before = os.stat(data1).st_ino
@@ -72,9 +79,12 @@ def main():
                 s.click(*new_planet)
                 s.click(*delete)
                 harness.check(holder.poll() is None, "round %d: the clicks came after the other save" % round_)
-                s.wait_until(lambda: os.stat(data1).st_ino != before, timeout=HOLD_SECONDS + 20,
+                holder.stdin.close()
+                s.wait_until(lambda: os.stat(data1).st_ino != before, timeout=20,
                              what="round %d: the save once the lock is free" % round_)
             finally:
+                if holder.stdin and not holder.stdin.closed:
+                    holder.stdin.close()
                 holder.wait()
             s.wait_until(lambda: not progress_sheets(), what="round %d: the save's sheet to close" % round_)
             # Input held back would come out with the next that arrives. The

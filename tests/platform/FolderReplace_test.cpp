@@ -590,7 +590,7 @@ TEST(FolderReplace, AWaitForABusyFolderKeepsEventsRunning)
     const struct {
         int holdMs;
         bool freed;
-    } table[] = {{2000, true}, {60000, false}};
+    } table[] = {{5000, true}, {60000, false}};
     for (const auto &row : table) {
         SCOPED_TRACE(row.holdMs);
         const QString dir = QTemporaryDir(testenv::scratch() + "/w-XXXXXX").path();
@@ -599,6 +599,8 @@ TEST(FolderReplace, AWaitForABusyFolderKeepsEventsRunning)
         folderlock::Holder other(dir, row.holdMs);
         ASSERT_TRUE(other.holding());
         int ticks = 0;
+        if (row.freed)
+            other.releaseWhen([&] { return ticks > 10; });
         QTimer ticker;
         ticker.setInterval(10);
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });

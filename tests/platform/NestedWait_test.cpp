@@ -68,16 +68,22 @@ struct WaitRig {
     }
 
     // Runs `during` from a timer inside a save's wait for the folder, which
-    // another process holds for `holdMs`; answers whether it ran inside.
-    bool waitWith(const std::function<void()> &during, int holdMs = 400)
+    // another process holds until what `during` posted has been handled and
+    // `until` holds; answers whether it ran inside.
+    bool waitWith(const std::function<void()> &during, const std::function<bool()> &until = {})
     {
-        folderlock::Holder other(dir, holdMs);
+        folderlock::Holder other(dir, 5000);
         EXPECT_TRUE(other.holding());
         bool inside = false;
+        bool handled = false;
         QTimer::singleShot(50, [&] {
             inside = NestedWait::underWay();
             during();
+            // Posted events go in order: this comes after what `during` posted.
+            const auto handledAll = [&] { handled = true; };
+            QMetaObject::invokeMethod(&window, handledAll, Qt::QueuedConnection);
         });
+        other.releaseWhen([&] { return handled && (!until || until()); });
         FolderReplacement r(dir + "/a.qdx", {}, FolderReplacement::Wait::EventsRunning);
         EXPECT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
         EXPECT_FALSE(NestedWait::underWay());
@@ -111,17 +117,19 @@ TEST(NestedWait, InputDuringTheWaitIsDroppedWhileTimersAndPaintingGoOn)
     WaitRig rig;
     ASSERT_EVENTUALLY(rig.recorder->paints > 0);
     bool timerInWait = false;
-    const bool inside = rig.waitWith([&] {
-        rig.post(rig.button, QEvent::MouseButtonPress, Qt::LeftButton);
-        rig.post(rig.button, QEvent::MouseButtonRelease, Qt::NoButton);
-        rig.postKey(QEvent::KeyPress, Qt::Key_Delete);
-        rig.postKey(QEvent::KeyRelease, Qt::Key_Delete);
-        QCoreApplication::postEvent(rig.recorder,
-                                    new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120),
-                                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-        QTimer::singleShot(20, [&] { timerInWait = NestedWait::underWay(); });
-        rig.recorder->update();
-    });
+    const bool inside = rig.waitWith(
+        [&] {
+            rig.post(rig.button, QEvent::MouseButtonPress, Qt::LeftButton);
+            rig.post(rig.button, QEvent::MouseButtonRelease, Qt::NoButton);
+            rig.postKey(QEvent::KeyPress, Qt::Key_Delete);
+            rig.postKey(QEvent::KeyRelease, Qt::Key_Delete);
+            QCoreApplication::postEvent(rig.recorder,
+                                        new QWheelEvent(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120),
+                                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            QTimer::singleShot(20, [&] { timerInWait = NestedWait::underWay(); });
+            rig.recorder->update();
+        },
+        [&] { return timerInWait && rig.recorder->paintedInWait; });
     EXPECT_TRUE(inside);
     ASSERT_TRUE(rig.settled());
     EXPECT_EQ(rig.clicks, 0);

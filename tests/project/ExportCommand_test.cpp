@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -182,8 +183,12 @@ TEST(ExportCommand, APanelDueWhileASaveWaitsOpensAfterTheSave)
     const QString dir = QTemporaryDir(testenv::scratch() + "/export-wait-XXXXXX").path();
     QDir().mkpath(dir);
     {
-        folderlock::Holder other(dir, 300);
+        folderlock::Holder other(dir, 5000);
         ASSERT_TRUE(other.holding());
+        // Held past the panel's delay, which started earlier: its timer fires first.
+        QElapsedTimer held;
+        held.start();
+        other.releaseWhen([&] { return held.elapsed() > 100; });
         files::FolderReplacement save(dir + "/a.qdx", {}, files::FolderReplacement::Wait::EventsRunning);
         EXPECT_FALSE(save.stagingFolder().isEmpty()) << save.error().toStdString();
         EXPECT_TRUE(rig.panels.requests.isEmpty());

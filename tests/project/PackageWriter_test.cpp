@@ -719,9 +719,12 @@ struct KillRig {
         QString why;
         EXPECT_TRUE(project::writePackage(old, target, testenv::appFolder(), &why)) << why.toStdString();
     }
-    // Starts the child; answers whether it finished on its own. `output`
-    // takes what it wrote.
-    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs, QByteArray *output = nullptr)
+    // Starts the child; answers whether it finished on its own. With
+    // `killAfterUs` at 0 or more, kills it that long after it printed
+    // `killAfter` ("ready" before its first save, "saved" after one).
+    // `output` takes what it wrote.
+    bool runChild(int killStep, RenameFlags flags, int rounds, int killAfterUs, QByteArray *output = nullptr,
+                  const QByteArray &killAfter = "ready")
     {
         QByteArray wrote;
         QProcess child;
@@ -736,10 +739,12 @@ struct KillRig {
                     {"--gtest_filter=PackageWriterKillChild.DISABLED_Save", "--gtest_also_run_disabled_tests"});
         EXPECT_TRUE(child.waitForStarted(10000));
         if (killAfterUs >= 0) {
-            while (!(wrote += child.readAllStandardOutput()).contains("ready") && child.state() == QProcess::Running)
+            while (!(wrote += child.readAllStandardOutput()).contains(killAfter) && child.state() == QProcess::Running)
                 child.waitForReadyRead(100);
             QThread::usleep(ulong(killAfterUs));
-            ::kill(pid_t(child.processId()), SIGKILL);
+            // A child that ended has no id: kill(0) would kill this test's group.
+            if (const pid_t pid = pid_t(child.processId()); pid > 0)
+                ::kill(pid, SIGKILL);
         }
         EXPECT_TRUE(child.waitForFinished(30000));
         if (output)
@@ -869,7 +874,7 @@ TEST(PackageWriter, ASaveKilledWithoutAJournalNoteIsMadeWholeByTheNextSave)
 }
 
 // Each child saves until it is killed; none of its saves fails, and each
-// mode sees saves succeed (the last child of each is killed only late).
+// mode sees saves succeed (the last child of each is killed after one).
 TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
 {
     KillRig rig;
@@ -880,7 +885,12 @@ TEST(PackageWriter, ASaveKilledAtRandomMomentsLeavesAWholePackage)
         SCOPED_TRACE(i);
         const auto flags = RenameFlags(i % 3);
         QByteArray output;
-        rig.runChild(0, flags, 1000, i < 30 ? 150 + i * 397 : 50000, &output);
+        // The last child of each mode is killed only after a save of its own,
+        // however slow the machine: each mode must be seen to save.
+        if (i < 30)
+            rig.runChild(0, flags, 1000, 150 + i * 397, &output);
+        else
+            rig.runChild(0, flags, 1000, 150 + (i - 30) * 3001, &output, "saved");
         EXPECT_FALSE(output.contains("Failure")) << output.toStdString();
         saved[flags] += int(output.count("saved\n"));
         rig.expectWhole(allowed, true);

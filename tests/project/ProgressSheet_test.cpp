@@ -265,8 +265,9 @@ TEST(ProgressSheet, AJobHandedOverWhileASaveWaitsRunsAfterIt)
     });
     rig.sheet.setJob(Entry::Open, [&](const QString &) { order << "open"; });
     rig.sheet.setJob(Entry::Save, [&](const QString &) {
-        folderlock::Holder other(dir, 1000);
+        folderlock::Holder other(dir, 5000);
         EXPECT_TRUE(other.holding());
+        other.releaseWhen([&] { return order.contains("open handed over"); });
         rig.sheet.openProject2("b.qdx");
         order << "save waits";
         files::FolderReplacement r(dir + "/a.qdx", {}, files::FolderReplacement::Wait::EventsRunning);

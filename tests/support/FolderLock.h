@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,12 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+
 // Another process in the middle of a save: it holds a folder's replacement
 // lock (the flock every save into the folder takes).
 namespace folderlock {
 
 // A child process that takes the lock of `folder` and holds it for `holdMs`,
-// or until the holder is destroyed, whichever comes first.
+// or until it is released, whichever comes first. Tests release it on what
+// they wait for, not after a time, so that a slow machine changes nothing;
+// `holdMs` only ends a wait that never comes.
 class Holder {
 public:
     Holder(const QString &folder, int holdMs)
@@ -51,16 +57,40 @@ public:
     }
     ~Holder()
     {
-        if (m_stop >= 0)
-            ::close(m_stop);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
+        release();
+        m_poll.reset();
     }
     Holder(const Holder &) = delete;
     Holder &operator=(const Holder &) = delete;
 
     // Whether the child took the lock.
     bool holding() const { return m_holding; }
+
+    // Lets the lock go: once this returns, the child has ended.
+    void release()
+    {
+        if (m_poll)
+            m_poll->stop(); // not deleted: this may be its own timeout
+        if (m_stop >= 0)
+            ::close(m_stop);
+        m_stop = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    // Releases the lock once `done` holds, checked from this thread's event
+    // loop, which a wait that runs events runs too.
+    void releaseWhen(std::function<bool()> done)
+    {
+        m_poll = std::make_unique<QTimer>();
+        m_poll->setInterval(5);
+        QObject::connect(m_poll.get(), &QTimer::timeout, [this, done = std::move(done)] {
+            if (done())
+                release();
+        });
+        m_poll->start();
+    }
 
 private:
     static void closeAll(const int (&fds)[2])
@@ -72,6 +102,7 @@ private:
     pid_t m_pid = -1;
     int m_stop = -1;
     bool m_holding = false;
+    std::unique_ptr<QTimer> m_poll;
 };
 
 } // namespace folderlock
