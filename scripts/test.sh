@@ -168,7 +168,7 @@ for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
             # The assertions GoogleTest or the end-to-end test printed, so that
             # the tail of a long log still says what went wrong.
             lines = [l.strip() for l in out.splitlines()
-                     if re.search(r"Failure|Error|error:|Expected|Which is|Value of|Actual|Timeout|Assertion", l)]
+                     if re.search(r"Failure|FAIL|Error|error:|Expected|Which is|Value of|Actual|Timeout|Assertion", l)]
             failures.append((case.get("name"), run, lines[:6]))
             continue
         if case.find("skipped") is None:
