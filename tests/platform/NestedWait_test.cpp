@@ -76,12 +76,15 @@ struct WaitRig {
         EXPECT_TRUE(other.holding());
         bool inside = false;
         bool handled = false;
-        QTimer::singleShot(50, [&] {
+        // What is still due when this returns (a wait that ran no events)
+        // goes with it.
+        QObject scope;
+        QTimer::singleShot(50, &scope, [&] {
             inside = NestedWait::underWay();
             during();
             // Posted events go in order: this comes after what `during` posted.
             const auto handledAll = [&] { handled = true; };
-            QMetaObject::invokeMethod(&window, handledAll, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&scope, handledAll, Qt::QueuedConnection);
         });
         other.releaseWhen([&] { return handled && (!until || until()); });
         FolderReplacement r(dir + "/a.qdx", {}, FolderReplacement::Wait::EventsRunning);
