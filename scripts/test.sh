@@ -13,8 +13,8 @@
 # (each session starts its own X server and HOME); the four fuzz targets
 # together, beside the sanitizer tests. Each stage ends with a line
 # "== stage (N s)"; the last lines list the failed tests, the skipped tests
-# with their reasons, and count the tests. Any failed stage, in the foreground or the background,
-# makes the status non-zero. Under ORRERY_CI=1 (.ci/run sets it) so does a
+# with their reasons, and count the tests. Any failed stage, in the
+# foreground or the background, makes the status non-zero. Under ORRERY_CI=1 (.ci/run sets it) so does a
 # skip that is not in expected_skips below.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -160,7 +160,7 @@ for path in sorted(glob.glob(os.path.join(logs, "junit-*.xml"))):
     try:
         cases = list(ET.parse(path).getroot().iter("testcase"))
     except (ET.ParseError, OSError) as e:
-        print("== no record of the skips of a run: %s" % e)
+        print("== no record of the outcomes of a run: %s" % e)
         continue
     for case in cases:
         if case.find("failure") is not None or case.get("status") == "fail":
