@@ -7,16 +7,25 @@
 
 namespace project {
 
-bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  bool *moveFailed)
+namespace {
+QStringList packageFileNames()
 {
-    if (moveFailed)
-        *moveFailed = false;
-    auto fail = [&](const QString &why) {
+    return {data1FileName, data2FileName, data3FileName};
+}
+} // namespace
+
+bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
+                  WriteFailure *failure)
+{
+    auto fail = [&](const QString &why, WriteFailure kind = WriteFailure::NotWritten) {
         if (reason)
             *reason = why;
+        if (failure)
+            *failure = kind;
         return false;
     };
+    if (failure)
+        *failure = WriteFailure::None;
     if (target.isEmpty())
         return fail(QStringLiteral("No place to save to was given."));
     QString why;
@@ -24,10 +33,11 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
         return fail(why);
     // Another save into the folder may hold it for a while: the window
     // repaints meanwhile, and takes no input that could start another command.
-    files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning);
-    const QString staging = replacement.stagingFolder();
-    if (staging.isEmpty())
-        return fail(replacement.error());
+    files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning,
+                                         packageFileNames());
+    if (replacement.stagingFolder().isEmpty())
+        return fail(replacement.error(),
+                    replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotWritten);
 
     const struct {
         const QString &name;
@@ -37,16 +47,18 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     for (const auto &part : parts) {
         if (part.data.isEmpty())
             why = QStringLiteral("its content could not be made");
-        else if (files::writeFileAtomically(QDir(staging).filePath(part.name), part.data, &why, 0600))
+        else if (replacement.stageFile(part.name, part.data, &why))
             continue;
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
-    if (!replacement.commit(&why)) {
-        if (moveFailed)
-            *moveFailed = true;
-        return fail(why);
-    }
+    if (!replacement.commit(&why))
+        return fail(why, replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotMoved);
     return true;
+}
+
+bool isPackageAt(const QString &path)
+{
+    return files::isReplaceable(path, packageFileNames());
 }
 
 bool putBackInterruptedSave(const QString &package)

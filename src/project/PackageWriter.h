@@ -6,17 +6,30 @@
 
 namespace project {
 
+// How a save failed.
+enum class WriteFailure {
+    None,
+    NotWritten,  // nothing was put in place: the files, the folder or the check
+    NotMoved,    // the files were written; only putting the package in place failed
+    NotAPackage, // what is at the target is no package (isPackageAt), and stays
+};
+
 // Writes a package's three files into a staging folder of this save's own
 // beside the target, checking each, and puts the package at `target` (the
-// package a link there points to) in place of whatever was there. The
-// application folder keeps the note of a replacement under way. Files that
-// a reader would refuse (see fitsReader) are not written at all. On failure
-// `reason` holds the system's text, the target is as it was and nothing is
-// left beside it; `moveFailed` tells whether the files were written and only
-// putting the package in place failed. While another save into the same
-// folder ends, the thread's events but user input are handled.
+// package a link there points to) in place of the package that was there.
+// The application folder keeps the note of a replacement under way. Files
+// that a reader would refuse (see fitsReader) are not written at all. On
+// failure `reason` holds the system's text, `failure` its kind, the target
+// is as it was and nothing is left beside it. While another save into the
+// same folder ends, the thread's events but user input are handled.
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  bool *moveFailed = nullptr);
+                  WriteFailure *failure = nullptr);
+
+// Whether a save may replace what is at `path` (a link followed): nothing,
+// or a folder holding nothing or one of a package's files. A damaged
+// package, or one with files added by hand, is one; a file or any other
+// folder is not.
+bool isPackageAt(const QString &path);
 
 // Where nothing is at `package` but a save of it cut short had set the old
 // package aside beside it, puts that back (under the folder's lock, the

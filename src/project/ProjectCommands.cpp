@@ -119,11 +119,36 @@ void ProjectCommands::runSavePanel(const QString &folder, const QString &name)
     // A package that a save of this name cut short had set aside comes back
     // first, so that replacing it is asked as for any other.
     putBackInterruptedSave(path);
-    // A folder is no file to the panel: replacing a package is asked here.
-    if (files::exists(path))
+    // A folder is no file to the panel: replacing a package is asked here,
+    // and anything else is never replaced.
+    if (!files::exists(path))
+        m_progress.saveAsProject2(path);
+    else if (isPackageAt(path))
         confirmReplace(path);
     else
-        m_progress.saveAsProject2(path);
+        refuseReplace(path);
+}
+
+void ProjectCommands::refuseReplace(const QString &path)
+{
+    auto *alert = new ui::Alert(window());
+    alert->setObjectName(QStringLiteral("notPackageAlert"));
+    alert->setAlertStyle(ui::Alert::Style::Warning);
+    alert->addButtonWithTitle(text("projectFailureOK"));
+    alert->setMessageText(bundle::fillFormat(text("replaceNotPackageMsg"), {core::getfilename(path), m_appName}));
+    alert->setInformativeText(notPackageText("replaceNotPackageInformative", path));
+    QPointer<ProjectCommands> self(this);
+    alert->beginSheetModalForWindow(window(), [self, path](int) {
+        if (self) // back to the panel, for another name
+            self->runSavePanel(QFileInfo(path).absolutePath(), core::getfilename(path));
+    });
+}
+
+QString ProjectCommands::notPackageText(const char *key, const QString &path) const
+{
+    // The place itself, where a link leads elsewhere.
+    const QString real = files::followingLinks(path);
+    return bundle::fillFormat(text(key), {real.isEmpty() ? path : real, m_appName});
 }
 
 void ProjectCommands::confirmReplace(const QString &path)
@@ -151,11 +176,13 @@ bool ProjectCommands::save(const QString &path)
 {
     const PackageFiles files = encodePackage(m_document.gather());
     QString reason;
-    bool moveFailed = false;
-    if (writePackage(files, path, appFolder(), &reason, &moveFailed))
+    WriteFailure failure = WriteFailure::None;
+    if (writePackage(files, path, appFolder(), &reason, &failure))
         return true;
-    if (moveFailed)
+    if (failure == WriteFailure::NotMoved)
         syslogx::write(QStringLiteral("Unable to move file: %1").arg(reason));
+    if (failure == WriteFailure::NotAPackage)
+        reason = notPackageText("saveNotPackage", path);
     tellFailure("saveFailedMsg", path, reason);
     return false;
 }

@@ -60,6 +60,10 @@ private:
     // Runs the Save As panel, from `folder` with `name` proposed.
     void runSavePanel(const QString &folder, const QString &name);
     void confirmReplace(const QString &path);
+    // Save As onto something that is no package: said, and back to the panel.
+    void refuseReplace(const QString &path);
+    // The text of `key`, filled with the place at `path` and the app's name.
+    QString notPackageText(const char *key, const QString &path) const;
     bool save(const QString &path);
     void tellFailure(const char *messageKey, const QString &path, const QString &reason);
     void setTitleLabel(const QString &packagePath);

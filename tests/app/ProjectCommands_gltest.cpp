@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -775,4 +776,142 @@ TEST(ProjectCommands, APackageACutShortSaveSetAsideComesBack)
         }
         EXPECT_EQ(filetrees::others(dir, {"orbit.qdx", "other.qdx"}), QStringList());
     }
+}
+
+// Ctrl+S replaces only a package: a folder of documents that a link was
+// pointed at or that was moved to the package's path, or a file there,
+// stays as it is, and an alert names it, says that it is no package and
+// points to Save As; the composition stays as it was. An empty folder and
+// a package with a file added by hand are packages, and are replaced.
+TEST(ProjectCommands, SaveReplacesOnlyAPackage)
+{
+    const filetrees::Tree documents = {{"thesis.txt", "chapter one"}};
+    const filetrees::Tree photos = {{"photo.jpg", "jpeg"}};
+    const auto makeDocuments = [&](const QString &folder) {
+        filetrees::makeTree(folder, documents);
+        filetrees::makeTree(folder + "/sub", photos);
+    };
+    const struct {
+        const char *what;
+        bool throughLink;
+        // Changes what is at the package's path, or where its link leads.
+        std::function<void(const QString &dir, const QString &real)> change;
+        const char *kept; // where documents stay, in the folder; none: replaced
+    } table[] = {
+        {"a link pointed at a folder of documents", true,
+         [&](const QString &dir, const QString &) {
+             makeDocuments(dir + "/docs");
+             QFile::remove(dir + "/proj.qdx");
+             QFile::link("docs", dir + "/proj.qdx");
+         },
+         "docs"},
+        {"a folder of documents moved to the path", false,
+         [&](const QString &dir, const QString &real) {
+             QFile::rename(real, dir + "/moved.qdx");
+             makeDocuments(dir + "/docs");
+             QFile::rename(dir + "/docs", real);
+         },
+         "proj.qdx"},
+        {"a plain file at the path", false,
+         [](const QString &, const QString &real) {
+             files::removeItem(real);
+             filetrees::makeTree(QFileInfo(real).absolutePath(), {{"proj.qdx", "text"}});
+         },
+         "proj.qdx"},
+        {"an empty folder at the path", false,
+         [](const QString &, const QString &real) {
+             files::removeItem(real);
+             QDir().mkpath(real);
+         },
+         nullptr},
+        {"a package with a file added by hand", false,
+         [](const QString &, const QString &real) {
+             filetrees::makeTree(real, {{"notes.txt", "mine"}});
+         },
+         nullptr},
+    };
+    int rows = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        AppRig rig;
+        const QString dir = testenv::scratch() + "/own" + QString::number(++rows);
+        QDir().mkpath(dir);
+        const QString real = dir + (row.throughLink ? "/real.qdx" : "/proj.qdx");
+        writtenPackage(real, "700", 1);
+        const QString path = dir + "/proj.qdx";
+        if (row.throughLink) {
+            ASSERT_TRUE(QFile::link("real.qdx", path));
+        }
+        rig.d.document().setProjectpath(path);
+        rig.d.mainController().setTitle("Orrery: proj");
+        row.change(dir, real);
+        const auto before = filetrees::readTree(row.kept ? dir + "/" + row.kept : dir);
+        const auto moved = filetrees::readTree(dir + "/moved.qdx");
+
+        rig.d.mainWindowView()->widthField1->setText("1234");
+        rig.d.menus().fileSave->trigger();
+        EXPECT_EQ(rig.panels.requests.size(), 0);
+        if (!row.kept) {
+            ASSERT_TRUE(rig.waitFinished());
+            EXPECT_EQ(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList({"data1.xml", "data2.xml", "data3.xml"}));
+            EXPECT_EQ(sceneSettingsIn(path).value(0), "1234");
+            continue;
+        }
+        ui::Alert *alert = rig.alert("projectFailureAlert");
+        ASSERT_NE(alert, nullptr);
+        const QString place = QFileInfo(dir + "/" + row.kept).absoluteFilePath();
+        EXPECT_TRUE(alert->messageText().contains("proj")) << alert->messageText().toStdString();
+        EXPECT_EQ(alert->informativeText(),
+                  bundle::fillFormat(bundle::localizedString("saveNotPackage"), {place, appName}));
+        alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.d.progressSheet().isShowing() && rig.finished > 0; }, 10000));
+        EXPECT_EQ(filetrees::readTree(dir + "/" + row.kept), before);
+        if (filetrees::readTree(dir + "/" + row.kept).count("thesis.txt")) {
+            EXPECT_EQ(filetrees::readTree(dir + "/" + row.kept + "/sub"), photos);
+        }
+        EXPECT_EQ(filetrees::readTree(dir + "/moved.qdx"), moved);
+        EXPECT_EQ(QFileInfo(path).isSymLink(), row.throughLink);
+        EXPECT_EQ(filetrees::besideOf(path), QStringList());
+        EXPECT_EQ(rig.projectpath(), path);
+        EXPECT_EQ(rig.titleLabel(), "Orrery: proj");
+        EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "1234");
+    }
+}
+
+// Save As onto a name where something other than a package is, a link to
+// a folder of documents too: an alert names the place (where the link
+// leads) and says that it is no package, which is left as it is; OK goes
+// back to the panel.
+TEST(ProjectCommands, SaveAsOntoSomethingElseRefusesItAndGoesBackToThePanel)
+{
+    AppRig rig;
+    const QString dir = rig.documents();
+    filetrees::makeTree(dir + "/docs", {{"thesis.txt", "chapter one"}});
+    ASSERT_TRUE(QFile::link("docs", dir + "/link.qdx"));
+    filetrees::makeTree(dir, {{"file.qdx", "text"}});
+    int asked = 0;
+    for (const QString name : {"link.qdx", "file.qdx"}) {
+        SCOPED_TRACE(name.toStdString());
+        rig.panels.answer(dir + "/" + name);
+        rig.d.menus().fileSaveAs->trigger();
+        ui::Alert *alert = rig.alert("notPackageAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(rig.d.window()->findChild<ui::Alert *>("replaceAlert"), nullptr);
+        const QString place = name == "link.qdx" ? dir + "/docs" : dir + "/" + name;
+        EXPECT_TRUE(alert->messageText().contains(name)) << alert->messageText().toStdString();
+        EXPECT_EQ(alert->informativeText(),
+                  bundle::fillFormat(bundle::localizedString("replaceNotPackageInformative"), {place, appName}));
+        rig.panels.cancel();
+        alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        asked += 2;
+        ASSERT_EQ(rig.panels.requests.size(), asked) << "back to the panel";
+        EXPECT_EQ(rig.panels.requests.last().fileName, name);
+        EXPECT_EQ(rig.sheetsShown, 0);
+        QPointer<ui::Alert> gone(alert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000));
+    }
+    EXPECT_EQ(filetrees::readTree(dir + "/docs"), (filetrees::Tree{{"thesis.txt", "chapter one"}}));
+    EXPECT_EQ(filetrees::readTree(dir).at("file.qdx"), "text");
+    EXPECT_TRUE(QFileInfo(dir + "/link.qdx").isSymLink());
 }

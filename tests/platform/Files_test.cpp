@@ -99,6 +99,39 @@ TEST(Files, RemoveRefusesEmptyAndRoot)
     EXPECT_FALSE(files::exists(dir));
 }
 
+// An item of our own goes whole, its read-only and closed folders too,
+// with modes binding as they bind its owner; a link in it or at its path is
+// removed, and what it leads to keeps its modes and what it holds.
+TEST(Files, RemovingAnOwnItemOpensItsFoldersButFollowsNoLink)
+{
+    using filemodes::Mode;
+    using filemodes::modeOf;
+    const QString dir = testenv::newFolder("own");
+    const QString outside = dir + "/outside";
+    QDir().mkpath(outside);
+    writeFile(outside + "/kept", "x");
+    ::chmod(QFile::encodeName(outside).constData(), 0500);
+    const QString item = dir + "/.orbit.qdx.orrery-old-Ab12Cd";
+    QDir().mkpath(item + "/closed/inner");
+    writeFile(item + "/closed/inner/f", "x");
+    writeFile(item + "/data1.xml", "x");
+    ASSERT_TRUE(QFile::link(outside, item + "/link"));
+    ASSERT_TRUE(QFile::link(outside, dir + "/link.qdx"));
+    for (const char *folder : {"/closed/inner", "/closed", ""})
+        ::chmod(QFile::encodeName(item + folder).constData(), folder[0] ? 0 : 0500);
+    {
+        filesystems::OwnerRightsOnly asOwner;
+        ASSERT_TRUE(asOwner.binding());
+        EXPECT_TRUE(files::removeOwnItem(item));
+        EXPECT_TRUE(files::removeOwnItem(dir + "/link.qdx"));
+    }
+    EXPECT_FALSE(files::exists(item));
+    EXPECT_FALSE(files::exists(dir + "/link.qdx"));
+    EXPECT_EQ(modeOf(outside), Mode{0500});
+    EXPECT_EQ(readAll(outside + "/kept"), "x");
+    ::chmod(QFile::encodeName(outside).constData(), 0700);
+}
+
 TEST(Files, ReadRegularFileRefusesFifosAndOversizedFiles)
 {
     const QString dir = testenv::scratch();

@@ -23,10 +23,12 @@
 #include <fcntl.h>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -269,22 +271,68 @@ Owner ownerOf(const QString &path)
 constexpr uid_t owner = 4343;
 constexpr gid_t ownersGroup = 4343;
 constexpr gid_t projectGroup = 4242;
+constexpr uid_t namedUser = 4545;
+constexpr gid_t namedGroup = 4646;
+
+const char ownerSavesTest[] = "FolderReplaceOwnerChild.DISABLED_Save";
+
+// Who may list the package, read a file of it or write one: before the save
+// and after it, each of these may do no more than before.
+const struct Probe {
+    const char *who;
+    otheruser::User user;
+} probes[] = {
+    {"a member of the package's group", {4747, 4747, {projectGroup}}},
+    {"a member of the owner's group", {4848, ownersGroup, {}}},
+    {"the user its ACLs name", {namedUser, 4949, {}}},
+    {"a member of the group its ACLs name", {5050, 5050, {namedGroup}}},
+    {"anyone else", {5151, 5151, {}}},
+};
+
+// What each probe may do with the package at `target`, in probes' order:
+// list it, read data1.xml, write data1.xml. Empty, with `why`, where no
+// probe could run.
+std::vector<bool> accessOfProbes(const QString &target, QString *why)
+{
+    std::vector<bool> out;
+    for (const Probe &probe : probes)
+        for (const auto &[item, flags] :
+             {std::pair{target, O_RDONLY | O_DIRECTORY}, std::pair{target + "/data1.xml", O_RDONLY},
+              std::pair{target + "/data1.xml", O_WRONLY}}) {
+            const auto may = otheruser::canOpen(probe.user, item, flags, why);
+            if (!may)
+                return {};
+            out.push_back(*may);
+        }
+    return out;
+}
 
 } // namespace
 
+// The save of the next test as the package's owner, run as that user.
+TEST(FolderReplaceOwnerChild, DISABLED_Save)
+{
+    const QString target = qEnvironmentVariable("ORRERY_TEST_TARGET");
+    ASSERT_FALSE(target.isEmpty());
+    QString error;
+    EXPECT_TRUE(replace(target, QFileInfo(target).absolutePath() + "/journal", newPackage, &error))
+        << error.toStdString();
+}
+
 // Who may read a package never widens: it keeps its owner where the saver
 // may set it (root), its group where the saver may (root; an owner in it),
-// else the group gets no more than others; its ACLs by name and the
-// folder's default ACL, else its mode opens it to no one the ACL kept out.
+// else nobody gains: the group and others get what both had; its ACLs by
+// name and the folder's default ACL, else its mode opens it to no one the
+// ACL kept out. Each row is checked by the modes and ACLs, and by what
+// users of every kind may do before the save and after it.
 TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the packages here belong to another user, which only root can arrange";
-    if (QStandardPaths::findExecutable("setfacl").isEmpty())
-        GTEST_SKIP() << "setfacl is not installed";
+    const bool haveSetfacl = !QStandardPaths::findExecutable("setfacl").isEmpty();
     enum Saver { Root, OwnerInGroup, OwnerOutside };
     const QString named = "u:4545:rX,d:u:4545:rX";
-    const QString namedGroup = "g:4646:rwX,m::rX";
+    const QString namedGroupAcl = "g:4646:rwX,m::rX";
     const struct {
         const char *what;
         mode_t folder, file;
@@ -301,9 +349,26 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         {"group kept by an owner in it", 0750, 0640, {}, OwnerInGroup, false, 0750, 0640, projectGroup, {}, {}},
         {"group not the owner's to give", 0750, 0640, {}, OwnerOutside, false, 0700, 0600, ownersGroup, {}, {}},
         {"open, group not the owner's", 0775, 0664, {}, OwnerOutside, false, 0755, 0644, ownersGroup, {}, {}},
+        {"group shut out, not the owner's", 0705, 0604, {}, OwnerOutside, false, 0700, 0600, ownersGroup, {}, {}},
+        {"group shut out, kept by an owner in it",
+         0705,
+         0604,
+         {},
+         OwnerInGroup,
+         false,
+         0705,
+         0604,
+         projectGroup,
+         {},
+         {}},
         {"ACL naming a user", 0750, 0640, named, Root, false, 0750, 0640, projectGroup, {}, {}},
-        {"ACL naming a group, with a mask", 0700, 0600, namedGroup, Root, false, 0750, 0640, projectGroup, {}, {}},
+        {"ACL naming a group, with a mask", 0700, 0600, namedGroupAcl, Root, false, 0750, 0640, projectGroup, {}, {}},
         {"ACL naming a user, group not the owner's", 0750, 0640, named, OwnerOutside, false, 0750, 0640, ownersGroup,
+         "user::rwx,user:4545:r-x,group::---,mask::r-x,other::---,default:user::rwx,default:user:4545:r-x,"
+         "default:group::---,default:mask::r-x,default:other::---",
+         "user::rw-,user:4545:r--,group::---,mask::r--,other::---"},
+        {"ACL naming a user, group shut out, not the owner's", 0705, 0604, named, OwnerOutside, false, 0750, 0640,
+         ownersGroup,
          "user::rwx,user:4545:r-x,group::---,mask::r-x,other::---,default:user::rwx,default:user:4545:r-x,"
          "default:group::---,default:mask::r-x,default:other::---",
          "user::rw-,user:4545:r--,group::---,mask::r--,other::---"},
@@ -311,8 +376,13 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         {"ACL naming a group refused, open to all", 0755, 0644, "g:4646:rwX", Root, true, 0755, 0644, projectGroup, "-",
          "-"},
     };
+    QStringList notRun;
     for (const auto &row : table) {
         SCOPED_TRACE(row.what);
+        if (!row.acl.isEmpty() && !haveSetfacl) {
+            notRun << QString(row.what) + ": setfacl is not installed";
+            continue;
+        }
         // Beyond the test's private home, where the package's owner can
         // reach it; the owner may add items beside its package.
         QTemporaryDir base(QDir::tempPath() + "/orrery-access-XXXXXX");
@@ -337,27 +407,29 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         }
         const QString oldFolderAcl = aclOf(target);
         const QString oldFileAcl = aclOf(target + "/data1.xml");
+        QString why;
+        const std::vector<bool> before = accessOfProbes(target, &why);
+        if (before.empty()) {
+            notRun << QString(row.what) + ": " + why;
+            continue;
+        }
 
         Faults faults;
         if (row.aclRefused)
             faults.f.atStep = [](files::Step step, const QString &) { return step == files::Step::Acl ? ENOTSUP : 0; };
-        const auto save = [&] {
-            QString error;
-            const bool ok = replace(target, dir + "/journal", newPackage, &error);
-            if (!ok)
-                std::cerr << error.toStdString() << std::endl;
-            return ok;
-        };
         if (row.saver == Root) {
-            ASSERT_TRUE(save());
+            QString error;
+            ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
         } else {
-            QString why;
-            const std::vector<gid_t> groups =
-                row.saver == OwnerInGroup ? std::vector<gid_t>{projectGroup} : std::vector<gid_t>{};
-            const auto saved = otheruser::runAs(owner, ownersGroup, groups, save, &why);
-            if (!saved)
-                GTEST_SKIP() << why.toStdString();
-            ASSERT_TRUE(*saved);
+            const otheruser::User saver{owner, ownersGroup,
+                                        row.saver == OwnerInGroup ? std::vector<gid_t>{projectGroup}
+                                                                  : std::vector<gid_t>{}};
+            const auto saved = otheruser::runTestAs(saver, ownerSavesTest, {"ORRERY_TEST_TARGET=" + target}, &why);
+            if (!saved) {
+                notRun << QString(row.what) + ": " + why;
+                continue;
+            }
+            ASSERT_TRUE(*saved) << "the owner's save failed: its output is above";
         }
 
         EXPECT_EQ(readTree(target), newPackage);
@@ -376,7 +448,16 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         EXPECT_EQ(aclOf(target + "/data1.xml"), wanted(row.wantFileAcl, oldFileAcl));
         // A file the old package lacked opens to no more than its namesakes.
         EXPECT_EQ(Mode{modeOf(target + "/data3.xml").bits & ~row.wantFile}, Mode{0});
+
+        const std::vector<bool> after = accessOfProbes(target, &why);
+        ASSERT_EQ(after.size(), before.size()) << why.toStdString();
+        for (size_t i = 0; i < after.size(); ++i) {
+            const char *what[] = {"lists the package", "reads data1.xml", "writes data1.xml"};
+            EXPECT_TRUE(before[i] || !after[i]) << probes[i / 3].who << " now " << what[i % 3];
+        }
     }
+    if (!notRun.isEmpty())
+        GTEST_SKIP() << "rows that could not run: " << notRun.join("; ").toStdString();
 }
 
 // Where nothing was at the target, the new folder and its files get what a
@@ -388,16 +469,21 @@ TEST(FolderReplace, ANewItemGetsWhatItemsMadeInItsPlaceGet)
         const char *what;
         mode_t umask;
         QString parentAcl;
+        bool setGroupId; // the parent's: mkdir gives it to a folder made there
     } table[] = {
-        {"umask 022", 022, {}},
-        {"umask 077", 077, {}},
-        {"a default ACL closed to others", 022, "d:u::rwx,d:g::r-x,d:o::---,d:u:4545:rwx"},
+        {"umask 022", 022, {}, false},
+        {"umask 077", 077, {}, false},
+        {"a default ACL closed to others", 022, "d:u::rwx,d:g::r-x,d:o::---,d:u:4545:rwx", false},
+        {"a folder with the set-group-id bit", 022, {}, true},
+        {"a folder with the set-group-id bit and a default ACL", 027, "d:u::rwx,d:g::r-x,d:o::---", true},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.what);
         const QString dir = newFolder("fresh");
         if (!row.parentAcl.isEmpty() && !setAcl(dir, row.parentAcl))
             GTEST_SKIP() << "no ACL can be set here";
+        if (row.setGroupId)
+            ::chmod(QFile::encodeName(dir).constData(), 02755);
         const mode_t was = ::umask(row.umask);
         QString error;
         const bool made = replace(dir + "/orbit.qdx", dir + "/journal", newPackage, &error);
@@ -452,6 +538,249 @@ TEST(FolderReplace, StagingIsPrivateAndAModeNotGivenFailsWhereItWouldOpenTheItem
         }
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
     }
+}
+
+namespace {
+
+// Where a file system that keeps modes of its own acts, in a save.
+enum Places { AtStaging = 1, AtFiles = 2, AtCommit = 4, Everywhere = 7 };
+
+// Stands in for such a file system at `places` of a replacement of
+// `target`: the staging folder and the staged files are made with its own
+// modes (0755, 0644), and a mode given at the commit is reported done and
+// leaves the item as it was.
+void keepOwnModes(Faults &faults, const QString &target, int places)
+{
+    auto before = std::make_shared<std::map<QString, mode_t>>();
+    faults.f.atStep = [=](files::Step step, const QString &path) {
+        const QByteArray p = QFile::encodeName(path);
+        if (step == files::Step::Modes && (places & AtCommit))
+            (*before)[path] = modeOf(path).bits;
+        if (step != files::Step::ModeGiven)
+            return 0;
+        if (before->count(path)) {
+            ::chmod(p.constData(), before->at(path));
+            before->erase(path);
+        } else if ((places & AtStaging) && files::isStagingName(target, QFileInfo(path).fileName())) {
+            ::chmod(p.constData(), 0755);
+        } else if ((places & AtFiles) && QFileInfo(path).fileName().startsWith(".data")) {
+            ::chmod(p.constData(), 0644);
+        }
+        return 0;
+    };
+}
+
+} // namespace
+
+// Each mode given to what a save makes is read back: where a file system
+// reports it given but keeps its own, more open than the package is to be,
+// the save stops at once, before anything is written into that item, and
+// the old package stays whole with nothing beside it. Where its own modes
+// are no more open, it saves.
+TEST(FolderReplace, AModeThatDoesNotTakeStopsTheSave)
+{
+    const QString notKept = files::modesNotKeptText();
+    const struct {
+        const char *what;
+        int places;
+        mode_t folder, file; // the old package's; 0: none there
+        // The stage that fails: 0 none, else the place.
+        int fails;
+    } table[] = {
+        {"the staging folder, of a private package", AtStaging, 0700, 0600, AtStaging},
+        {"a staged file, of a package open to read but private files", AtFiles, 0755, 0600, AtFiles},
+        {"the commit, of a private package", AtCommit, 0700, 0600, AtCommit},
+        {"everywhere, of a package as open as its own modes", Everywhere, 0755, 0644, 0},
+        {"everywhere, of a new package", Everywhere, 0, 0, 0},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const mode_t was = ::umask(022);
+        const QString dir = newFolder("own");
+        const QString target = dir + "/orbit.qdx";
+        if (row.folder) {
+            makeTree(target, oldPackage);
+            for (const auto &[name, data] : oldPackage)
+                ::chmod(QFile::encodeName(target + "/" + name).constData(), row.file);
+            ::chmod(QFile::encodeName(target).constData(), row.folder);
+        }
+        Faults faults;
+        keepOwnModes(faults, target, row.places);
+        bool staged = false;
+        bool committed = false;
+        QString error;
+        {
+            files::FolderReplacement r(target, dir + "/journal");
+            if (!r.stagingFolder().isEmpty()) {
+                staged = true;
+                for (const auto &[name, data] : newPackage)
+                    if (!(staged = r.stageFile(name, data, &error)))
+                        break;
+                // Made more open than the package by whatever made it: the
+                // commit's mode alone can close it.
+                if (staged && row.places == AtCommit)
+                    for (const auto &[name, data] : newPackage)
+                        ::chmod(QFile::encodeName(r.stagingFolder() + "/" + name).constData(), 0644);
+                committed = staged && r.commit(&error);
+            } else {
+                error = r.error();
+            }
+        }
+        ::umask(was);
+        EXPECT_EQ(staged, row.fails != AtStaging && row.fails != AtFiles);
+        EXPECT_EQ(committed, row.fails == 0) << error.toStdString();
+        if (row.fails) {
+            EXPECT_TRUE(error.contains(notKept)) << error.toStdString();
+            EXPECT_EQ(readTree(target), oldPackage);
+        } else {
+            EXPECT_EQ(readTree(target), newPackage);
+            EXPECT_EQ(modeOf(target), Mode{0755});
+            EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{0644});
+        }
+        EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+    }
+}
+
+// The same through a real mount that keeps modes of its own: bindfs that
+// ignores every chmod and makes folders 0755 and files 0644.
+TEST(FolderReplace, AMountThatIgnoresModesSavesOnlyWhatItKeepsAsClosed)
+{
+    const QString source = newFolder("ignoring-source");
+    filesystems::FuseFolder fuse(source, testenv::scratch() + "/ignoring",
+                                 {"--chmod-ignore", "--create-with-perms=u=rwX,g=rX,o=rX"});
+    if (!fuse.mounted)
+        GTEST_SKIP() << fuse.why.toStdString();
+    const struct {
+        mode_t folder, file;
+        bool saves;
+    } table[] = {{0700, 0600, false}, {0755, 0600, false}, {0755, 0644, true}};
+    int rows = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(testing::Message() << std::oct << row.folder << "/" << row.file);
+        // A name of its own: the mount may show a name's old modes for a while.
+        const QString name = QString("orbit-%1.qdx").arg(++rows);
+        const QString mine = source + "/" + name;
+        makeTree(mine, oldPackage);
+        for (const auto &[name, data] : oldPackage)
+            ::chmod(QFile::encodeName(mine + "/" + name).constData(), row.file);
+        ::chmod(QFile::encodeName(mine).constData(), row.folder);
+        const QString target = fuse.path + "/" + name;
+        QString error;
+        bool ok = false;
+        {
+            files::FolderReplacement r(target, testenv::scratch() + "/journal");
+            ok = !r.stagingFolder().isEmpty();
+            error = r.error();
+            for (const auto &[file, data] : newPackage)
+                ok = ok && r.stageFile(file, data, &error);
+            ok = ok && r.commit(&error);
+        }
+        EXPECT_EQ(ok, row.saves) << error.toStdString();
+        if (!row.saves) {
+            EXPECT_TRUE(error.contains(files::modesNotKeptText())) << error.toStdString();
+        }
+        EXPECT_EQ(readTree(mine), row.saves ? newPackage : oldPackage);
+        EXPECT_EQ(modeOf(mine), Mode{row.folder});
+        EXPECT_EQ(others(source, {}).filter(QRegularExpression("^\\.")), QStringList());
+    }
+}
+
+// Given the names of its own files, a replacement takes away only a folder
+// that holds one of them or nothing; anything else at the target (a folder
+// of documents, through a link too, or a file) stops it before anything is
+// made, and so does one that comes to the target while it stages: that is
+// put back. Either way what is there stays whole and nothing is left beside it.
+TEST(FolderReplace, OnlyAFolderOfItsOwnIsReplaced)
+{
+    const QStringList own = {"data1.xml", "data2.xml", "data3.xml"};
+    const Tree documents = {{"thesis.txt", "chapter one"}};
+    const Tree photos = {{"photo.jpg", "jpeg"}};
+    const auto makeDocuments = [&](const QString &folder) {
+        makeTree(folder, documents);
+        makeTree(folder + "/sub", photos);
+    };
+    const Tree aFile = {{"orbit.qdx", "text"}};
+    enum When { Before, WhileStaging };
+    const struct {
+        const char *what;
+        std::function<void(const QString &dir, const QString &target)> make;
+        When when;
+        // What is left where it was refused: the files of this folder (of
+        // the test's folder where empty), and of its "sub" where there is one.
+        const char *keptIn;
+        Tree kept;
+    } table[] = {
+        {"nothing", [](const QString &, const QString &) {}, Before, nullptr, {}},
+        {"an empty folder", [](const QString &, const QString &t) { QDir().mkpath(t); }, Before, nullptr, {}},
+        {"a package with a file added by hand",
+         [](const QString &, const QString &t) { makeTree(t, oldPackage); },
+         Before,
+         nullptr,
+         {}},
+        {"a folder of documents", [&](const QString &, const QString &t) { makeDocuments(t); }, Before, "orbit.qdx",
+         documents},
+        {"a link to a folder of documents",
+         [&](const QString &d, const QString &t) {
+             makeDocuments(d + "/docs");
+             QFile::link("docs", t);
+         },
+         Before, "docs", documents},
+        {"a plain file", [&](const QString &d, const QString &) { makeTree(d, aFile); }, Before, "", aFile},
+        {"a folder of documents moved there while staging",
+         [&](const QString &d, const QString &t) {
+             makeDocuments(d + "/docs");
+             ::rename(QFile::encodeName(d + "/docs").constData(), QFile::encodeName(t).constData());
+         },
+         WhileStaging, "orbit.qdx", documents},
+        {"a file moved there while staging",
+         [&](const QString &d, const QString &t) {
+             makeTree(d, {{"note", "text"}});
+             ::rename(QFile::encodeName(d + "/note").constData(), QFile::encodeName(t).constData());
+         },
+         WhileStaging, "", aFile},
+    };
+    for (const RenameFlags flags : allFlagModes)
+        for (const auto &row : table) {
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << ", " << row.what);
+            Faults faults;
+            faults.f.renameFlags = flags;
+            const QString dir = newFolder("own");
+            const QString target = dir + "/orbit.qdx";
+            if (row.when == Before)
+                row.make(dir, target);
+            bool replaced = false;
+            bool refused = false;
+            bool staged = false;
+            QString error;
+            {
+                files::FolderReplacement r(target, dir + "/journal", files::FolderReplacement::Wait::Blocking, own);
+                if ((staged = !r.stagingFolder().isEmpty())) {
+                    makeTree(r.stagingFolder(), newPackage);
+                    if (row.when == WhileStaging)
+                        row.make(dir, target);
+                    replaced = r.commit(&error);
+                } else {
+                    error = r.error();
+                }
+                refused = r.refusedTarget();
+            }
+            EXPECT_EQ(replaced, !row.keptIn) << error.toStdString();
+            EXPECT_EQ(refused, !!row.keptIn);
+            // What is there already is refused before anything is made.
+            EXPECT_EQ(staged, !row.keptIn || row.when == WhileStaging);
+            if (!row.keptIn) {
+                EXPECT_EQ(readTree(target), newPackage);
+                continue;
+            }
+            EXPECT_EQ(error, "“" + files::followingLinks(target) + "” is not a package, and was not replaced.");
+            const QString kept = dir + "/" + row.keptIn;
+            EXPECT_EQ(readTree(kept), row.kept);
+            if (row.kept == documents) {
+                EXPECT_EQ(readTree(kept + "/sub"), photos);
+            }
+            EXPECT_EQ(besideOf(target), QStringList());
+            EXPECT_EQ(others(dir + "/journal", {}), QStringList());
+        }
 }
 
 // A file system that keeps no ACLs (ramfs): packages are made and replaced,

@@ -376,10 +376,10 @@ TEST(PackageWriter, FilesTheReaderWouldRefuseAreNotWritten)
     for (const auto &row : table) {
         SCOPED_TRACE(row.says);
         QString reason;
-        bool moveFailed = true;
-        EXPECT_FALSE(project::writePackage(row.files, target, app, &reason, &moveFailed));
+        project::WriteFailure failure = project::WriteFailure::None;
+        EXPECT_FALSE(project::writePackage(row.files, target, app, &reason, &failure));
         EXPECT_TRUE(reason.startsWith(row.says)) << reason.toStdString();
-        EXPECT_FALSE(moveFailed);
+        EXPECT_EQ(failure, project::WriteFailure::NotWritten);
         EXPECT_EQ(readTree(target), treeOf(old));
         EXPECT_EQ(filetrees::others(dir, {"orbit.qdx"}), QStringList());
         EXPECT_EQ(filetrees::others(app, {}), QStringList());

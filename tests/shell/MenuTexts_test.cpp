@@ -74,7 +74,10 @@ QStringList lookedUpKeys()
          << "replacePackageInformative"
          << "replacePackageYes"
          << "replacePackageNo"
+         << "replaceNotPackageMsg"
+         << "replaceNotPackageInformative"
          << "saveFailedMsg"
+         << "saveNotPackage"
          << "openFailedMsg"
          << "openFailedDamaged"
          << "openFailedMissing"
@@ -110,8 +113,10 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
                               "openFailedDamaged",     "openFailedTooLarge"};
 // The settings alert names the file and what is wrong with it; the open
-// panel names the file and the program.
-const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage"};
+// panel, and the texts of a place that is no package, name the place and
+// the program.
+const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage", "replaceNotPackageMsg",
+                                            "replaceNotPackageInformative", "saveNotPackage"};
 
 } // namespace
 

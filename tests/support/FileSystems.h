@@ -56,15 +56,15 @@ struct FullDisk {
     }
 };
 
-// A FUSE folder: `source` mounted at `where` by bindfs for the life of the
-// object. Its rename takes no flags, as network and cloud folders' do.
-// Needs bindfs, /dev/fuse and the right to mount; `why` says what was
-// missing (tests skip without it).
+// A FUSE folder: `source` mounted at `where` by bindfs, given `options`,
+// for the life of the object. Its rename takes no flags, as network and
+// cloud folders' do. Needs bindfs, /dev/fuse and the right to mount; `why`
+// says what was missing (tests skip without it).
 struct FuseFolder {
     QString path;
     bool mounted = false;
     QString why;
-    FuseFolder(const QString &source, const QString &where) : path(where)
+    FuseFolder(const QString &source, const QString &where, const QStringList &options = {}) : path(where)
     {
         QDir().mkpath(source);
         QDir().mkpath(path);
@@ -77,7 +77,7 @@ struct FuseFolder {
             return;
         }
         QProcess bindfs;
-        bindfs.start(QStringLiteral("bindfs"), {source, path});
+        bindfs.start(QStringLiteral("bindfs"), options + QStringList{source, path});
         mounted =
             bindfs.waitForFinished(30000) && bindfs.exitStatus() == QProcess::NormalExit && bindfs.exitCode() == 0;
         if (!mounted)

@@ -96,8 +96,16 @@ struct Acl {
         groupClass() &= quint16(mode >> 3 & 7);
         entry(ACL_OTHER).perm &= quint16(mode & 7);
     }
-    // For an item whose group is not the old one's.
-    void limitGroupToOthers() { entry(ACL_GROUP_OBJ).perm &= entry(ACL_OTHER).perm; }
+    // For an item whose group is not the old one's: the old group's members
+    // are others now and the new group's were others before, so neither
+    // gets more than both had.
+    void limitForNewGroup()
+    {
+        const quint16 group = entry(ACL_GROUP_OBJ).perm & groupClass();
+        const quint16 other = entry(ACL_OTHER).perm;
+        entry(ACL_OTHER).perm = other & group;
+        entry(ACL_GROUP_OBJ).perm &= other;
+    }
     // Permission bits that open the item without its ACL to no one it kept
     // out: others get no more than any named entry, the group no more than
     // others.
@@ -148,6 +156,21 @@ AclRead readAcl(const QByteArray &path, const char *name, bool follow)
 mode_t groupNoMoreThanOthers(mode_t mode)
 {
     return mode & ~(070 & ~((mode & 07) << 3));
+}
+
+// For an item whose group is not the old one's (see limitForNewGroup): the
+// group and others get what both had.
+mode_t groupAndOthersMeet(mode_t mode)
+{
+    const mode_t both = mode >> 3 & mode & 07;
+    return (mode & ~mode_t(077)) | both << 3 | both;
+}
+
+// Whether the item gives its group or others a right that `mode` does not:
+// its owner's rights open it to no one else.
+bool moreOpenThan(const struct stat &st, mode_t mode)
+{
+    return (st.st_mode & 077 & ~mode) != 0;
 }
 
 // What an item of the new package is to get.
@@ -203,21 +226,25 @@ int give(int fd, const QString &path, const Access &want, const std::optional<Ac
     bool aclKept = !want.acl.lost;
     if (acl) {
         if (!groupKept)
-            acl->limitGroupToOthers();
+            acl->limitForNewGroup();
         aclKept = setAcl(fd, path, accessAclName, *acl);
     }
     // One the item got from its folder's default ACL goes too.
     if (!acl || !aclKept)
         (void)::fremovexattr(fd, accessAclName);
+    mode_t perms = mode & 0777;
     if (!aclKept)
-        mode = (mode & ~mode_t(0777)) | (acl ? acl->bitsWithout() : groupNoMoreThanOthers(mode & 0777));
-    else if (!acl && !groupKept)
-        mode = groupNoMoreThanOthers(mode);
+        perms = acl ? acl->bitsWithout() : groupKept ? groupNoMoreThanOthers(perms) : groupAndOthersMeet(perms);
+    else if (acl) // a chmod rewrites the ACL's entries of the mode: they must agree
+        perms = acl->modeBits();
+    else if (!groupKept)
+        perms = groupAndOthersMeet(perms);
+    mode = (mode & ~mode_t(0777)) | perms;
 
     if (defaultAcl) {
         std::optional<Acl> rule = *defaultAcl;
         if (rule && !groupKept)
-            rule->limitGroupToOthers();
+            rule->limitForNewGroup();
         if (!rule || !setAcl(fd, path, defaultAclName, *rule))
             (void)::fremovexattr(fd, defaultAclName);
     }
@@ -225,12 +252,16 @@ int give(int fd, const QString &path, const Access &want, const std::optional<Ac
     int err = injectedFault(Step::Modes, path);
     if (!err && ::fchmod(fd, mode) != 0)
         err = errno;
-    // Some file systems keep no modes of their own and refuse them (FUSE
-    // network folders): that costs nothing while the item is no more open
-    // than it is to be.
-    if (err && ::fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~mode) == 0)
-        err = 0;
-    return err;
+    // Some file systems keep modes of their own: they refuse a mode (FUSE
+    // network folders), or report it given and keep theirs (bindfs with
+    // --chmod-ignore). Either costs nothing while the item is no more open
+    // than it is to be; the item itself says which.
+    (void)injectedFault(Step::ModeGiven, path);
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!moreOpenThan(st, mode))
+        return 0;
+    return err ? err : modesNotKept;
 }
 
 mode_t umaskNow()
@@ -261,41 +292,86 @@ mode_t processUmask()
     return umaskAtLoad;
 }
 
-int takeAccess(const QString &target, const QString &staged)
-{
-    const QByteArray t = QFile::encodeName(target);
-    const QByteArray s = QFile::encodeName(staged);
-    struct stat old;
-    const bool replacing = ::lstat(t.constData(), &old) == 0 && S_ISDIR(old.st_mode);
+namespace {
+
+// What the items of a package put at a target are to get.
+struct Plan {
+    QByteArray target;
+    bool replacing = false;
     Access folder;
     std::optional<Acl> folderRule;
-    if (replacing) {
-        folder = accessOf(t, old);
-        const AclRead rule = readAcl(t, defaultAclName, false);
-        folderRule = rule.acl;
-    } else {
+
+    explicit Plan(const QString &path) : target(QFile::encodeName(path))
+    {
+        struct stat old;
+        replacing = ::lstat(target.constData(), &old) == 0 && S_ISDIR(old.st_mode);
+        if (replacing) {
+            folder = accessOf(target, old);
+            folderRule = readAcl(target, defaultAclName, false).acl;
+            return;
+        }
         // What a folder made in its place gets: its parent's default ACL
-        // where there is one, else the umask's bits.
-        folderRule = readAcl(QFile::encodeName(QFileInfo(target).absolutePath()), defaultAclName, true).acl;
+        // where there is one, else the umask's bits; and its parent's
+        // set-group-id bit, as mkdir gives it.
+        const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
+        folderRule = readAcl(parent, defaultAclName, true).acl;
         folder.acl.acl = folderRule;
         folder.mode = folderRule ? folderRule->modeBits() : 0777 & ~processUmask();
+        struct stat above;
+        if (::stat(parent.constData(), &above) == 0 && (above.st_mode & S_ISGID))
+            folder.mode |= S_ISGID;
     }
+
     // What an entry the old package lacked gets: a new file's rights within
     // the folder's, the owner and group of the folder.
-    auto fresh = [&](bool isFolder) {
+    Access fresh(bool isFolder) const
+    {
         const mode_t made = isFolder ? 0777 : 0666;
+        const mode_t inherited = isFolder ? folder.mode & S_ISGID : 0;
         Access a = folder;
         if (!replacing && folderRule) {
             a.acl.acl = folderRule;
             a.acl.acl->limitTo(made);
-            a.mode = a.acl.acl->modeBits();
+            a.mode = a.acl.acl->modeBits() | inherited;
             return a;
         }
-        a.mode = folder.mode & made & ~processUmask();
+        a.mode = (folder.mode & made & ~processUmask()) | inherited;
         if (a.acl.acl)
             a.acl.acl->limitTo(a.mode);
         return a;
-    };
+    }
+
+    // What the entry `name`, of the type in `type`, is to get: its old
+    // namesake's where it had one of that type.
+    Access entry(const QByteArray &name, mode_t type) const
+    {
+        struct stat was;
+        const QByteArray namesake = target + '/' + name;
+        if (replacing && ::lstat(namesake.constData(), &was) == 0 && (was.st_mode & S_IFMT) == type)
+            return accessOf(namesake, was);
+        return fresh(type == S_IFDIR);
+    }
+};
+
+} // namespace
+
+mode_t intendedMode(const QString &target, const QString &name)
+{
+    const Plan plan(target);
+    return (name.isEmpty() ? plan.folder : plan.entry(QFile::encodeName(name), S_IFREG)).mode & 0777;
+}
+
+bool keepsModeWithin(const QString &path, mode_t mode)
+{
+    (void)injectedFault(Step::ModeGiven, path);
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !moreOpenThan(st, mode);
+}
+
+int takeAccess(const QString &target, const QString &staged)
+{
+    const QByteArray s = QFile::encodeName(staged);
+    const Plan plan(target);
 
     const int folderFd = ::open(s.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
@@ -313,11 +389,7 @@ int takeAccess(const QString &target, const QString &staged)
         // A link stays as it is, and is never followed.
         if (!S_ISREG(now.st_mode) && !S_ISDIR(now.st_mode))
             continue;
-        struct stat was;
-        const QByteArray namesake = t + '/' + n;
-        const bool kept =
-            replacing && ::lstat(namesake.constData(), &was) == 0 && (was.st_mode & S_IFMT) == (now.st_mode & S_IFMT);
-        const Access want = kept ? accessOf(namesake, was) : fresh(S_ISDIR(now.st_mode));
+        const Access want = plan.entry(n, now.st_mode & S_IFMT);
         const int fd = ::openat(folderFd, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             err = errno;
@@ -329,7 +401,7 @@ int takeAccess(const QString &target, const QString &staged)
             break;
     }
     if (!err)
-        err = give(folderFd, staged, folder, &folderRule);
+        err = give(folderFd, staged, plan.folder, &plan.folderRule);
     ::close(folderFd);
     return err;
 }

@@ -12,16 +12,31 @@ namespace files {
 // it for other threads meanwhile).
 mode_t processUmask();
 
+// What takeAccess answers where a mode was reported given but the item,
+// read back, is more open than it is to be (a file system that keeps modes
+// of its own).
+inline constexpr int modesNotKept = -1;
+
+// The permission bits that the entry `name` (a file) of a package put at
+// `target`, or the folder itself for an empty name, is to get at most.
+mode_t intendedMode(const QString &target, const QString &name = QString());
+
+// Whether the item at `path` (a link's own modes) gives its group and
+// others no right beyond `mode`; its owner's rights do not count.
+bool keepsModeWithin(const QString &path, mode_t mode);
+
 // Gives the folder `staged` (and each entry in it) the access of the item at
 // `target`: owner where the saver may set it, group where the saver may
-// (otherwise the group gets no more than others), modes, access ACLs by name
-// and the folder's default ACL (otherwise the mode allows no more than the
-// ACL did). An entry the old one lacks gets the folder's rights for a new
-// file, less the umask. Where no folder is at the target, the new one gets
-// what a folder and files made in its place would: 0777 and 0666 less the
-// umask, or the parent's default ACL. Links in the folder are left as they
-// are. Answers 0, or the errno of a mode that could not be set where that
-// leaves an item more open than it is to be.
+// (otherwise nobody gains: the group and others get what both had), modes,
+// access ACLs by name and the folder's default ACL (otherwise the mode allows
+// no more than the ACL did). An entry the old one lacks gets the folder's
+// rights for a new file, less the umask. Where no folder is at the target,
+// the new one gets what a folder and files made in its place would: 0777 and
+// 0666 less the umask, or the parent's default ACL, and the parent's
+// set-group-id bit. Links in the folder are left as they are. Each item's
+// modes are read back. Answers 0, or where an item is left more open than it
+// is to be, the errno of the mode that could not be set (modesNotKept where
+// it was reported set).
 int takeAccess(const QString &target, const QString &staged);
 
 } // namespace files

@@ -367,6 +367,12 @@ int injectedFault(Step step, const QString &path)
     return g_faults && g_faults->atStep ? g_faults->atStep(step, path) : 0;
 }
 
+QString modesNotKeptText()
+{
+    return QStringLiteral("its file system keeps modes of its own, and would leave it open to more people than it "
+                          "is to be");
+}
+
 QString errnoText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -438,24 +444,62 @@ bool removeItem(const QString &path)
     return QFile::remove(clean);
 }
 
+namespace {
+
+// Gives the folder `name` of `parentFd` and every folder in it their owner's
+// full access. Each is reached through its parent's descriptor without
+// following a link, and changed through its own: whoever may write a
+// folder on the way cannot put a link there between the look and the change.
+void grantOwnerAccessAt(int parentFd, const QByteArray &name, int depth)
+{
+    if (depth > 256)
+        return;
+    // O_PATH needs no read access of the folder itself, which may have none yet.
+    const int at = ::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0)
+        return;
+    struct stat st;
+    if (::fstat(at, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) {
+        // A descriptor of O_PATH takes no fchmod: its /proc name reaches the
+        // same folder, whatever is at its path now.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(at);
+        ::chmod(self.constData(), (st.st_mode & 07777) | S_IRWXU);
+    }
+    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(at);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    std::vector<QByteArray> folders;
+    while (const dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)
+            folders.emplace_back(e->d_name);
+    }
+    for (const QByteArray &folder : folders)
+        grantOwnerAccessAt(::dirfd(dir), folder, depth + 1);
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool removeOwnItem(const QString &path)
 {
     if (isProtectedPath(path))
         return false;
-    // Owner write access on every folder, from the top down, so that each
-    // can be emptied; links are not followed.
-    std::vector<QByteArray> folders{QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))};
-    while (!folders.empty()) {
-        const QByteArray folder = std::move(folders.back());
-        folders.pop_back();
-        struct stat st;
-        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            continue;
-        if ((st.st_mode & S_IRWXU) != S_IRWXU)
-            ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
-        if (const auto names = rawEntries(folder, false))
-            for (const QByteArray &name : *names)
-                folders.push_back(joined(folder, name));
+    // Owner access on every folder, from the top down, so that each can be
+    // emptied; links are not followed.
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(clean);
+    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        grantOwnerAccessAt(parent, QFile::encodeName(info.fileName()), 0);
+        ::close(parent);
     }
     return removeItem(path);
 }
@@ -646,7 +690,8 @@ bool moveItem(const QString &source, const QString &destination, QString *error)
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, unsigned newMode)
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error, unsigned newMode,
+                         unsigned mostOpen)
 {
     if (const int err = injectedFault(Step::WriteFile, path)) {
         setError(error, errnoText(err));
@@ -681,8 +726,20 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
         setError(error, errnoText(errno));
         return false;
     }
-    if (replacing)
+    if (replacing) {
         ::fchmod(fd, st.st_mode & 07777);
+    } else {
+        // A file system that keeps modes of its own may have made it more
+        // open than asked: then the data never reach it.
+        (void)injectedFault(Step::ModeGiven, QFile::decodeName(temp));
+        struct stat made;
+        if (::fstat(fd, &made) != 0 || (made.st_mode & 07777 & ~mode_t(mostOpen)) != 0) {
+            setError(error, modesNotKeptText());
+            ::close(fd);
+            ::unlink(temp.constData());
+            return false;
+        }
+    }
     bool ok = writeAndClose(fd, data, error);
     if (ok && ::rename(temp.constData(), f.constData()) != 0) {
         setError(error, errnoText(errno));
@@ -728,16 +785,23 @@ ReadFault faultOfErrno(int err)
 
 // The open file at `path` (taken from `folderFd` when relative; AT_FDCWD:
 // the current folder) when it is a regular file, with its status; else -1.
-int openRegularAt(int folderFd, const QString &path, struct stat *st, QString *error, ReadFault *fault)
+// With `followLink` false a link at the path is refused, never opened.
+int openRegularAt(int folderFd, const QString &path, bool followLink, struct stat *st, QString *error, ReadFault *fault)
 {
     if (fault)
         *fault = ReadFault::None;
     const QByteArray p = QFile::encodeName(path);
-    // O_NONBLOCK so that a FIFO cannot hang the open; O_NOFOLLOW is not used:
-    // a link to a regular file is fine, the fstat below judges the target.
-    const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO cannot hang the open; the fstat below judges
+    // what a followed link leads to.
+    const int fd = ::openat(folderFd, p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         const int err = errno;
+        struct stat link;
+        if (!followLink && err == ELOOP && ::fstatat(folderFd, p.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(link.st_mode)) {
+            readFault(error, fault, ReadFault::Link, QStringLiteral("it is a link"));
+            return -1;
+        }
         readFault(error, fault, faultOfErrno(err), errnoText(err));
         return -1;
     }
@@ -749,11 +813,11 @@ int openRegularAt(int folderFd, const QString &path, struct stat *st, QString *e
     return fd;
 }
 
-bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByteArray *out, QString *error,
-                       ReadFault *fault)
+bool readRegularFileAt(int folderFd, const QString &path, bool followLink, qint64 maxBytes, QByteArray *out,
+                       QString *error, ReadFault *fault)
 {
     struct stat st;
-    const int fd = openRegularAt(folderFd, path, &st, error, fault);
+    const int fd = openRegularAt(folderFd, path, followLink, &st, error, fault);
     if (fd < 0)
         return false;
     if (st.st_size > maxBytes) {
@@ -781,7 +845,7 @@ bool readRegularFileAt(int folderFd, const QString &path, qint64 maxBytes, QByte
 
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error, ReadFault *fault)
 {
-    return readRegularFileAt(AT_FDCWD, path, maxBytes, out, error, fault);
+    return readRegularFileAt(AT_FDCWD, path, true, maxBytes, out, error, fault);
 }
 
 OpenFolder::OpenFolder(const QString &path) : m_path(path)
@@ -815,7 +879,7 @@ bool OpenFolder::mayRead(const QString &name, QString *error, ReadFault *fault) 
 bool OpenFolder::readRegularFile(const QString &name, qint64 maxBytes, QByteArray *out, QString *error,
                                  ReadFault *fault) const
 {
-    return mayRead(name, error, fault) && readRegularFileAt(m_fd, name, maxBytes, out, error, fault);
+    return mayRead(name, error, fault) && readRegularFileAt(m_fd, name, false, maxBytes, out, error, fault);
 }
 
 bool OpenFolder::holds(const QString &name, const QByteArray &bytes, QString *error, ReadFault *fault) const
@@ -823,7 +887,7 @@ bool OpenFolder::holds(const QString &name, const QByteArray &bytes, QString *er
     if (!mayRead(name, error, fault))
         return false;
     struct stat st;
-    const int fd = openRegularAt(m_fd, name, &st, error, fault);
+    const int fd = openRegularAt(m_fd, name, false, &st, error, fault);
     if (fd < 0)
         return false;
     // In small pieces: a second copy of a large file is never held.

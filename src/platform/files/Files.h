@@ -96,11 +96,12 @@ bool copyItem(const QString &source, const QString &destination, QString *error 
 
 // Writes the whole file or nothing: a fresh file beside it, written, synced
 // and renamed over it. A link at the path is followed (the link stays); a
-// file replaced keeps its mode, a new one has `newMode` less the umask. On
-// failure what was at the path is as it was and `error` holds the system's
-// reason.
-bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr,
-                         unsigned newMode = 0666);
+// file replaced keeps its mode, a new one has `newMode` less the umask. A
+// new file that its file system makes with mode bits beyond `mostOpen` (one
+// that keeps modes of its own) gets no byte: the write fails. On failure
+// what was at the path is as it was and `error` holds the system's reason.
+bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, unsigned newMode = 0666,
+                         unsigned mostOpen = 07777);
 
 // Writes a file that must not exist yet, in place, and syncs it: for a file
 // whose name no one else uses, read only by a reader that can tell a short one.
@@ -114,6 +115,7 @@ enum class ReadFault {
     Changed,  // it grew while it was read, or differs from what was read before
     TooLarge, // larger than the cap, refused before a byte is read
     Refused,  // not a regular file, or any other error of the system
+    Link,     // a link where OpenFolder reads an entry: it opens none
 };
 
 // Reads a regular file of at most `maxBytes`; refuses FIFOs, devices, sockets
@@ -123,7 +125,9 @@ bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QStr
 
 // A folder held open (a link at its path followed), so that files read
 // through it all come from that one folder, even when another process puts
-// another folder at its path meanwhile. That holds where the file system
+// another folder at its path meanwhile. Its entries are read without
+// following a link: one that is a link is refused (ReadFault::Link), so
+// that whoever may write the folder cannot point a read at another file. That holds where the file system
 // keeps an open folder apart from its name; FUSE folders that go by path
 // (sshfs, bindfs) read whatever is at the path at each read.
 class OpenFolder {
@@ -168,6 +172,7 @@ enum class Step {
     Lock,      // the replacement lock of a folder about to be taken (path: the folder)
     Acl,       // an item of a new package about to take an ACL (path: the item)
     Modes,     // an item of a new package about to take its modes (path: the item)
+    ModeGiven, // an item just made with its mode, or given it; before it is read back (path: the item)
     ReadFile,  // a file of an OpenFolder about to be read (path: the file)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
@@ -189,6 +194,10 @@ struct FaultInjection {
 void setFaultInjection(FaultInjection *faults);
 // The errno for a step (0: go on), asked of the installed seam.
 int injectedFault(Step step, const QString &path);
+
+// The modes given to a new package's items are read back: this is the
+// reason where an item is more open than it was to be.
+QString modesNotKeptText();
 
 // The text of an errno, as the system gives it.
 QString errnoText(int err);

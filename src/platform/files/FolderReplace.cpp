@@ -300,7 +300,39 @@ QString note(const QString &journalFolder, const QString &target, QString *error
 // How long a save waits for another one in the same folder.
 constexpr int lockWaitMs = 10000;
 
+// Whether the item at `path` itself (no link followed) is one a replacement
+// given `ownNames` may take away.
+bool replaceableItem(const QString &path, const QStringList &ownNames)
+{
+    if (ownNames.isEmpty())
+        return true;
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    const auto names = listFolder(path, false);
+    return names && (names->isEmpty() || std::any_of(ownNames.begin(), ownNames.end(),
+                                                     [&](const QString &name) { return names->contains(name); }));
+}
+
+QString notReplaceableText(const QString &target)
+{
+    return QStringLiteral("“%1” is not a package, and was not replaced.").arg(target);
+}
+
+QString modesNotKeptAt(const QString &target)
+{
+    return QStringLiteral("“%1” cannot be saved there: %2.").arg(QFileInfo(target).fileName(), modesNotKeptText());
+}
+
 } // namespace
+
+bool isReplaceable(const QString &target, const QStringList &ownNames)
+{
+    const QString path = followingLinks(target);
+    return !path.isEmpty() && replaceableItem(path, ownNames);
+}
 
 bool isStagingName(const QString &target, const QString &name)
 {
@@ -370,8 +402,9 @@ bool putBackSetAside(const QString &target, FolderReplacement::Wait wait)
     return putBack;
 }
 
-FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait)
-    : m_journalFolder(journalFolder)
+FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait,
+                                     QStringList ownNames)
+    : m_journalFolder(journalFolder), m_ownNames(std::move(ownNames))
 {
     if (target.isEmpty()) {
         m_error = errnoText(ENOENT);
@@ -405,6 +438,12 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         end();
         return;
     }
+    if (!replaceableItem(m_target, m_ownNames)) {
+        m_refusedTarget = true;
+        m_error = notReplaceableText(m_target);
+        end();
+        return;
+    }
     if (!m_journalFolder.isEmpty()) {
         // A full or read-only settings folder costs the note only: a save cut
         // short then is made whole by the next save into the folder, or an
@@ -426,7 +465,45 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     if (m_staging.isEmpty()) {
         m_error = QStringLiteral("The folder “%1” cannot be written to: %2").arg(parent, errnoText(err ? err : EEXIST));
         end();
+        return;
     }
+    // Made private, which a file system that keeps modes of its own may not
+    // be: nothing is written into one more open than the package is to be.
+    if (!keepsModeWithin(m_staging, intendedMode(m_target))) {
+        m_error = modesNotKeptAt(m_target);
+        end();
+    }
+}
+
+bool FolderReplacement::stageFile(const QString &name, const QByteArray &data, QString *error)
+{
+    if (m_staging.isEmpty()) {
+        setError(error, m_error);
+        return false;
+    }
+    return writeFileAtomically(m_staging + QLatin1Char('/') + name, data, error, 0600,
+                               0700 | intendedMode(m_target, name));
+}
+
+void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QString *error)
+{
+    m_refusedTarget = true;
+    m_error = notReplaceableText(m_target);
+    setError(error, m_error);
+    const int err = exchanged ? exchangeNames(m_staging, m_target) : renameNoReplace(old, m_target);
+    if (err) {
+        syslogx::write(
+            QStringLiteral("“%1” could not be put back in place from “%2”: %3").arg(m_target, old, errnoText(err)));
+        m_clear = false;
+        // Set aside, it comes back with the note; under the staging name it
+        // is someone's all the same, and is not removed.
+        if (exchanged)
+            m_staging.clear();
+        else
+            m_journalEntry.clear();
+    }
+    end();
+    syncFolder(QFileInfo(m_target).absolutePath());
 }
 
 FolderReplacement::~FolderReplacement()
@@ -461,7 +538,7 @@ bool FolderReplacement::commit(QString *error)
     }
     const QString parent = QFileInfo(m_target).absolutePath();
     auto fail = [&](int err) {
-        m_error = errnoText(err);
+        m_error = err == modesNotKept ? modesNotKeptAt(m_target) : errnoText(err);
         setError(error, m_error);
         end();
         syncFolder(parent);
@@ -485,12 +562,21 @@ bool FolderReplacement::commit(QString *error)
             old = m_setAsideMade = freshBesidePath(m_target, setAsideTag);
             if ((err = renameStep(Step::SetAside, m_target, old)))
                 return fail(err);
+            // What came to the target since the look before staging is
+            // judged now that it can no longer change.
+            if (!replaceableItem(old, m_ownNames)) {
+                refuseSwapped(old, false, error);
+                return false;
+            }
             if ((err = renameStep(Step::MoveIn, m_staging, m_target))) {
                 renameNoReplace(old, m_target);
                 return fail(err);
             }
         } else if (err) {
             return fail(err);
+        } else if (!replaceableItem(m_staging, m_ownNames)) {
+            refuseSwapped(m_staging, true, error);
+            return false;
         } else {
             // The staging folder's name now holds the old one.
             old = m_staging;

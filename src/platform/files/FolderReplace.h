@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Replacing a folder (a document package) so that a failure, a killed
 // process or another process saving at the same moment never costs what was
@@ -39,7 +40,11 @@ public:
         EventsRunning,
     };
 
-    FolderReplacement(const QString &target, const QString &journalFolder, Wait wait = Wait::Blocking);
+    // With `ownNames`, only an item that isReplaceable by them is replaced:
+    // anything else at the target stops the replacement before anything is
+    // made, and again if it comes there before the commit.
+    FolderReplacement(const QString &target, const QString &journalFolder, Wait wait = Wait::Blocking,
+                      QStringList ownNames = {});
     ~FolderReplacement();
     FolderReplacement(const FolderReplacement &) = delete;
     FolderReplacement &operator=(const FolderReplacement &) = delete;
@@ -50,6 +55,13 @@ public:
     // The target, links followed.
     const QString &target() const { return m_target; }
     const QString &error() const { return m_error; }
+    // Whether it stopped because what is at the target is not its to replace.
+    bool refusedTarget() const { return m_refusedTarget; }
+
+    // Writes the file `name` into the staging folder, private until the
+    // commit; it fails where the file system makes it more open than the
+    // commit is to leave it.
+    bool stageFile(const QString &name, const QByteArray &data, QString *error = nullptr);
 
     // Puts the staging folder in place of the target. On failure the target
     // is as it was, nothing is left beside it, and `error` holds the
@@ -58,6 +70,9 @@ public:
 
 private:
     void end();
+    // Puts what was at the target back where the exchange or set-aside that
+    // moved it to `old` found it, after the item there proved not replaceable.
+    void refuseSwapped(const QString &old, bool exchanged, QString *error);
 
     QString m_target;
     QString m_journalFolder;
@@ -67,6 +82,8 @@ private:
     // The staging folder's and the set-aside item's paths, once made.
     QString m_stagingMade;
     QString m_setAsideMade;
+    QStringList m_ownNames;
+    bool m_refusedTarget = false;
     int m_lock = -1;
     // Whether nothing of the target's was beside it when the lock was taken.
     bool m_clear = false;
@@ -90,6 +107,12 @@ void recoverReplacements(const QString &journalFolder, const QString &target = Q
 // FolderReplacement does; answers whether it did. For an open or a save
 // that would otherwise find nothing there.
 bool putBackSetAside(const QString &target, FolderReplacement::Wait wait = FolderReplacement::Wait::Blocking);
+
+// Whether a replacement given `ownNames` may replace what is at `target`
+// (a link there followed): nothing, or a folder that holds nothing or one
+// of those names; anything does where no name is given. A folder that
+// cannot be read is not.
+bool isReplaceable(const QString &target, const QStringList &ownNames);
 
 // Whether `name` (in the target's folder) is one that a replacement of
 // `target` stages in or sets the old item aside under.

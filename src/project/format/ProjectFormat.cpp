@@ -345,6 +345,10 @@ std::optional<PackageFiles> readOneSave(const QString &packagePath, ReadError *e
                           ReadError::Kind::TooLarge);
         if (fault == files::ReadFault::Changed)
             return refuse(packageName, changedWhileRead, ReadError::Kind::Changing);
+        // Whoever may write the package's folder could point it at another file.
+        if (fault == files::ReadFault::Link)
+            return refuse(name, QStringLiteral("it is a link, and no link inside a package is opened"),
+                          ReadError::Kind::Refused);
         // A missing file: a save may be replacing the package.
         return refuse(name, QStringLiteral("it cannot be read (%1)").arg(why),
                       fault == files::ReadFault::Missing ? ReadError::Kind::Changing : ReadError::Kind::Refused);

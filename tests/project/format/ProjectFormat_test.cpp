@@ -299,11 +299,7 @@ TEST(ProjectFormat, ReadsOnlyRegularFilesOfBoundedSize)
     ASSERT_TRUE(d) << error.message().toStdString();
     EXPECT_EQ(d->planets.size(), 1);
 
-    // Links are followed: one to the package, and a file of it that is a
-    // link to a regular file.
-    const QString elsewhere = testenv::scratch() + "/elsewhere.xml";
-    ASSERT_TRUE(QFile::rename(dir + "/data3.xml", elsewhere));
-    ASSERT_TRUE(QFile::link(elsewhere, dir + "/data3.xml"));
+    // A link to the package is followed (one inside it is not: see below).
     ASSERT_TRUE(QFile::link(dir, testenv::scratch() + "/link.qdx"));
     const auto linked = project::readPackage(testenv::scratch() + "/link.qdx", &error);
     ASSERT_TRUE(linked) << error.message().toStdString();
@@ -324,6 +320,23 @@ TEST(ProjectFormat, RefusesAPackageThatCannotBeReadAndSaysWhy)
             return dir;
         };
     };
+    // Makes the package's file `name` a link to `to`, a whole copy of what
+    // it held: read through the link, the package would open.
+    const auto linkIn = [](const QString &name, const QString &to) {
+        return [name, to](const QString &dir) {
+            const QString from = dir + "/" + name;
+            const QString copy = QFileInfo(QDir(dir).filePath(to)).absoluteFilePath();
+            if (!copy.startsWith("/dev/")) {
+                QDir().mkpath(QFileInfo(copy).absolutePath());
+                QFile::remove(copy);
+                EXPECT_TRUE(QFile::copy(from, copy));
+            }
+            EXPECT_TRUE(QFile::remove(from));
+            EXPECT_TRUE(QFile::link(to, from));
+            return dir;
+        };
+    };
+    const QString isALink = "it is a link, and no link inside a package is opened";
     const struct {
         const char *what;
         std::function<QString(const QString &dir)> make; // the path to read
@@ -339,13 +352,21 @@ TEST(ProjectFormat, RefusesAPackageThatCannotBeReadAndSaysWhy)
              return dir;
          },
          "data2.xml", "not a regular file", Kind::Refused, false},
-        {"a link to a device",
-         [](const QString &dir) {
-             QFile::remove(dir + "/data1.xml");
-             EXPECT_TRUE(QFile::link("/dev/zero", dir + "/data1.xml"));
-             return dir;
-         },
-         "data1.xml", "not a regular file", Kind::Refused, false},
+        {"a link to a device", linkIn("data1.xml", "/dev/zero"), "data1.xml", isALink, Kind::Refused, false},
+        // Whoever may write the package's folder could point a file of it at
+        // the opener's own files: no link inside a package is followed.
+        {"data1.xml a link to a file outside the package", linkIn("data1.xml", "../private/data1.xml"), "data1.xml",
+         isALink, Kind::Refused, false},
+        {"data2.xml a link to a file outside the package", linkIn("data2.xml", "../private/data2.xml"), "data2.xml",
+         isALink, Kind::Refused, false},
+        {"data3.xml a link to a file outside the package", linkIn("data3.xml", "../private/data3.xml"), "data3.xml",
+         isALink, Kind::Refused, false},
+        {"data1.xml a link to a file inside the package", linkIn("data1.xml", "copy.xml"), "data1.xml", isALink,
+         Kind::Refused, false},
+        {"data2.xml a link to a file inside the package", linkIn("data2.xml", "copy.xml"), "data2.xml", isALink,
+         Kind::Refused, false},
+        {"data3.xml a link to a file inside the package", linkIn("data3.xml", "copy.xml"), "data3.xml", isALink,
+         Kind::Refused, false},
         {"a planet list larger than its cap, refused before it is read",
          oversize("data1.xml", project::maxPlanetListBytes), "data1.xml", "larger than 64 MiB (67108864 bytes)",
          Kind::TooLarge, false},
