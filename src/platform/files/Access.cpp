@@ -363,7 +363,6 @@ mode_t intendedMode(const QString &target, const QString &name)
 
 bool keepsModeWithin(const QString &path, mode_t mode)
 {
-    (void)injectedFault(Step::ModeGiven, path);
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !moreOpenThan(st, mode);
 }

@@ -469,6 +469,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     }
     // Made private, which a file system that keeps modes of its own may not
     // be: nothing is written into one more open than the package is to be.
+    (void)injectedFault(Step::ModeGiven, m_staging);
     if (!keepsModeWithin(m_staging, intendedMode(m_target))) {
         m_error = modesNotKeptAt(m_target);
         end();
