@@ -15,7 +15,7 @@ QStringList packageFileNames()
 } // namespace
 
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  WriteFailure *failure)
+                  WriteFailure *failure, QString *keptAside)
 {
     auto fail = [&](const QString &why, WriteFailure kind = WriteFailure::NotWritten) {
         if (reason)
@@ -35,9 +35,15 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     // repaints meanwhile, and takes no input that could start another command.
     files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning,
                                          packageFileNames());
+    const auto refusal = [&](WriteFailure otherwise) {
+        if (keptAside)
+            *keptAside = replacement.keptAside();
+        return replacement.refusedTarget()       ? WriteFailure::NotAPackage
+               : replacement.refusedFileSystem() ? WriteFailure::NotKeptThere
+                                                 : otherwise;
+    };
     if (replacement.stagingFolder().isEmpty())
-        return fail(replacement.error(),
-                    replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotWritten);
+        return fail(replacement.error(), refusal(WriteFailure::NotWritten));
 
     const struct {
         const QString &name;
@@ -49,10 +55,13 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
             why = QStringLiteral("its content could not be made");
         else if (replacement.stageFile(part.name, part.data, &why))
             continue;
+        // The package cannot be saved there at all: said of the package.
+        if (replacement.refusedFileSystem())
+            return fail(why, WriteFailure::NotKeptThere);
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
     if (!replacement.commit(&why))
-        return fail(why, replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotMoved);
+        return fail(why, refusal(WriteFailure::NotMoved));
     return true;
 }
 

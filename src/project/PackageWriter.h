@@ -9,9 +9,10 @@ namespace project {
 // How a save failed.
 enum class WriteFailure {
     None,
-    NotWritten,  // nothing was put in place: the files, the folder or the check
-    NotMoved,    // the files were written; only putting the package in place failed
-    NotAPackage, // what is at the target is no package (isPackageAt), and stays
+    NotWritten,   // nothing was put in place: the files, the folder or the check
+    NotMoved,     // the files were written; only putting the package in place failed
+    NotAPackage,  // what is at the target is no package (isPackageAt), and stays
+    NotKeptThere, // the target's file system cannot keep a package as it is to be
 };
 
 // Writes a package's three files into a staging folder of this save's own
@@ -21,9 +22,11 @@ enum class WriteFailure {
 // that a reader would refuse (see fitsReader) are not written at all. On
 // failure `reason` holds the system's text, `failure` its kind, the target
 // is as it was and nothing is left beside it. While another save into the
-// same folder ends, the thread's events but user input are handled.
+// same folder ends, the thread's events but user input are handled. Where
+// what the save moved from the target could not go back, `keptAside` says
+// where it is.
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  WriteFailure *failure = nullptr);
+                  WriteFailure *failure = nullptr, QString *keptAside = nullptr);
 
 // Whether a save may replace what is at `path` (a link followed): nothing,
 // or a folder holding nothing or one of a package's files. A damaged

@@ -176,13 +176,19 @@ bool ProjectCommands::save(const QString &path)
 {
     const PackageFiles files = encodePackage(m_document.gather());
     QString reason;
+    QString keptAside;
     WriteFailure failure = WriteFailure::None;
-    if (writePackage(files, path, appFolder(), &reason, &failure))
+    if (writePackage(files, path, appFolder(), &reason, &failure, &keptAside))
         return true;
     if (failure == WriteFailure::NotMoved)
         syslogx::write(QStringLiteral("Unable to move file: %1").arg(reason));
     if (failure == WriteFailure::NotAPackage)
         reason = notPackageText("saveNotPackage", path);
+    if (failure == WriteFailure::NotKeptThere)
+        reason += QLatin1Char(' ') + text("saveElsewhere", m_appName);
+    // What the save met at the target and could not put back is the user's.
+    if (!keptAside.isEmpty())
+        reason += QLatin1Char(' ') + bundle::fillFormat(text("saveKeptAside"), {keptAside});
     tellFailure("saveFailedMsg", path, reason);
     return false;
 }

@@ -915,3 +915,84 @@ TEST(ProjectCommands, SaveAsOntoSomethingElseRefusesItAndGoesBackToThePanel)
     EXPECT_EQ(filetrees::readTree(dir).at("file.qdx"), "text");
     EXPECT_TRUE(QFileInfo(dir + "/link.qdx").isSymLink());
 }
+
+// A save that the drive cannot keep as it is to be, or that meets a folder
+// of documents it cannot put back, says so of the package, and what to do:
+// save elsewhere; or where the documents now are. The composition, its
+// path and the title stay.
+TEST(ProjectCommands, ASaveThatCannotBeKeptThereSaysWhatToDo)
+{
+    const filetrees::Tree documents = {{"thesis.txt", "chapter one"}};
+    const QString elsewhere = bundle::fillFormat(bundle::localizedString("saveElsewhere"), {appName});
+    const struct {
+        const char *what;
+        files::RenameFlags flags;
+        // The seam, given the package's folder and path.
+        std::function<int(const QString &dir, const QString &path, files::Step, const QString &)> atStep;
+        QString says; // the alert's text, "%1" the package's folder
+    } table[] = {
+        {"a drive that makes its folders open to all", files::RenameFlags::None,
+         [](const QString &, const QString &path, files::Step step, const QString &at) {
+             if (step == files::Step::ModeGiven && files::isStagingName(path, QFileInfo(at).fileName()))
+                 ::chmod(QFile::encodeName(at).constData(), 0777);
+             return 0;
+         },
+         "“proj.qdx” cannot be saved there: " + files::modesNotKeptText() + ". " + elsewhere},
+        {"a drive whose rename empties a folder", files::RenameFlags::None,
+         [](const QString &dir, const QString &path, files::Step step, const QString &) {
+             if (step == files::Step::Probe)
+                 for (const QString &name : filetrees::others(dir, {}))
+                     if (files::isStagingName(path, name))
+                         for (const QString &file : filetrees::others(dir + "/" + name, {}))
+                             QFile::remove(dir + "/" + name + "/" + file);
+             return 0;
+         },
+         "“proj.qdx” cannot be saved there: " + files::renameLosesContentsText() + ". " + elsewhere},
+        {"documents that came while it saved and cannot go back", files::RenameFlags::All,
+         [&](const QString &dir, const QString &path, files::Step step, const QString &) {
+             if (step == files::Step::Probe) {
+                 QFile::rename(path, dir + "/moved.qdx");
+                 filetrees::makeTree(path, documents);
+             }
+             return step == files::Step::PutBack ? EIO : 0;
+         },
+         bundle::fillFormat(bundle::localizedString("saveNotPackage"), {"%1/proj.qdx", appName}) + " " +
+             bundle::fillFormat(bundle::localizedString("saveKeptAside"), {"%1/proj (kept).qdx"})},
+    };
+    int rows = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        AppRig rig;
+        const QString dir = testenv::scratch() + "/kept" + QString::number(++rows);
+        QDir().mkpath(dir);
+        // Saved elsewhere: no save has been into this folder yet.
+        const QString path = dir + "/proj.qdx";
+        ASSERT_TRUE(QFile::rename(writtenPackage(dir + "-first.qdx", "700", 1), path));
+        ::chmod(QFile::encodeName(path).constData(), 0700);
+        rig.d.document().setProjectpath(path);
+        rig.d.mainController().setTitle("Orrery: proj");
+        const auto before = filetrees::readTree(path);
+
+        filetrees::ScopedFaults faults;
+        faults.f.renameFlags = row.flags;
+        faults.f.atStep = [&](files::Step step, const QString &at) { return row.atStep(dir, path, step, at); };
+        rig.d.mainWindowView()->widthField1->setText("1234");
+        rig.d.menus().fileSave->trigger();
+        ui::Alert *alert = rig.alert("projectFailureAlert");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->messageText(), "The project “proj” could not be saved.");
+        EXPECT_EQ(alert->informativeText(), row.says.arg(dir));
+        alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        ASSERT_TRUE(rig.waitFinished());
+        if (files::exists(dir + "/moved.qdx")) {
+            EXPECT_EQ(filetrees::readTree(dir + "/moved.qdx"), before);
+            EXPECT_EQ(filetrees::readTree(dir + "/proj (kept).qdx"), documents);
+        } else {
+            EXPECT_EQ(filetrees::readTree(path), before);
+        }
+        EXPECT_EQ(filetrees::besideOf(path), QStringList());
+        EXPECT_EQ(rig.projectpath(), path);
+        EXPECT_EQ(rig.titleLabel(), "Orrery: proj");
+        EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "1234");
+    }
+}

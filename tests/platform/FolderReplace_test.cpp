@@ -24,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -121,7 +122,7 @@ TEST(FolderReplace, AFailedStepLeavesTheOldPackageAsItWas)
         makeTree(target, oldPackage);
         QString error;
         EXPECT_FALSE(replace(target, dir + "/journal", newPackage, &error));
-        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(row.err)))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(row.err)))) << error.toStdString();
         EXPECT_EQ(readTree(target), oldPackage);
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
         EXPECT_EQ(others(dir + "/journal", {}), QStringList());
@@ -545,26 +546,58 @@ namespace {
 // Where a file system that keeps modes of its own acts, in a save.
 enum Places { AtStaging = 1, AtFiles = 2, AtCommit = 4, Everywhere = 7 };
 
+// The modes a file system gives what is made on it, and whether it then
+// takes a chmod.
+struct OwnModes {
+    mode_t folder = 0755;
+    mode_t file = 0644;
+    bool takesChmod = false;
+};
+
+// The staged files beside `target` that hold data while they are open to
+// its group or others.
+QStringList exposedWhileStaged(const QString &target)
+{
+    QStringList exposed;
+    const QString dir = QFileInfo(target).absolutePath();
+    for (const QString &name : others(dir, {}))
+        if (files::isStagingName(target, name))
+            for (const QString &file : others(dir + "/" + name, {})) {
+                const QString path = dir + "/" + name + "/" + file;
+                if (QFileInfo(path).size() > 0 && (modeOf(path).bits & 077))
+                    exposed << file;
+            }
+    return exposed;
+}
+
 // Stands in for such a file system at `places` of a replacement of
 // `target`: the staging folder and the staged files are made with its own
-// modes (0755, 0644), and a mode given at the commit is reported done and
-// leaves the item as it was.
-void keepOwnModes(Faults &faults, const QString &target, int places)
+// modes, which a chmod then changes or not; a mode given at the commit is
+// reported done and leaves the item as it was unless it takes a chmod.
+// What it finds open while it holds data goes into `exposed`.
+void keepOwnModes(Faults &faults, const QString &target, int places, OwnModes own = {},
+                  const std::shared_ptr<QStringList> &exposed = nullptr)
 {
     auto before = std::make_shared<std::map<QString, mode_t>>();
+    auto made = std::make_shared<std::set<QString>>();
     faults.f.atStep = [=](files::Step step, const QString &path) {
+        if (exposed)
+            *exposed << exposedWhileStaged(target);
         const QByteArray p = QFile::encodeName(path);
-        if (step == files::Step::Modes && (places & AtCommit))
+        // A chmod taken: only the modes of its making are its own.
+        if (step == files::Step::Modes && own.takesChmod)
+            made->insert(path);
+        if (step == files::Step::Modes && (places & AtCommit) && !own.takesChmod)
             (*before)[path] = modeOf(path).bits;
-        if (step != files::Step::ModeGiven)
+        if (step != files::Step::ModeGiven || (own.takesChmod && !made->insert(path).second))
             return 0;
         if (before->count(path)) {
             ::chmod(p.constData(), before->at(path));
             before->erase(path);
         } else if ((places & AtStaging) && files::isStagingName(target, QFileInfo(path).fileName())) {
-            ::chmod(p.constData(), 0755);
+            ::chmod(p.constData(), own.folder);
         } else if ((places & AtFiles) && QFileInfo(path).fileName().startsWith(".data")) {
-            ::chmod(p.constData(), 0644);
+            ::chmod(p.constData(), own.file);
         }
         return 0;
     };
@@ -572,26 +605,38 @@ void keepOwnModes(Faults &faults, const QString &target, int places)
 
 } // namespace
 
-// Each mode given to what a save makes is read back: where a file system
-// reports it given but keeps its own, more open than the package is to be,
-// the save stops at once, before anything is written into that item, and
-// the old package stays whole with nothing beside it. Where its own modes
-// are no more open, it saves.
+// What a save makes comes out with its file system's own modes. Where it
+// is more open than it is to be, it is given its mode before anything is
+// written into it; where the file system keeps its own all the same, more
+// open than the package it replaces may be, the save stops at once and the
+// old package stays whole with nothing beside it. A new package, and one
+// no more open than the file system's own, keeps what the file system
+// gives, as every new item there does.
 TEST(FolderReplace, AModeThatDoesNotTakeStopsTheSave)
 {
     const QString notKept = files::modesNotKeptText();
+    const OwnModes chmodTaken{0755, 0644, true};
+    const OwnModes everyItemOpen{0777, 0777, false};
+    const OwnModes foldersAndFilesAlike{0755, 0755, false};
     const struct {
         const char *what;
         int places;
+        OwnModes own;
         mode_t folder, file; // the old package's; 0: none there
         // The stage that fails: 0 none, else the place.
         int fails;
+        mode_t wantFolder, wantFile; // where it saves
     } table[] = {
-        {"the staging folder, of a private package", AtStaging, 0700, 0600, AtStaging},
-        {"a staged file, of a package open to read but private files", AtFiles, 0755, 0600, AtFiles},
-        {"the commit, of a private package", AtCommit, 0700, 0600, AtCommit},
-        {"everywhere, of a package as open as its own modes", Everywhere, 0755, 0644, 0},
-        {"everywhere, of a new package", Everywhere, 0, 0, 0},
+        {"the staging folder, of a private package", AtStaging, {}, 0700, 0600, AtStaging, 0, 0},
+        {"a staged file, of a package open to read but private files", AtFiles, {}, 0755, 0600, AtFiles, 0, 0},
+        {"the commit, of a private package", AtCommit, {}, 0700, 0600, AtCommit, 0, 0},
+        {"everywhere, of a package as open as its own modes", Everywhere, {}, 0755, 0644, 0, 0755, 0644},
+        {"everywhere, of a new package", Everywhere, {}, 0, 0, 0, 0755, 0644},
+        {"every item 0777, of a new package", Everywhere, everyItemOpen, 0, 0, 0, 0777, 0777},
+        {"folders and files 0755, of a new package", Everywhere, foldersAndFilesAlike, 0, 0, 0, 0755, 0755},
+        {"every item 0777, of a private package", Everywhere, everyItemOpen, 0700, 0600, AtStaging, 0, 0},
+        {"folders and files 0755, of a private package", Everywhere, foldersAndFilesAlike, 0700, 0600, AtStaging, 0, 0},
+        {"made wider with a chmod taken, of a private package", Everywhere, chmodTaken, 0700, 0600, 0, 0700, 0600},
     };
     for (const auto &row : table) {
         SCOPED_TRACE(row.what);
@@ -605,7 +650,8 @@ TEST(FolderReplace, AModeThatDoesNotTakeStopsTheSave)
             ::chmod(QFile::encodeName(target).constData(), row.folder);
         }
         Faults faults;
-        keepOwnModes(faults, target, row.places);
+        auto exposed = std::make_shared<QStringList>();
+        keepOwnModes(faults, target, row.places, row.own, exposed);
         bool staged = false;
         bool committed = false;
         QString error;
@@ -625,63 +671,106 @@ TEST(FolderReplace, AModeThatDoesNotTakeStopsTheSave)
             } else {
                 error = r.error();
             }
+            EXPECT_EQ(r.refusedFileSystem(), row.fails != 0);
         }
         ::umask(was);
         EXPECT_EQ(staged, row.fails != AtStaging && row.fails != AtFiles);
         EXPECT_EQ(committed, row.fails == 0) << error.toStdString();
         if (row.fails) {
-            EXPECT_TRUE(error.contains(notKept)) << error.toStdString();
+            EXPECT_EQ(error, "“orbit.qdx” cannot be saved there: " + notKept + ".");
             EXPECT_EQ(readTree(target), oldPackage);
         } else {
             EXPECT_EQ(readTree(target), newPackage);
-            EXPECT_EQ(modeOf(target), Mode{0755});
-            EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{0644});
+            EXPECT_EQ(modeOf(target), Mode{row.wantFolder});
+            EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{row.wantFile});
+        }
+        if (row.own.takesChmod) {
+            EXPECT_EQ(*exposed, QStringList());
         }
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
     }
 }
 
-// The same through a real mount that keeps modes of its own: bindfs that
-// ignores every chmod and makes folders 0755 and files 0644.
+// The same through real mounts that make new items 0755 and 0644: bindfs
+// that ignores every chmod, which saves only a package no more open than
+// that and a new one, and bindfs that takes a chmod, which saves a private
+// package private throughout.
 TEST(FolderReplace, AMountThatIgnoresModesSavesOnlyWhatItKeepsAsClosed)
 {
-    const QString source = newFolder("ignoring-source");
-    filesystems::FuseFolder fuse(source, testenv::scratch() + "/ignoring",
-                                 {"--chmod-ignore", "--create-with-perms=u=rwX,g=rX,o=rX"});
-    if (!fuse.mounted)
-        GTEST_SKIP() << fuse.why.toStdString();
-    const struct {
-        mode_t folder, file;
+    const struct Row {
+        mode_t folder, file; // the old package's; 0: none there
         bool saves;
-    } table[] = {{0700, 0600, false}, {0755, 0600, false}, {0755, 0644, true}};
+        mode_t wantFolder, wantFile;
+    } ignoring[] = {{0700, 0600, false, 0, 0},
+                    {0755, 0600, false, 0, 0},
+                    {0755, 0644, true, 0755, 0644},
+                    {0, 0, true, 0755, 0644}},
+      taking[] = {{0700, 0600, true, 0700, 0600}, {0750, 0640, true, 0750, 0640}, {0, 0, true, 0755, 0644}};
+    const struct {
+        const char *what;
+        QStringList options;
+        std::vector<Row> rows;
+    } mounts[] = {
+        {"ignoring chmod",
+         {"--chmod-ignore", "--create-with-perms=u=rwX,g=rX,o=rX"},
+         {std::begin(ignoring), std::end(ignoring)}},
+        {"taking chmod", {"--create-with-perms=u=rwX,g=rX,o=rX"}, {std::begin(taking), std::end(taking)}},
+    };
     int rows = 0;
-    for (const auto &row : table) {
-        SCOPED_TRACE(testing::Message() << std::oct << row.folder << "/" << row.file);
-        // A name of its own: the mount may show a name's old modes for a while.
-        const QString name = QString("orbit-%1.qdx").arg(++rows);
-        const QString mine = source + "/" + name;
-        makeTree(mine, oldPackage);
-        for (const auto &[name, data] : oldPackage)
-            ::chmod(QFile::encodeName(mine + "/" + name).constData(), row.file);
-        ::chmod(QFile::encodeName(mine).constData(), row.folder);
-        const QString target = fuse.path + "/" + name;
-        QString error;
-        bool ok = false;
-        {
-            files::FolderReplacement r(target, testenv::scratch() + "/journal");
-            ok = !r.stagingFolder().isEmpty();
-            error = r.error();
-            for (const auto &[file, data] : newPackage)
-                ok = ok && r.stageFile(file, data, &error);
-            ok = ok && r.commit(&error);
+    for (const auto &mount : mounts) {
+        SCOPED_TRACE(mount.what);
+        const QString source = newFolder("mount-source");
+        filesystems::FuseFolder fuse(source, testenv::scratch() + QString("/mount-%1").arg(++rows), mount.options);
+        if (!fuse.mounted)
+            GTEST_SKIP() << fuse.why.toStdString();
+        for (const Row &row : mount.rows) {
+            SCOPED_TRACE(testing::Message() << std::oct << row.folder << "/" << row.file);
+            // A name of its own: the mount may show a name's old modes for a while.
+            const QString name = QString("orbit-%1.qdx").arg(++rows);
+            const QString mine = source + "/" + name;
+            if (row.folder) {
+                makeTree(mine, oldPackage);
+                for (const auto &[name, data] : oldPackage)
+                    ::chmod(QFile::encodeName(mine + "/" + name).constData(), row.file);
+                ::chmod(QFile::encodeName(mine).constData(), row.folder);
+            }
+            const QString target = fuse.path + "/" + name;
+            auto exposed = std::make_shared<QStringList>();
+            Faults faults;
+            faults.f.renameFlags = RenameFlags::None;
+            faults.f.atStep = [&](files::Step, const QString &) {
+                *exposed << exposedWhileStaged(target);
+                return 0;
+            };
+            const mode_t was = ::umask(022);
+            QString error;
+            bool ok = false;
+            {
+                files::FolderReplacement r(target, testenv::scratch() + "/journal");
+                ok = !r.stagingFolder().isEmpty();
+                error = r.error();
+                for (const auto &[file, data] : newPackage)
+                    ok = ok && r.stageFile(file, data, &error);
+                ok = ok && r.commit(&error);
+            }
+            ::umask(was);
+            EXPECT_EQ(ok, row.saves) << error.toStdString();
+            if (!row.saves) {
+                EXPECT_EQ(error, "“" + name + "” cannot be saved there: " + files::modesNotKeptText() + ".");
+                EXPECT_EQ(readTree(mine), oldPackage);
+                EXPECT_EQ(modeOf(mine), Mode{row.folder});
+            } else {
+                EXPECT_EQ(readTree(mine), newPackage);
+                EXPECT_EQ(modeOf(mine), Mode{row.wantFolder});
+                EXPECT_EQ(modeOf(mine + "/data1.xml"), Mode{row.wantFile});
+            }
+            // Where a package is replaced, nothing staged was ever more
+            // open than it, while it held data.
+            if (row.folder && (row.folder & 077) == 0) {
+                EXPECT_EQ(*exposed, QStringList());
+            }
+            EXPECT_EQ(others(source, {}).filter(QRegularExpression("^\\.")), QStringList());
         }
-        EXPECT_EQ(ok, row.saves) << error.toStdString();
-        if (!row.saves) {
-            EXPECT_TRUE(error.contains(files::modesNotKeptText())) << error.toStdString();
-        }
-        EXPECT_EQ(readTree(mine), row.saves ? newPackage : oldPackage);
-        EXPECT_EQ(modeOf(mine), Mode{row.folder});
-        EXPECT_EQ(others(source, {}).filter(QRegularExpression("^\\.")), QStringList());
     }
 }
 
@@ -1090,4 +1179,150 @@ TEST(FolderReplace, ASetAsidePackageThatCannotBePutBackIsKept)
     EXPECT_FALSE(files::exists(target));
     EXPECT_EQ(readTree(mount.path), oldPackage);
     EXPECT_EQ(besideOf(target), setAside);
+}
+
+// Drives that give every item modes of their own, as most USB sticks and
+// external disks are mounted: a new package saves there with the drive's
+// modes, and saves again over itself.
+TEST(FolderReplace, ADriveWithModesOfItsOwnTakesANewPackage)
+{
+    const struct {
+        const char *what;
+        QStringList options;
+        mode_t folder, file;
+    } table[] = {
+        {"ntfs-3g's defaults", {}, 0777, 0777},
+        {"ntfs-3g with a umask", {"uid=0", "gid=0", "umask=022"}, 0755, 0755},
+        {"ntfs-3g with fmask=133", {"fmask=133"}, 0777, 0644},
+    };
+    int mounts = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("drive");
+        filesystems::ImageMount drive("ntfs", dir + "/drive.img", dir + QString("/mount-%1").arg(++mounts),
+                                      row.options);
+        if (!drive.mounted)
+            GTEST_SKIP() << drive.why.toStdString();
+        const QString target = drive.path + "/orbit.qdx";
+        const mode_t was = ::umask(022);
+        QString error;
+        const Tree again = {{"data1.xml", "again one"}, {"data2.xml", "again two"}, {"data3.xml", "again three"}};
+        const bool made = replace(target, dir + "/journal", newPackage, &error);
+        const bool saved = made && replace(target, dir + "/journal", again, &error);
+        ::umask(was);
+        EXPECT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(readTree(target), saved ? again : made ? newPackage : Tree{});
+        EXPECT_EQ(modeOf(target), Mode{row.folder});
+        EXPECT_EQ(modeOf(target + "/data1.xml"), Mode{row.file});
+        EXPECT_EQ(others(drive.path, {"orbit.qdx"}), QStringList());
+    }
+}
+
+namespace {
+
+// Stands in for a file system whose rename of a folder leaves it empty:
+// at each step in `steps`, the folder about to be renamed (the staging
+// folder, the old package where it is set aside) loses its files.
+void emptyRenamedFolders(Faults &faults, const QString &target, const std::set<files::Step> &steps)
+{
+    const auto empty = [](const QString &folder) {
+        for (const QString &name : others(folder, {}))
+            QFile::remove(folder + "/" + name);
+    };
+    faults.f.atStep = [=](files::Step step, const QString &) {
+        if (!steps.count(step))
+            return 0;
+        const QString dir = QFileInfo(target).absolutePath();
+        if (step != files::Step::SetAside)
+            for (const QString &name : others(dir, {}))
+                if (files::isStagingName(target, name))
+                    empty(dir + "/" + name);
+        if (step == files::Step::SetAside)
+            empty(target);
+        return 0;
+    };
+}
+
+} // namespace
+
+// Where a rename empties the folder it renames, the save finds out before
+// anything at the target moves: it stops, the old package whole and
+// nothing beside it. Where the swap itself loses what was staged, the save
+// fails, and what was at the target stays under a name no recovery takes.
+TEST(FolderReplace, ARenameThatEmptiesAFolderNeverCostsThePackage)
+{
+    const QString loses = "“orbit.qdx” cannot be saved there: " + files::renameLosesContentsText() + ".";
+    const std::set<files::Step> everyRename = {files::Step::Probe, files::Step::Exchange, files::Step::SetAside,
+                                               files::Step::MoveIn};
+    const std::set<files::Step> theSwapAlone = {files::Step::Exchange, files::Step::MoveIn};
+    const struct {
+        const char *what;
+        std::set<files::Step> steps;
+        bool hadOld;
+    } table[] = {
+        {"every rename, onto a package", everyRename, true},
+        {"every rename, onto nothing", everyRename, false},
+        {"the swap alone, onto a package", theSwapAlone, true},
+    };
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None})
+        for (const auto &row : table) {
+            SCOPED_TRACE(testing::Message() << flagsName(flags) << ", " << row.what);
+            const QString dir = newFolder("empties");
+            const QString target = dir + "/orbit.qdx";
+            if (row.hadOld)
+                makeTree(target, oldPackage);
+            Faults faults;
+            faults.f.renameFlags = flags;
+            emptyRenamedFolders(faults, target, row.steps);
+            QString error;
+            bool refused = false;
+            QString kept;
+            {
+                files::FolderReplacement r(target, dir + "/journal");
+                ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+                makeTree(r.stagingFolder(), newPackage);
+                EXPECT_FALSE(r.commit(&error));
+                refused = r.refusedFileSystem();
+                kept = r.keptAside();
+            }
+            EXPECT_TRUE(refused);
+            EXPECT_TRUE(error.startsWith(loses)) << error.toStdString();
+            files::recoverReplacements(dir + "/journal", target);
+            if (row.steps == everyRename) {
+                EXPECT_EQ(error, loses);
+                EXPECT_EQ(kept, QString());
+                EXPECT_EQ(readTree(target), row.hadOld ? oldPackage : Tree{});
+                EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
+                continue;
+            }
+            // The old package, whole, where the error says it is, and there
+            // still after a recovery and a save that fails the same way.
+            EXPECT_EQ(kept, dir + "/orbit (kept).qdx");
+            EXPECT_EQ(error, loses + " What was there is now at “" + kept + "”.");
+            EXPECT_EQ(readTree(kept), oldPackage);
+            EXPECT_FALSE(replace(target, dir + "/journal", newPackage, &error));
+            EXPECT_EQ(readTree(kept), oldPackage);
+        }
+}
+
+// The same on a real FAT drive through fusefat, whose rename of a folder
+// leaves it empty: a save over a package there, and of a new one, is
+// refused before anything moves.
+TEST(FolderReplace, OnADriveThatEmptiesARenamedFolderNothingIsLost)
+{
+    const QString dir = newFolder("fat");
+    filesystems::ImageMount drive("fat", dir + "/fat.img", dir + "/mount");
+    if (!drive.mounted)
+        GTEST_SKIP() << drive.why.toStdString();
+    const QString loses = files::renameLosesContentsText();
+    const QString old = drive.path + "/old.qdx";
+    makeTree(old, oldPackage);
+    for (const QString &target : {old, drive.path + "/new.qdx"}) {
+        SCOPED_TRACE(target.toStdString());
+        QString error;
+        EXPECT_FALSE(replace(target, dir + "/journal", newPackage, &error));
+        EXPECT_TRUE(error.contains(loses)) << error.toStdString();
+    }
+    EXPECT_EQ(readTree(old), oldPackage);
+    EXPECT_EQ(others(drive.path, {"old.qdx"}), QStringList());
 }

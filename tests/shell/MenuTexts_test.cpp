@@ -78,6 +78,8 @@ QStringList lookedUpKeys()
          << "replaceNotPackageInformative"
          << "saveFailedMsg"
          << "saveNotPackage"
+         << "saveElsewhere"
+         << "saveKeptAside"
          << "openFailedMsg"
          << "openFailedDamaged"
          << "openFailedMissing"
@@ -111,7 +113,8 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
                               "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
-                              "openFailedDamaged",     "openFailedTooLarge"};
+                              "openFailedDamaged",     "openFailedTooLarge",  "saveElsewhere",
+                              "saveKeptAside"};
 // The settings alert names the file and what is wrong with it; the open
 // panel, and the texts of a place that is no package, name the place and
 // the program.

@@ -93,6 +93,61 @@ struct FuseFolder {
     FuseFolder &operator=(const FuseFolder &) = delete;
 };
 
+// A file system made in the image file `image` and mounted at `where` for
+// the life of the object: "ntfs" through ntfs-3g (given `options`), "fat"
+// through fusefat, as USB drives are. Needs the tools, /dev/fuse and the
+// right to mount; `why` says what was missing (tests skip without it).
+struct ImageMount {
+    QString path;
+    bool mounted = false;
+    QString why;
+    ImageMount(const QString &kind, const QString &image, const QString &where, const QStringList &options = {})
+        : path(where)
+    {
+        QDir().mkpath(path);
+        const bool ntfs = kind == QLatin1String("ntfs");
+        const QString make = ntfs ? QStringLiteral("mkntfs") : QStringLiteral("mkfs.fat");
+        const QString mount = ntfs ? QStringLiteral("ntfs-3g") : QStringLiteral("fusefat");
+        for (const QString &tool : {make, mount})
+            if (QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}).isEmpty()) {
+                why = tool + QStringLiteral(" is not installed");
+                return;
+            }
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = QStringLiteral("/dev/fuse: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(32) << 20)) {
+            why = QStringLiteral("no image file can be made at ") + image;
+            return;
+        }
+        file.close();
+        const auto run = [this](const QString &tool, const QStringList &args) {
+            QProcess process;
+            process.start(tool, args);
+            const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+                            process.exitCode() == 0;
+            if (!ok)
+                why = tool + QStringLiteral(" failed: ") +
+                      QString::fromLocal8Bit(process.readAllStandardError().trimmed());
+            return ok;
+        };
+        const QStringList makeArgs = ntfs ? QStringList{"-F", "-Q", "-q", image} : QStringList{image};
+        QStringList mountArgs = ntfs ? QStringList{} : QStringList{"-o", "rw+"};
+        if (!options.isEmpty())
+            mountArgs << "-o" << options.join(',');
+        mounted = run(make, makeArgs) && run(mount, mountArgs + QStringList{image, path});
+    }
+    ~ImageMount()
+    {
+        if (mounted && ::umount2(QFile::encodeName(path).constData(), MNT_DETACH) != 0)
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), QStringLiteral("-z"), path});
+    }
+    ImageMount(const ImageMount &) = delete;
+    ImageMount &operator=(const ImageMount &) = delete;
+};
+
 // For the life of the object the calling thread checks file modes as the
 // files' owner does, root included: without it root reads and writes past
 // any mode, and a read-only folder would be no obstacle.

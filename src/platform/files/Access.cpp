@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/posix_acl.h>
@@ -99,12 +100,19 @@ struct Acl {
     // For an item whose group is not the old one's: the old group's members
     // are others now and the new group's were others before, so neither
     // gets more than both had.
-    void limitForNewGroup()
+    // An entry that names the new group held its members to what it gave
+    // them, through the mask: they get no more now.
+    void limitForNewGroup(gid_t newGroup)
     {
-        const quint16 group = entry(ACL_GROUP_OBJ).perm & groupClass();
+        const quint16 mask = groupClass();
+        const quint16 group = entry(ACL_GROUP_OBJ).perm & mask;
         const quint16 other = entry(ACL_OTHER).perm;
+        quint16 named = 7;
+        for (const Entry &e : entries)
+            if (e.tag == ACL_GROUP && e.id == newGroup)
+                named &= e.perm & mask;
         entry(ACL_OTHER).perm = other & group;
-        entry(ACL_GROUP_OBJ).perm &= other;
+        entry(ACL_GROUP_OBJ).perm &= other & named;
     }
     // Permission bits that open the item without its ACL to no one it kept
     // out: others get no more than any named entry, the group no more than
@@ -196,10 +204,63 @@ bool setAcl(int fd, const QString &path, const char *name, const Acl &acl)
     return ::fsetxattr(fd, name, bytes.constData(), size_t(bytes.size()), 0) == 0;
 }
 
+// Whether the saver may give an item it owns the group `gid`.
+bool inGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(size_t(std::max(count, 0)));
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+}
+
+// The ACL an item given `want` is to take, once its group is `group` (kept
+// or not).
+std::optional<Acl> aclFor(const Access &want, bool groupKept, gid_t group)
+{
+    std::optional<Acl> acl = want.acl.acl;
+    if (acl && !groupKept)
+        acl->limitForNewGroup(group);
+    return acl;
+}
+
+// The mode an item given `want` is to take, once its owner and group are
+// kept or not and its ACL `acl` is set or not.
+mode_t modeFor(const Access &want, bool ownerKept, bool groupKept, const std::optional<Acl> &acl, bool aclKept)
+{
+    mode_t mode = want.mode;
+    if (!ownerKept)
+        mode &= ~mode_t(S_ISUID);
+    if (!groupKept)
+        mode &= ~mode_t(S_ISGID);
+    mode_t perms = mode & 0777;
+    if (!aclKept)
+        perms = acl ? acl->bitsWithout() : groupKept ? groupNoMoreThanOthers(perms) : groupAndOthersMeet(perms);
+    else if (acl) // a chmod rewrites the ACL's entries of the mode: they must agree
+        perms = acl->modeBits();
+    else if (!groupKept)
+        perms = groupAndOthersMeet(perms);
+    return (mode & ~mode_t(0777)) | perms;
+}
+
+// The permission bits that giving `want` to an item the saver made leaves
+// it, where its owner and group take as the saver's rights let them.
+mode_t expectedBits(const Access &want)
+{
+    const uid_t me = ::geteuid();
+    const bool ownerKept = !want.keepOwner || me == 0 || me == want.uid;
+    const bool groupKept = !want.keepOwner || me == 0 || inGroup(want.gid);
+    const auto acl = aclFor(want, groupKept, ::getegid());
+    return modeFor(want, ownerKept, groupKept, acl, !want.acl.lost) & 0777;
+}
+
 // Gives the open item `fd` (at `path`) the access `want`, and a folder its
-// default ACL `defaultAcl` where that is given. Answers 0, or the errno of
-// a mode not given where that leaves the item more open than it is to be.
-int give(int fd, const QString &path, const Access &want, const std::optional<Acl> *defaultAcl)
+// default ACL `defaultAcl` where that is given. Answers 0, or where
+// `bounded` the errno of a mode not given where that leaves the item more
+// open than it is to be; an item not bounded keeps what its file system
+// gives it.
+int give(int fd, const QString &path, const Access &want, const std::optional<Acl> *defaultAcl, bool bounded)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
@@ -216,35 +277,20 @@ int give(int fd, const QString &path, const Access &want, const std::optional<Ac
         ownerKept = st.st_uid == want.uid;
         groupKept = st.st_gid == want.gid;
     }
-    mode_t mode = want.mode;
-    if (!ownerKept)
-        mode &= ~mode_t(S_ISUID);
-    if (!groupKept)
-        mode &= ~mode_t(S_ISGID);
 
-    std::optional<Acl> acl = want.acl.acl;
+    const std::optional<Acl> acl = aclFor(want, groupKept, st.st_gid);
     bool aclKept = !want.acl.lost;
-    if (acl) {
-        if (!groupKept)
-            acl->limitForNewGroup();
+    if (acl)
         aclKept = setAcl(fd, path, accessAclName, *acl);
-    }
     // One the item got from its folder's default ACL goes too.
     if (!acl || !aclKept)
         (void)::fremovexattr(fd, accessAclName);
-    mode_t perms = mode & 0777;
-    if (!aclKept)
-        perms = acl ? acl->bitsWithout() : groupKept ? groupNoMoreThanOthers(perms) : groupAndOthersMeet(perms);
-    else if (acl) // a chmod rewrites the ACL's entries of the mode: they must agree
-        perms = acl->modeBits();
-    else if (!groupKept)
-        perms = groupAndOthersMeet(perms);
-    mode = (mode & ~mode_t(0777)) | perms;
+    const mode_t mode = modeFor(want, ownerKept, groupKept, acl, aclKept);
 
     if (defaultAcl) {
         std::optional<Acl> rule = *defaultAcl;
         if (rule && !groupKept)
-            rule->limitForNewGroup();
+            rule->limitForNewGroup(st.st_gid);
         if (!rule || !setAcl(fd, path, defaultAclName, *rule))
             (void)::fremovexattr(fd, defaultAclName);
     }
@@ -259,7 +305,7 @@ int give(int fd, const QString &path, const Access &want, const std::optional<Ac
     (void)injectedFault(Step::ModeGiven, path);
     if (::fstat(fd, &st) != 0)
         return errno;
-    if (!moreOpenThan(st, mode))
+    if (!bounded || !moreOpenThan(st, mode))
         return 0;
     return err ? err : modesNotKept;
 }
@@ -298,10 +344,11 @@ namespace {
 struct Plan {
     QByteArray target;
     bool replacing = false;
+    mode_t umask = 0;
     Access folder;
     std::optional<Acl> folderRule;
 
-    explicit Plan(const QString &path) : target(QFile::encodeName(path))
+    Plan(const QString &path, mode_t umask) : target(QFile::encodeName(path)), umask(umask)
     {
         struct stat old;
         replacing = ::lstat(target.constData(), &old) == 0 && S_ISDIR(old.st_mode);
@@ -316,7 +363,7 @@ struct Plan {
         const QByteArray parent = QFile::encodeName(QFileInfo(path).absolutePath());
         folderRule = readAcl(parent, defaultAclName, true).acl;
         folder.acl.acl = folderRule;
-        folder.mode = folderRule ? folderRule->modeBits() : 0777 & ~processUmask();
+        folder.mode = folderRule ? folderRule->modeBits() : 0777 & ~umask;
         struct stat above;
         if (::stat(parent.constData(), &above) == 0 && (above.st_mode & S_ISGID))
             folder.mode |= S_ISGID;
@@ -335,7 +382,7 @@ struct Plan {
             a.mode = a.acl.acl->modeBits() | inherited;
             return a;
         }
-        a.mode = (folder.mode & made & ~processUmask()) | inherited;
+        a.mode = (folder.mode & made & ~umask) | inherited;
         if (a.acl.acl)
             a.acl.acl->limitTo(a.mode);
         return a;
@@ -355,22 +402,33 @@ struct Plan {
 
 } // namespace
 
-mode_t intendedMode(const QString &target, const QString &name)
+mode_t intendedMode(const QString &target, mode_t umask, const QString &name)
 {
-    const Plan plan(target);
-    return (name.isEmpty() ? plan.folder : plan.entry(QFile::encodeName(name), S_IFREG)).mode & 0777;
+    const Plan plan(target, umask);
+    if (!plan.replacing)
+        return 0777;
+    return expectedBits(name.isEmpty() ? plan.folder : plan.entry(QFile::encodeName(name), S_IFREG));
 }
 
-bool keepsModeWithin(const QString &path, mode_t mode)
+bool closeMadeItem(int fd, const QString &path, mode_t mode, mode_t mostOpen)
 {
+    (void)injectedFault(Step::ModeGiven, path);
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !moreOpenThan(st, mode);
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (!moreOpenThan(st, mode))
+        return true;
+    // Made wider than asked (a mount's own modes for new items): given its
+    // mode, which a file system that keeps modes of its own may not take.
+    (void)::fchmod(fd, (st.st_mode & ~mode_t(077)) | (mode & 077));
+    (void)injectedFault(Step::ModeGiven, path);
+    return ::fstat(fd, &st) == 0 && !moreOpenThan(st, mostOpen);
 }
 
-int takeAccess(const QString &target, const QString &staged)
+int takeAccess(const QString &target, const QString &staged, mode_t umask)
 {
     const QByteArray s = QFile::encodeName(staged);
-    const Plan plan(target);
+    const Plan plan(target, umask);
 
     const int folderFd = ::open(s.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
@@ -394,13 +452,13 @@ int takeAccess(const QString &target, const QString &staged)
             err = errno;
             break;
         }
-        err = give(fd, staged + QLatin1Char('/') + name, want, nullptr);
+        err = give(fd, staged + QLatin1Char('/') + name, want, nullptr, plan.replacing);
         ::close(fd);
         if (err)
             break;
     }
     if (!err)
-        err = give(folderFd, staged, plan.folder, &plan.folderRule);
+        err = give(folderFd, staged, plan.folder, &plan.folderRule, plan.replacing);
     ::close(folderFd);
     return err;
 }

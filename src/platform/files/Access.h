@@ -17,13 +17,18 @@ mode_t processUmask();
 // of its own).
 inline constexpr int modesNotKept = -1;
 
-// The permission bits that the entry `name` (a file) of a package put at
-// `target`, or the folder itself for an empty name, is to get at most.
-mode_t intendedMode(const QString &target, const QString &name = QString());
+// The most open, in its group's and others' rights, that the entry `name`
+// (a file) of a package put at `target`, or the folder itself for an empty
+// name, may be while it is staged: where a package is there, what the
+// commit will leave it (see takeAccess); where none is, any (a new package
+// keeps what its file system gives it). `umask` is the process's, read once
+// for the save.
+mode_t intendedMode(const QString &target, mode_t umask, const QString &name = QString());
 
-// Whether the item at `path` (a link's own modes) gives its group and
-// others no right beyond `mode`; its owner's rights do not count.
-bool keepsModeWithin(const QString &path, mode_t mode);
+// For an item just made at `path`, open as `fd`, that was to get the mode
+// `mode`: where it came out more open, it is given `mode` and read back.
+// Answers whether it is now no more open than `mostOpen`.
+bool closeMadeItem(int fd, const QString &path, mode_t mode, mode_t mostOpen);
 
 // Gives the folder `staged` (and each entry in it) the access of the item at
 // `target`: owner where the saver may set it, group where the saver may
@@ -34,9 +39,10 @@ bool keepsModeWithin(const QString &path, mode_t mode);
 // the new one gets what a folder and files made in its place would: 0777 and
 // 0666 less the umask, or the parent's default ACL, and the parent's
 // set-group-id bit. Links in the folder are left as they are. Each item's
-// modes are read back. Answers 0, or where an item is left more open than it
-// is to be, the errno of the mode that could not be set (modesNotKept where
-// it was reported set).
-int takeAccess(const QString &target, const QString &staged);
+// modes are read back. Answers 0, or where a package was there and an item
+// is left more open than it is to be, the errno of the mode that could not
+// be set (modesNotKept where it was reported set); a new package keeps what
+// its file system gives it, as any new item there does.
+int takeAccess(const QString &target, const QString &staged, mode_t umask);
 
 } // namespace files

@@ -1,5 +1,7 @@
 #include "platform/files/Files.h"
 
+#include "platform/files/Access.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -728,17 +730,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *e
     }
     if (replacing) {
         ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        // A file system that keeps modes of its own may have made it more
-        // open than asked: then the data never reach it.
-        (void)injectedFault(Step::ModeGiven, QFile::decodeName(temp));
-        struct stat made;
-        if (::fstat(fd, &made) != 0 || (made.st_mode & 07777 & ~mode_t(mostOpen)) != 0) {
-            setError(error, modesNotKeptText());
-            ::close(fd);
-            ::unlink(temp.constData());
-            return false;
-        }
+    } else if (!closeMadeItem(fd, QFile::decodeName(temp), mode_t(newMode & 0777), mode_t(mostOpen))) {
+        // Made more open than it may be, by a file system that keeps modes
+        // of its own: the data never reach it.
+        setError(error, modesNotKeptText());
+        ::close(fd);
+        ::unlink(temp.constData());
+        return false;
     }
     bool ok = writeAndClose(fd, data, error);
     if (ok && ::rename(temp.constData(), f.constData()) != 0) {

@@ -97,8 +97,10 @@ bool copyItem(const QString &source, const QString &destination, QString *error 
 // Writes the whole file or nothing: a fresh file beside it, written, synced
 // and renamed over it. A link at the path is followed (the link stays); a
 // file replaced keeps its mode, a new one has `newMode` less the umask. A
-// new file that its file system makes with mode bits beyond `mostOpen` (one
-// that keeps modes of its own) gets no byte: the write fails. On failure
+// new file that its file system makes more open than `newMode` is given it
+// first; one that stays more open than `mostOpen` in its group's and
+// others' rights (a file system that keeps modes of its own) gets no byte:
+// the write fails. On failure
 // what was at the path is as it was and `error` holds the system's reason.
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *error = nullptr, unsigned newMode = 0666,
                          unsigned mostOpen = 07777);
@@ -173,7 +175,9 @@ enum class Step {
     Acl,       // an item of a new package about to take an ACL (path: the item)
     Modes,     // an item of a new package about to take its modes (path: the item)
     ModeGiven, // an item just made with its mode, or given it; before it is read back (path: the item)
-    ReadFile,  // a file of an OpenFolder about to be read (path: the file)
+    Probe,    // the filled staging folder about to be renamed once, to see that it keeps its files (path: its new name)
+    PutBack,  // what a replacement moved from the target, judged not its own, about to go back (path: the target)
+    ReadFile, // a file of an OpenFolder about to be read (path: the file)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
 enum class RenameFlags {

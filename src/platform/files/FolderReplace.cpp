@@ -10,17 +10,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace files {
@@ -312,8 +316,14 @@ bool replaceableItem(const QString &path, const QStringList &ownNames)
     if (!S_ISDIR(st.st_mode))
         return false;
     const auto names = listFolder(path, false);
-    return names && (names->isEmpty() || std::any_of(ownNames.begin(), ownNames.end(),
-                                                     [&](const QString &name) { return names->contains(name); }));
+    if (!names)
+        return false;
+    return names->isEmpty() || std::any_of(ownNames.begin(), ownNames.end(), [&](const QString &name) {
+               struct stat entry;
+               return names->contains(name) &&
+                      ::lstat(QFile::encodeName(path + QLatin1Char('/') + name).constData(), &entry) == 0 &&
+                      S_ISREG(entry.st_mode);
+           });
 }
 
 QString notReplaceableText(const QString &target)
@@ -326,7 +336,106 @@ QString modesNotKeptAt(const QString &target)
     return QStringLiteral("“%1” cannot be saved there: %2.").arg(QFileInfo(target).fileName(), modesNotKeptText());
 }
 
+QString renameLosesAt(const QString &target)
+{
+    return QStringLiteral("“%1” cannot be saved there: %2.")
+        .arg(QFileInfo(target).fileName(), renameLosesContentsText());
+}
+
+// What a filled staging folder holds, by name: each entry's type, and a
+// regular file's size.
+struct HeldEntry {
+    QByteArray name;
+    mode_t type;
+    off_t size;
+};
+using Held = std::vector<HeldEntry>;
+
+std::optional<Held> heldIn(const QString &folder, int *err)
+{
+    const auto names = listFolder(folder, false);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!names || fd < 0) {
+        *err = names ? errno : EIO;
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    Held held;
+    for (const QString &name : *names) {
+        const QByteArray n = QFile::encodeName(name);
+        struct stat st;
+        if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            held.push_back({n, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : 0});
+    }
+    ::close(fd);
+    return held;
+}
+
+// A descriptor of the folder at `path` to look into: one that lists it,
+// or where the saver may not list it, one that looks entries up only.
+int openToLookInto(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(p.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Whether the open folder `fd` still holds each entry of `held`, listed (a
+// FUSE folder's entries looked up by name may come from the kernel's cache,
+// which a rename moves along) and looked up; a folder that the saver may
+// not list is looked up only, and an entry it may not look up counts as
+// there, as nothing says otherwise.
+bool holdsAll(int fd, const Held &held)
+{
+    std::optional<std::set<QByteArray>> listed;
+    const int listing = ::dup(fd);
+    if (DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+        ::rewinddir(dir);
+        listed.emplace();
+        while (const dirent *e = ::readdir(dir))
+            listed->insert(QByteArray(e->d_name));
+        ::closedir(dir);
+    } else if (listing >= 0) {
+        ::close(listing);
+    }
+    for (const HeldEntry &entry : held) {
+        struct stat st;
+        if (listed && !listed->count(entry.name))
+            return false;
+        if (::fstatat(fd, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != EACCES)
+                return false;
+        } else if ((st.st_mode & S_IFMT) != entry.type || (S_ISREG(st.st_mode) && st.st_size != entry.size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Folders, by path, device and inode, where this run has seen a rename
+// keep what a folder holds: most do, and a probe costs a rename each save.
+// One that loses it is probed again each time, as another drive may come
+// to the same numbers.
+using FolderKey = std::tuple<QString, dev_t, ino_t>;
+std::set<FolderKey> g_renameKeeps;
+
+std::optional<FolderKey> folderKey(const QString &folder)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return std::nullopt;
+    return FolderKey{folder, st.st_dev, st.st_ino};
+}
+
 } // namespace
+
+QString renameLosesContentsText()
+{
+    return QStringLiteral("its file system loses what a folder holds when the folder is renamed");
+}
 
 bool isReplaceable(const QString &target, const QStringList &ownNames)
 {
@@ -413,6 +522,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
     m_target = followingLinks(target, &m_error);
     if (m_target.isEmpty())
         return;
+    m_umask = processUmask();
     const QString parent = QFileInfo(m_target).absolutePath();
     if (!isDirectory(parent)) {
         m_error = errnoText(ENOENT);
@@ -463,15 +573,20 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
             err = errno;
     }
     if (m_staging.isEmpty()) {
-        m_error = QStringLiteral("The folder “%1” cannot be written to: %2").arg(parent, errnoText(err ? err : EEXIST));
+        m_error =
+            QStringLiteral("The folder “%1” cannot be written to: %2.").arg(parent, errnoText(err ? err : EEXIST));
         end();
         return;
     }
     // Made private, which a file system that keeps modes of its own may not
     // be: nothing is written into one more open than the package is to be.
-    (void)injectedFault(Step::ModeGiven, m_staging);
-    if (!keepsModeWithin(m_staging, intendedMode(m_target))) {
-        m_error = modesNotKeptAt(m_target);
+    const int fd = ::open(QFile::encodeName(m_staging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool closed = fd >= 0 && closeMadeItem(fd, m_staging, 0700, intendedMode(m_target, m_umask));
+    if (fd >= 0)
+        ::close(fd);
+    if (!closed) {
+        m_refusedFileSystem = fd >= 0;
+        m_error = fd >= 0 ? modesNotKeptAt(m_target) : errnoText(errno);
         end();
     }
 }
@@ -482,8 +597,67 @@ bool FolderReplacement::stageFile(const QString &name, const QByteArray &data, Q
         setError(error, m_error);
         return false;
     }
-    return writeFileAtomically(m_staging + QLatin1Char('/') + name, data, error, 0600,
-                               0700 | intendedMode(m_target, name));
+    QString why;
+    if (writeFileAtomically(m_staging + QLatin1Char('/') + name, data, &why, 0600,
+                            0700 | intendedMode(m_target, m_umask, name)))
+        return true;
+    if (why == modesNotKeptText()) {
+        // The package, not a file in it, is what cannot be saved there.
+        m_refusedFileSystem = true;
+        why = modesNotKeptAt(m_target);
+    }
+    setError(error, why);
+    return false;
+}
+
+bool FolderReplacement::renamesKeepWhatIsStaged(QString *error)
+{
+    const auto key = folderKey(QFileInfo(m_target).absolutePath());
+    {
+        const std::lock_guard<std::mutex> hold(g_clearMutex);
+        if (key && g_renameKeeps.count(*key))
+            return true;
+    }
+    int err = 0;
+    const auto held = heldIn(m_staging, &err);
+    const QString probe = freshBesidePath(m_target, stagingTag);
+    if (!held || (err = renameStep(Step::Probe, m_staging, probe))) {
+        setError(error, errnoText(err));
+        return false;
+    }
+    m_staging = m_stagingMade = probe;
+    const int fd = openToLookInto(probe);
+    const bool keeps = fd >= 0 && holdsAll(fd, *held);
+    if (fd >= 0)
+        ::close(fd);
+    if (key && keeps) {
+        const std::lock_guard<std::mutex> hold(g_clearMutex);
+        g_renameKeeps.insert(*key);
+    }
+    if (!keeps) {
+        m_refusedFileSystem = true;
+        setError(error, renameLosesAt(m_target));
+    }
+    return keeps;
+}
+
+void FolderReplacement::keepAside(const QString &path)
+{
+    const QFileInfo target(m_target);
+    const QString suffix = target.suffix().isEmpty() ? QString() : QLatin1Char('.') + target.suffix();
+    const QString stem =
+        target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(" (kept");
+    for (int n = 1; n <= 100; ++n) {
+        const QString to = stem + (n > 1 ? QStringLiteral(" %1)").arg(n) : QStringLiteral(")")) + suffix;
+        const int err = renameNoReplace(path, to);
+        if (err == 0) {
+            m_keptAside = to;
+            syslogx::write(QStringLiteral("What was at “%1” is kept at “%2”.").arg(m_target, to));
+            return;
+        }
+        if (err != EEXIST && err != ENOTEMPTY)
+            break;
+    }
 }
 
 void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QString *error)
@@ -491,16 +665,24 @@ void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QStrin
     m_refusedTarget = true;
     m_error = notReplaceableText(m_target);
     setError(error, m_error);
-    const int err = exchanged ? exchangeNames(m_staging, m_target) : renameNoReplace(old, m_target);
+    int err = injectedFault(Step::PutBack, m_target);
+    if (!err)
+        err = exchanged ? exchangeNames(m_staging, m_target) : renameNoReplace(old, m_target);
     if (err) {
         syslogx::write(
             QStringLiteral("“%1” could not be put back in place from “%2”: %3").arg(m_target, old, errnoText(err)));
         m_clear = false;
-        // Set aside, it comes back with the note; under the staging name it
-        // is someone's all the same, and is not removed.
+        // It is someone's, and never a leftover: it goes where no recovery
+        // looks, and the error says where.
+        keepAside(old);
+        if (!m_keptAside.isEmpty())
+            m_error += QStringLiteral(" It could not go back there, and is now at “%1”.").arg(m_keptAside);
+        setError(error, m_error);
+        // Where it could not move, under the staging name it is not
+        // removed, and set aside it comes back with the note.
         if (exchanged)
             m_staging.clear();
-        else
+        else if (m_keptAside.isEmpty())
             m_journalEntry.clear();
     }
     end();
@@ -538,15 +720,34 @@ bool FolderReplacement::commit(QString *error)
         return false;
     }
     const QString parent = QFileInfo(m_target).absolutePath();
-    auto fail = [&](int err) {
-        m_error = err == modesNotKept ? modesNotKeptAt(m_target) : errnoText(err);
+    auto failWith = [&](const QString &why) {
+        m_error = why;
         setError(error, m_error);
         end();
         syncFolder(parent);
         return false;
     };
-    if (const int err = takeAccess(m_target, m_staging))
+    auto fail = [&](int err) {
+        m_refusedFileSystem = err == modesNotKept;
+        return failWith(err == modesNotKept ? modesNotKeptAt(m_target) : errnoText(err));
+    };
+    int heldErr = 0;
+    const auto held = heldIn(m_staging, &heldErr);
+    if (!held)
+        return fail(heldErr);
+    // Nothing at the target moves before a rename here is known to keep
+    // what a folder holds.
+    QString why;
+    if (!renamesKeepWhatIsStaged(&why))
+        return failWith(why);
+    if (const int err = takeAccess(m_target, m_staging, m_umask))
         return fail(err);
+    // Held open across the swap: what is judged after it is this save's
+    // folder, wherever another save may have moved it since.
+    const int staged = openToLookInto(m_staging);
+    if (staged < 0)
+        return fail(errno);
+    const auto closeStaged = qScopeGuard([staged] { ::close(staged); });
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
 
@@ -585,6 +786,25 @@ bool FolderReplacement::commit(QString *error)
     }
     m_staging.clear();
     syncFolder(parent);
+    if (!holdsAll(staged, *held)) {
+        // The swap lost what was staged: what it moved from the target
+        // stays, where no recovery takes it for a leftover.
+        m_refusedFileSystem = true;
+        m_clear = false;
+        if (const auto key = folderKey(parent)) {
+            const std::lock_guard<std::mutex> hold(g_clearMutex);
+            g_renameKeeps.erase(*key);
+        }
+        QString kept;
+        if (!old.isEmpty()) {
+            keepAside(old);
+            if (!m_keptAside.isEmpty())
+                kept = QStringLiteral(" What was there is now at “%1”.").arg(m_keptAside);
+            else
+                m_journalEntry.clear();
+        }
+        return failWith(renameLosesAt(m_target) + kept);
+    }
     if (!old.isEmpty() && !injectedFault(Step::RemoveOld, old))
         removeOwnItem(old);
     syncFolder(parent);

@@ -57,15 +57,26 @@ public:
     const QString &error() const { return m_error; }
     // Whether it stopped because what is at the target is not its to replace.
     bool refusedTarget() const { return m_refusedTarget; }
+    // Whether it stopped because the target's file system cannot keep the
+    // package as it is to be: it keeps modes of its own, more open than the
+    // package may be, or a rename there loses what a folder holds.
+    bool refusedFileSystem() const { return m_refusedFileSystem; }
+    // Where what the replacement moved from the target and could not put
+    // back now is, under a name no recovery takes; empty when nothing is.
+    const QString &keptAside() const { return m_keptAside; }
 
     // Writes the file `name` into the staging folder, private until the
     // commit; it fails where the file system makes it more open than the
     // commit is to leave it.
     bool stageFile(const QString &name, const QByteArray &data, QString *error = nullptr);
 
-    // Puts the staging folder in place of the target. On failure the target
-    // is as it was, nothing is left beside it, and `error` holds the
-    // system's reason.
+    // Puts the staging folder in place of the target. Before anything at
+    // the target moves, it sees that a rename in its folder keeps what a
+    // folder holds (once per folder and run), and after the swap that the
+    // target holds what was staged. On failure the target is as it was,
+    // nothing is left beside it, and `error` holds the system's reason; only
+    // where the swap itself lost what was staged does the old item stay
+    // beside it (see keptAside).
     bool commit(QString *error = nullptr);
 
 private:
@@ -73,6 +84,12 @@ private:
     // Puts what was at the target back where the exchange or set-aside that
     // moved it to `old` found it, after the item there proved not replaceable.
     void refuseSwapped(const QString &old, bool exchanged, QString *error);
+    // Whether a rename in the target's folder keeps what the staging folder
+    // holds; the staging folder takes a fresh name in finding out.
+    bool renamesKeepWhatIsStaged(QString *error);
+    // Moves `path` to a free name beside the target that no recovery takes
+    // for a leftover, and notes it in keptAside.
+    void keepAside(const QString &path);
 
     QString m_target;
     QString m_journalFolder;
@@ -83,7 +100,11 @@ private:
     QString m_stagingMade;
     QString m_setAsideMade;
     QStringList m_ownNames;
+    QString m_keptAside;
     bool m_refusedTarget = false;
+    bool m_refusedFileSystem = false;
+    // The process's umask, read once for the whole replacement.
+    unsigned m_umask = 0;
     int m_lock = -1;
     // Whether nothing of the target's was beside it when the lock was taken.
     bool m_clear = false;
@@ -113,6 +134,10 @@ bool putBackSetAside(const QString &target, FolderReplacement::Wait wait = Folde
 // of those names; anything does where no name is given. A folder that
 // cannot be read is not.
 bool isReplaceable(const QString &target, const QStringList &ownNames);
+
+// The reason a replacement gives where a rename in its target's folder
+// loses what a folder holds (FAT through fusefat).
+QString renameLosesContentsText();
 
 // Whether `name` (in the target's folder) is one that a replacement of
 // `target` stages in or sets the old item aside under.
