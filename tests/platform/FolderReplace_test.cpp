@@ -373,6 +373,12 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
          "user::rwx,user:4545:r-x,group::---,mask::r-x,other::---,default:user::rwx,default:user:4545:r-x,"
          "default:group::---,default:mask::r-x,default:other::---",
          "user::rw-,user:4545:r--,group::---,mask::r--,other::---"},
+        {"ACL shutting out the owner's group, group not the owner's", 0755, 0644, "g:4343:---", OwnerOutside, false,
+         0755, 0644, ownersGroup, "user::rwx,group::---,group:4343:---,mask::r-x,other::r-x",
+         "user::rw-,group::---,group:4343:---,mask::r--,other::r--"},
+        {"ACL with a mask below the group entry, group not the owner's", 0775, 0664, "g:4343:rwX,m::rX", OwnerOutside,
+         false, 0755, 0644, ownersGroup, "user::rwx,group::r-x,group:4343:rwx,mask::r-x,other::r-x",
+         "user::rw-,group::r--,group:4343:rw-,mask::r--,other::r--"},
         {"ACL naming a user refused", 0750, 0640, named, Root, true, 0700, 0600, projectGroup, "-", "-"},
         {"ACL naming a group refused, open to all", 0755, 0644, "g:4646:rwX", Root, true, 0755, 0644, projectGroup, "-",
          "-"},
@@ -409,10 +415,13 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         const QString oldFolderAcl = aclOf(target);
         const QString oldFileAcl = aclOf(target + "/data1.xml");
         QString why;
+        // Without other users only the modes and ACLs are checked, and
+        // only where root saves.
         const std::vector<bool> before = accessOfProbes(target, &why);
         if (before.empty()) {
-            notRun << QString(row.what) + ": " + why;
-            continue;
+            notRun << QString(row.what) + (row.saver == Root ? " by access: " : ": ") + why;
+            if (row.saver != Root)
+                continue;
         }
 
         Faults faults;
@@ -450,6 +459,8 @@ TEST(FolderReplace, WhoMayReadThePackageNeverWidens)
         // A file the old package lacked opens to no more than its namesakes.
         EXPECT_EQ(Mode{modeOf(target + "/data3.xml").bits & ~row.wantFile}, Mode{0});
 
+        if (before.empty())
+            continue;
         const std::vector<bool> after = accessOfProbes(target, &why);
         ASSERT_EQ(after.size(), before.size()) << why.toStdString();
         for (size_t i = 0; i < after.size(); ++i) {
@@ -689,6 +700,76 @@ TEST(FolderReplace, AModeThatDoesNotTakeStopsTheSave)
         }
         EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), QStringList());
     }
+}
+
+// The save of the next test, as the package's owner outside its group,
+// through a mount that makes new items 0705 and 0604 and keeps those: the
+// first staged file the commit reaches, which holds data by then, is kept
+// at ORRERY_TEST_EVIDENCE.
+TEST(FolderReplaceOwnerChild, DISABLED_SaveThroughOwnModes)
+{
+    const QString target = qEnvironmentVariable("ORRERY_TEST_TARGET");
+    const QByteArray evidence = qgetenv("ORRERY_TEST_EVIDENCE");
+    ASSERT_FALSE(target.isEmpty());
+    Faults faults;
+    keepOwnModes(faults, target, Everywhere, {0705, 0604, false});
+    const auto ownModes = faults.f.atStep;
+    faults.f.atStep = [&](files::Step step, const QString &path) {
+        if (step == files::Step::Modes && QFileInfo(path).fileName().startsWith("data"))
+            (void)::link(QFile::encodeName(path).constData(), evidence.constData());
+        return ownModes(step, path);
+    };
+    bool saved = false;
+    QString error;
+    {
+        files::FolderReplacement r(target, QFileInfo(target).absolutePath() + "/journal");
+        saved = !r.stagingFolder().isEmpty();
+        error = r.error();
+        for (const auto &[name, data] : newPackage)
+            saved = saved && r.stageFile(name, data, &error);
+        saved = saved && r.commit(&error);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "“orbit.qdx” cannot be saved there: " + files::modesNotKeptText() + ".");
+}
+
+// Where the saver cannot keep the package's group, the commit shuts its
+// members out; through a mount that keeps modes of its own, no staged file
+// is ever open to them meanwhile: the save stops before a byte is staged.
+TEST(FolderReplace, AStagedFileIsNeverOpenToWhomTheCommitShutsOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the package here belongs to another user, which only root can arrange";
+    QTemporaryDir base(QDir::tempPath() + "/orrery-staged-XXXXXX");
+    const QString dir = base.path();
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), owner, ownersGroup), 0) << std::strerror(errno);
+    const QString target = dir + "/orbit.qdx";
+    makeTree(target, oldPackage);
+    for (const auto &[name, data] : oldPackage) {
+        const QByteArray file = QFile::encodeName(target + "/" + name);
+        ASSERT_EQ(::chown(file.constData(), owner, projectGroup), 0);
+        ::chmod(file.constData(), 0604);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), owner, projectGroup), 0);
+    ::chmod(QFile::encodeName(target).constData(), 0705);
+    const QString evidence = dir + "/evidence";
+    QString why;
+    const otheruser::User saver{owner, ownersGroup, {}};
+    const auto passed =
+        otheruser::runTestAs(saver, "FolderReplaceOwnerChild.DISABLED_SaveThroughOwnModes",
+                             {"ORRERY_TEST_TARGET=" + target, "ORRERY_TEST_EVIDENCE=" + evidence}, &why);
+    if (!passed)
+        GTEST_SKIP() << why.toStdString();
+    EXPECT_TRUE(*passed) << "the owner's save: its output is above";
+    const otheruser::User &groupMember = probes[0].user;
+    if (files::exists(evidence)) {
+        const auto reads = otheruser::canOpen(groupMember, evidence, O_RDONLY, &why);
+        ASSERT_TRUE(reads) << why.toStdString();
+        EXPECT_FALSE(*reads) << "a member of the package's group read a staged file";
+    }
+    EXPECT_EQ(readTree(target), oldPackage);
+    EXPECT_EQ(others(dir, {"orbit.qdx", "journal", "evidence"}), QStringList());
 }
 
 // The same through real mounts that make new items 0755 and 0644: bindfs
