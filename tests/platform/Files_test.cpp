@@ -255,6 +255,59 @@ TEST(Files, ReadOnlyLeftoversGoWithoutProc)
     EXPECT_EQ(child.exitCode(), 0) << "the removal without /proc failed: its output is above";
 }
 
+// A path is followed as the system follows it: a folder's links lead to
+// its real folder and ".." goes up from there; a link at the end is
+// followed, chains of them too, to a target that need not exist yet; a
+// folder not there yet is written as it is, but a ".." past it cannot be,
+// and a loop of links answers ELOOP.
+TEST(Files, FollowingLinksGoesWhereTheSystemGoes)
+{
+    const QString base = QFileInfo(testenv::newFolder("links")).canonicalFilePath();
+    ASSERT_FALSE(base.isEmpty());
+    for (const char *folder : {"/data/docs", "/data/projects/v3.qdx", "/data/deep/inner", "/home/projects/v3.qdx"})
+        QDir().mkpath(base + folder);
+    const std::pair<const char *, const char *> links[] = {
+        {"home/Documents", "../data/docs"},
+        {"data/docs/current.qdx", "../projects/v3.qdx"},
+        {"data/docs/new.qdx", "../projects/new.qdx"},
+        {"home/inner", "../data/deep/inner"},
+        {"home/chain.qdx", "Documents/current.qdx"},
+        {"home/absolute.qdx", ""}, // to the real package by its full path
+        {"home/loop.qdx", "loop.qdx"},
+    };
+    for (const auto &[link, target] : links) {
+        const QString to = target[0] ? QString(target) : base + "/data/projects/v3.qdx";
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(base + "/" + link).constData()), 0)
+            << link;
+    }
+    const struct {
+        const char *path;
+        const char *want; // in base; none: empty, with `err`
+        int err;
+    } table[] = {
+        {"home/Documents/current.qdx", "data/projects/v3.qdx", 0},
+        {"home/chain.qdx", "data/projects/v3.qdx", 0},
+        {"home/absolute.qdx", "data/projects/v3.qdx", 0},
+        {"home/inner/../v3.qdx", "data/deep/v3.qdx", 0},
+        {"home/inner/../../projects/v3.qdx", "data/projects/v3.qdx", 0},
+        {"home/Documents/new.qdx", "data/projects/new.qdx", 0},
+        {"home/./projects//v3.qdx/", "home/projects/v3.qdx", 0},
+        {"home/Documents", "data/docs", 0},
+        {"home/inner/..", "data/deep", 0},
+        {"home/missing/new.qdx", "home/missing/new.qdx", 0},
+        {"home/missing/../v3.qdx", nullptr, ENOENT},
+        {"home/loop.qdx", nullptr, ELOOP},
+        {"home/loop.qdx/data1.xml", nullptr, ELOOP},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.path);
+        QString error;
+        EXPECT_EQ(files::followingLinks(base + "/" + row.path, &error).toStdString(),
+                  row.want ? (base + "/" + row.want).toStdString() : std::string());
+        EXPECT_EQ(error.toStdString(), row.err ? files::errnoText(row.err).toStdString() : std::string());
+    }
+}
+
 TEST(Files, ReadRegularFileRefusesFifosAndOversizedFiles)
 {
     const QString dir = testenv::scratch();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -596,19 +597,64 @@ bool removeOwnItem(const QString &path, uid_t packageOwner)
     return removeTree(path, Removal{true, true, packageOwner});
 }
 
+namespace {
+
+// The folder at `path` as the system finds it, written out in full: each
+// link on the way followed and each ".." taken from the folder it is in.
+// Where a folder does not exist yet, it and what follows it are written as
+// they are, but for a "." or "..", which the system cannot pass there.
+// Empty, with the errno, where the system stops.
+QByteArray realFolder(const QByteArray &path, int *err)
+{
+    if (char *real = ::realpath(path.constData(), nullptr)) {
+        QByteArray out(real);
+        ::free(real);
+        return out;
+    }
+    *err = errno;
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    const QByteArray last = trimmed.mid(slash + 1);
+    if (*err != ENOENT || slash < 0 || last.isEmpty() || last == "." || last == "..")
+        return {};
+    const QByteArray up = realFolder(slash == 0 ? QByteArray("/") : trimmed.left(slash), err);
+    return up.isEmpty() ? up : joined(up, last);
+}
+
+} // namespace
+
 QString followingLinks(const QString &path, QString *error)
 {
-    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (path.isEmpty()) {
+        setError(error, errnoText(ENOENT));
+        return {};
+    }
+    QByteArray at = QFile::encodeName(path);
+    if (!at.startsWith('/'))
+        at = joined(QFile::encodeName(QDir::currentPath()), at);
     // As many links as the system itself follows in one path.
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
-            return at;
-        const auto target = linkTarget(QFile::encodeName(at));
+        while (at.size() > 1 && at.endsWith('/'))
+            at.chop(1);
+        const qsizetype slash = at.lastIndexOf('/');
+        const QByteArray name = at.mid(slash + 1);
+        // A path that ends in "." or ".." names a folder, which is no link.
+        const bool wholeFolder = name.isEmpty() || name == "." || name == "..";
+        int err = 0;
+        const QByteArray folder = realFolder(wholeFolder ? at : slash == 0 ? QByteArray("/") : at.left(slash), &err);
+        if (folder.isEmpty()) {
+            setError(error, errnoText(err));
+            return {};
+        }
+        if (wholeFolder)
+            return QFile::decodeName(folder);
+        const QByteArray item = joined(folder, name);
+        const auto target = linkTarget(item);
         if (!target)
-            return at;
-        const QString t = QFile::decodeName(*target);
-        at = QDir::cleanPath(QDir::isAbsolutePath(t) ? t : info.absolutePath() + QLatin1Char('/') + t);
+            return QFile::decodeName(item);
+        at = target->startsWith('/') ? *target : joined(folder, *target);
     }
     setError(error, errnoText(ELOOP));
     return {};

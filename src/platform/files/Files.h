@@ -48,8 +48,10 @@ bool isSaversItem(uid_t owner, uid_t packageOwner = noOwner);
 bool removeOwnItem(const QString &path, uid_t packageOwner = noOwner);
 
 // The path with a link at its end followed (a chain of them, too), written
-// out in full; the path itself when it is no link. The link's target need
-// not exist. Empty, with the reason, for a loop of links.
+// out in full, as the system resolves it: each folder on the way is the one
+// its links lead to, and ".." goes up from there; the path itself when it
+// is no link. The link's target need not exist. Empty, with the reason,
+// for a loop of links, or where the system could not reach the folder.
 QString followingLinks(const QString &path, QString *error = nullptr);
 // `prefix` followed by six random letters and digits: a fresh name to try,
 // for items that must not meet another's.
