@@ -996,3 +996,70 @@ TEST(ProjectCommands, ASaveThatCannotBeKeptThereSaysWhatToDo)
         EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "1234");
     }
 }
+
+// Ctrl+S writes the package that the Open read, where the path goes through
+// a linked folder: to a link whose target climbs out of the linked folder
+// with "..", with a package and with no folder where the path's text would
+// lead, and along a path typed with ".." through a linked folder, handed
+// over at launch. The package read takes the save, the link stays a link,
+// and the package the path's text names stays as it was.
+TEST(ProjectCommands, ASaveWritesThePackageThatTheOpenRead)
+{
+    const struct {
+        const char *what;
+        const char *open; // in the row's folder, as the next two
+        const char *real;
+        const char *named; // none: no folder there
+        bool atLaunch;
+    } table[] = {
+        {"a link in a linked folder, a package where its text leads", "home/Documents/current.qdx",
+         "data/projects/v3.qdx", "home/projects/v3.qdx", false},
+        {"a link in a linked folder, no folder where its text leads", "home/Documents/current.qdx",
+         "data/projects/v3.qdx", nullptr, false},
+        {"\"..\" through a linked folder, handed over at launch", "home/inner/../v3.qdx", "data/deep/v3.qdx",
+         "home/v3.qdx", true},
+    };
+    int rows = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = testenv::scratch() + "/where" + QString::number(++rows);
+        for (const char *folder : {"/data/docs", "/data/deep/inner", "/home"})
+            QDir().mkpath(dir + folder);
+        ASSERT_TRUE(QFile::link("../data/docs", dir + "/home/Documents"));
+        ASSERT_TRUE(QFile::link("../projects/v3.qdx", dir + "/data/docs/current.qdx"));
+        ASSERT_TRUE(QFile::link("../data/deep/inner", dir + "/home/inner"));
+        QDir().mkpath(QFileInfo(dir + "/" + row.real).absolutePath());
+        if (row.named)
+            QDir().mkpath(QFileInfo(dir + "/" + row.named).absolutePath());
+        const QString real = writtenPackage(dir + "/" + row.real, "700", 2);
+        const QString named = row.named ? writtenPackage(dir + "/" + row.named, "800", 1) : QString();
+        const auto namedBefore = row.named ? filetrees::readTree(named) : filetrees::Tree();
+        const QString path = dir + "/" + row.open;
+
+        AppRig rig(row.atLaunch ? QStringList{path} : QStringList());
+        if (!row.atLaunch) {
+            rig.panels.answer(path);
+            rig.d.menus().fileOpen->trigger();
+        }
+        ASSERT_TRUE(rig.waitFinished());
+        EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "700");
+        EXPECT_EQ(rig.projectpath(), path);
+
+        rig.d.mainWindowView()->widthField1->setText("1234");
+        rig.d.menus().fileSave->trigger();
+        ASSERT_TRUE(rig.waitFinished(2)) << [&] {
+            const auto *alert = rig.d.window()->findChild<ui::Alert *>("projectFailureAlert");
+            return alert ? "the save failed: " + alert->informativeText().toStdString() : std::string();
+        }();
+        EXPECT_EQ(sceneSettingsIn(real).value(0), "1234");
+        EXPECT_EQ(filetrees::besideOf(real), QStringList());
+        EXPECT_TRUE(QFileInfo(dir + "/data/docs/current.qdx").isSymLink());
+        if (row.named) {
+            EXPECT_EQ(filetrees::readTree(named), namedBefore);
+            EXPECT_EQ(filetrees::others(QFileInfo(named).absolutePath(), {QFileInfo(named).fileName()}),
+                      row.atLaunch ? QStringList({"Documents", "inner"}) : QStringList());
+        } else {
+            EXPECT_FALSE(files::exists(dir + "/home/projects"));
+        }
+    }
+}

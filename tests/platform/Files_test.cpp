@@ -1,17 +1,22 @@
 #include "platform/files/Files.h"
 #include "support/FileModes.h"
 #include "support/FileSystems.h"
+#include "support/FileTrees.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +135,177 @@ TEST(Files, RemovingAnOwnItemOpensItsFoldersButFollowsNoLink)
     EXPECT_EQ(modeOf(outside), Mode{0500});
     EXPECT_EQ(readAll(outside + "/kept"), "x");
     ::chmod(QFile::encodeName(outside).constData(), 0700);
+}
+
+// An entry that another process turns into a link after its folder was read
+// and before it is removed goes as a link: what it leads to keeps what it
+// holds and its modes. So for a plain removal and for one of an item of the
+// saver's own, there through folders that are read-only and closed.
+TEST(Files, AnEntryThatBecomesALinkWhileItIsRemovedGoesAsALink)
+{
+    const struct {
+        const char *what;
+        bool own;
+    } table[] = {{"removeItem", false}, {"removeOwnItem", true}};
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = testenv::newFolder("race");
+        const QString outside = dir + "/outside";
+        filetrees::makeTree(outside, {{"kept", "k"}});
+        filetrees::makeTree(outside + "/private", {{"secret", "s"}});
+        ::chmod(QFile::encodeName(outside + "/kept").constData(), 0444);
+        ::chmod(QFile::encodeName(outside + "/private").constData(), 0500);
+        const QString item = dir + "/.orbit.qdx.orrery-new-Ab12Cd";
+        filetrees::makeTree(item, {{"f", "x"}});
+        filetrees::makeTree(item + "/sub/inner", {{"a", "x"}});
+        filetrees::makeTree(item + "/deep/closed", {{"x", "x"}, {"y", "y"}});
+        if (row.own) {
+            ::chmod(QFile::encodeName(item + "/deep/closed").constData(), 0);
+            ::chmod(QFile::encodeName(item + "/deep").constData(), 0500);
+        }
+        // Each swapped for a link to somewhere outside, as it is about to go.
+        const std::map<QString, QString> swaps = {{item + "/sub", outside},
+                                                  {item + "/f", outside + "/kept"},
+                                                  {item + "/deep/closed/x", outside + "/private"}};
+        const auto before = filetrees::snapshot(outside);
+        int swapped = 0;
+        filetrees::ScopedFaults faults;
+        faults.f.atStep = [&](files::Step step, const QString &path) {
+            const auto swap = swaps.find(path);
+            if (step == files::Step::Remove && swap != swaps.end()) {
+                const QByteArray p = QFile::encodeName(path);
+                const QByteArray away = QFile::encodeName(dir + "/moved-" + QString::number(++swapped));
+                EXPECT_EQ(::rename(p.constData(), away.constData()), 0) << path.toStdString();
+                EXPECT_EQ(::symlink(QFile::encodeName(swap->second).constData(), p.constData()), 0);
+            }
+            return 0;
+        };
+        {
+            filesystems::OwnerRightsOnly asOwner;
+            ASSERT_TRUE(asOwner.binding());
+            EXPECT_TRUE(row.own ? files::removeOwnItem(item) : files::removeItem(item));
+        }
+        EXPECT_EQ(swapped, 3);
+        EXPECT_FALSE(files::exists(item));
+        EXPECT_EQ(filetrees::snapshot(outside), before);
+    }
+}
+
+// The removal of the next test, run in a mount namespace whose /proc is
+// empty: what its owner may not read or write goes all the same, where no
+// other user can change the names it goes by meanwhile.
+TEST(FilesWithoutProc, DISABLED_ReadOnlyLeftoversGo)
+{
+    ASSERT_NE(::access("/proc/self/fd", F_OK), 0) << "/proc is there";
+    const struct {
+        const char *what;
+        mode_t folder, item;
+        bool removed;
+    } table[] = {
+        {"a closed item in a folder of the saver's", 0700, 0, true},
+        {"a closed item in a sticky folder open to all", 01777, 0, true},
+        {"a read-only item in a folder open to all", 0777, 0500, true},
+        // Its mode could be changed only by its name, which another user may
+        // point elsewhere meanwhile.
+        {"a closed item in a folder open to all", 0777, 0, false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString folder = testenv::newFolder("noproc") + "/shared";
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), row.folder);
+        const QString item = folder + "/.orbit.qdx.orrery-old-Ab12Cd";
+        filetrees::makeTree(item, {{"data1.xml", "x"}});
+        filetrees::makeTree(item + "/readonly/closed", {{"f", "x"}});
+        filetrees::makeTree(item + "/closed", {{"g", "x"}});
+        for (const char *file : {"/data1.xml", "/readonly/closed/f", "/closed/g"})
+            ::chmod(QFile::encodeName(item + file).constData(), 0444);
+        for (const auto &[sub, mode] : {std::pair{"/readonly/closed", 0}, std::pair{"/readonly", 0500},
+                                        std::pair{"/closed", 0}, std::pair{"", int(row.item)}})
+            ::chmod(QFile::encodeName(item + sub).constData(), mode_t(mode));
+        {
+            filesystems::OwnerRightsOnly asOwner;
+            ASSERT_TRUE(asOwner.binding());
+            EXPECT_EQ(files::removeOwnItem(item), row.removed);
+        }
+        EXPECT_EQ(files::exists(item), !row.removed);
+    }
+}
+
+TEST(Files, ReadOnlyLeftoversGoWithoutProc)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a mount namespace with an empty /proc here";
+    if (QStandardPaths::findExecutable("unshare").isEmpty())
+        GTEST_SKIP() << "unshare is not installed";
+    const QStringList inNamespace = {"--mount", "--propagation", "private", "--", "sh", "-c"};
+    QProcess probe;
+    probe.start("unshare", inNamespace + QStringList{"mount -t tmpfs tmpfs /proc"});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace with an empty /proc can be made here: "
+                     << probe.readAllStandardError().trimmed().toStdString();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start("unshare", inNamespace + QStringList{"mount -t tmpfs tmpfs /proc && exec \"$0\" \"$@\"",
+                                                     QCoreApplication::applicationFilePath(),
+                                                     "--gtest_filter=FilesWithoutProc.DISABLED_ReadOnlyLeftoversGo",
+                                                     "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the removal without /proc failed: its output is above";
+}
+
+// A path is followed as the system follows it: a folder's links lead to
+// its real folder and ".." goes up from there; a link at the end is
+// followed, chains of them too, to a target that need not exist yet; a
+// folder not there yet is written as it is, but a ".." past it cannot be,
+// and a loop of links answers ELOOP.
+TEST(Files, FollowingLinksGoesWhereTheSystemGoes)
+{
+    const QString base = QFileInfo(testenv::newFolder("links")).canonicalFilePath();
+    ASSERT_FALSE(base.isEmpty());
+    for (const char *folder : {"/data/docs", "/data/projects/v3.qdx", "/data/deep/inner", "/home/projects/v3.qdx"})
+        QDir().mkpath(base + folder);
+    const std::pair<const char *, const char *> links[] = {
+        {"home/Documents", "../data/docs"},
+        {"data/docs/current.qdx", "../projects/v3.qdx"},
+        {"data/docs/new.qdx", "../projects/new.qdx"},
+        {"home/inner", "../data/deep/inner"},
+        {"home/chain.qdx", "Documents/current.qdx"},
+        {"home/absolute.qdx", ""}, // to the real package by its full path
+        {"home/loop.qdx", "loop.qdx"},
+    };
+    for (const auto &[link, target] : links) {
+        const QString to = target[0] ? QString(target) : base + "/data/projects/v3.qdx";
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(base + "/" + link).constData()), 0)
+            << link;
+    }
+    const struct {
+        const char *path;
+        const char *want; // in base; none: empty, with `err`
+        int err;
+    } table[] = {
+        {"home/Documents/current.qdx", "data/projects/v3.qdx", 0},
+        {"home/chain.qdx", "data/projects/v3.qdx", 0},
+        {"home/absolute.qdx", "data/projects/v3.qdx", 0},
+        {"home/inner/../v3.qdx", "data/deep/v3.qdx", 0},
+        {"home/inner/../../projects/v3.qdx", "data/projects/v3.qdx", 0},
+        {"home/Documents/new.qdx", "data/projects/new.qdx", 0},
+        {"home/./projects//v3.qdx/", "home/projects/v3.qdx", 0},
+        {"home/Documents", "data/docs", 0},
+        {"home/inner/..", "data/deep", 0},
+        {"home/missing/new.qdx", "home/missing/new.qdx", 0},
+        {"home/missing/../v3.qdx", nullptr, ENOENT},
+        {"home/loop.qdx", nullptr, ELOOP},
+        {"home/loop.qdx/data1.xml", nullptr, ELOOP},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.path);
+        QString error;
+        EXPECT_EQ(files::followingLinks(base + "/" + row.path, &error).toStdString(),
+                  row.want ? (base + "/" + row.want).toStdString() : std::string());
+        EXPECT_EQ(error.toStdString(), row.err ? files::errnoText(row.err).toStdString() : std::string());
+    }
 }
 
 TEST(Files, ReadRegularFileRefusesFifosAndOversizedFiles)

@@ -1407,3 +1407,130 @@ TEST(FolderReplace, OnADriveThatEmptiesARenamedFolderNothingIsLost)
     EXPECT_EQ(readTree(old), oldPackage);
     EXPECT_EQ(others(drive.path, {"old.qdx"}), QStringList());
 }
+
+namespace {
+
+// Gives every item of the tree at `path`, links too, to `uid`.
+void giveTree(const QString &path, uid_t uid, gid_t gid)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), uid, gid), 0) << path.toStdString();
+    if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir())
+        return;
+    for (const QString &name : files::listFolder(path, false).value_or(QStringList()))
+        giveTree(path + "/" + name, uid, gid);
+}
+
+// The saver's own folder, which what others plant points links at.
+QString saversFolder()
+{
+    QString mine = newFolder("mine");
+    makeTree(mine, {{"secret", "s"}, {"kept", "k"}});
+    makeTree(mine + "/private", {{"inner", "i"}});
+    ::chmod(QFile::encodeName(mine + "/kept").constData(), 0444);
+    ::chmod(QFile::encodeName(mine + "/private").constData(), 0500);
+    return mine;
+}
+
+} // namespace
+
+// Another user plants trees under the names a save leaves beside its
+// target, in a folder open to all, sticky or not, with links in them to
+// the saver's own folder: a save and a recovery there leave each whole
+// (nothing in it removed or changed), put none back in place of a missing
+// package, and the system log names each.
+TEST(FolderReplace, ATreeOfAnotherUserBesideTheTargetIsLeftWholeAndLogged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the planted trees belong to another user, which only root can arrange";
+    const QStringList planted = {".gone.qdx.orrery-old-Pl4nt3", ".orbit.qdx.orrery-new-Pl4nt1",
+                                 ".orbit.qdx.orrery-old-Pl4nt2"};
+    for (const mode_t shared : {mode_t(01777), mode_t(0777)})
+        for (const bool bySave : {true, false}) {
+            SCOPED_TRACE(testing::Message() << std::oct << shared << (bySave ? ", a save" : ", a recovery"));
+            const QString dir = newFolder("planted");
+            ::chmod(QFile::encodeName(dir).constData(), shared);
+            const QString target = dir + "/orbit.qdx";
+            QString error;
+            ASSERT_TRUE(replace(target, {}, oldPackage, &error)) << error.toStdString();
+            const QString mine = saversFolder();
+            std::map<QString, std::map<QString, QString>> before;
+            for (const QString &name : planted) {
+                const QString tree = dir + "/" + name;
+                makeTree(tree, oldPackage);
+                makeTree(tree + "/sub", {{"x", "x"}});
+                ASSERT_TRUE(QFile::link(mine, tree + "/sub/mine"));
+                ASSERT_TRUE(QFile::link(mine + "/kept", tree + "/kept"));
+                giveTree(tree, owner, ownersGroup);
+                before[name] = filetrees::snapshot(tree);
+            }
+            const auto mineBefore = filetrees::snapshot(mine);
+            syslogx::Capture log;
+            if (bySave) {
+                ASSERT_TRUE(replace(target, dir + "/journal", newPackage, &error)) << error.toStdString();
+            } else {
+                files::recoverReplacements(dir + "/journal", target);
+            }
+            EXPECT_EQ(readTree(target), bySave ? newPackage : oldPackage);
+            for (const QString &name : planted) {
+                SCOPED_TRACE(name.toStdString());
+                EXPECT_EQ(filetrees::snapshot(dir + "/" + name), before[name]);
+                EXPECT_EQ(log.messages().filter(dir + "/" + name + "”").size(), 1)
+                    << log.messages().join('\n').toStdString();
+            }
+            EXPECT_FALSE(files::exists(dir + "/gone.qdx"));
+            EXPECT_EQ(filetrees::snapshot(mine), mineBefore);
+            EXPECT_EQ(others(dir, {"orbit.qdx", "journal"}), planted);
+        }
+}
+
+// Root saving another user's package removes the old one, the owner's, all
+// the same, and a staging folder the commit gave to that owner; a folder
+// of the package that turns into a link to root's own folder as it is
+// removed goes as a link.
+TEST(FolderReplace, RootSavingAnotherUsersPackageRemovesTheOldOneFollowingNoLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the package belongs to another user, which only root can arrange";
+    const struct {
+        const char *what;
+        RenameFlags flags;
+        files::Step fails;
+    } table[] = {
+        {"exchanged", RenameFlags::All, files::Step::ReadFile},
+        {"set aside", RenameFlags::NoExchange, files::Step::ReadFile},
+        {"an exchange that fails", RenameFlags::All, files::Step::Exchange},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("theirs");
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), owner, ownersGroup), 0);
+        const QString target = dir + "/orbit.qdx";
+        makeTree(target, oldPackage);
+        makeTree(target + "/added/sub", {{"x", "x"}});
+        giveTree(target, owner, ownersGroup);
+        const QString mine = saversFolder();
+        const auto mineBefore = filetrees::snapshot(mine);
+        int swapped = 0;
+        Faults faults;
+        faults.f.renameFlags = row.flags;
+        faults.f.atStep = [&](files::Step step, const QString &path) {
+            if (step == files::Step::Remove && path.endsWith("/added/sub")) {
+                const QByteArray p = QFile::encodeName(path);
+                EXPECT_EQ(::rename(p.constData(), QFile::encodeName(dir + "/moved").constData()), 0);
+                EXPECT_EQ(::symlink(QFile::encodeName(mine).constData(), p.constData()), 0);
+                ++swapped;
+            }
+            return step == row.fails ? EIO : 0;
+        };
+        syslogx::Capture log;
+        QString error;
+        const bool saved = replace(target, dir + "/journal", newPackage, &error);
+        EXPECT_EQ(saved, row.fails != files::Step::Exchange) << error.toStdString();
+        EXPECT_EQ(readTree(target), saved ? newPackage : oldPackage);
+        EXPECT_EQ(ownerOf(target).uid, owner);
+        EXPECT_EQ(swapped, saved ? 1 : 0);
+        EXPECT_EQ(besideOf(target), QStringList());
+        EXPECT_EQ(filetrees::snapshot(mine), mineBefore);
+        EXPECT_EQ(log.messages(), QStringList());
+    }
+}

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 // Folders as name -> bytes maps, for tests that check what a folder holds
 // byte for byte.
@@ -38,6 +39,31 @@ inline Tree readTree(const QString &folder)
             tree[e.fileName()] = f.readAll();
     }
     return tree;
+}
+
+// What a folder holds all the way down, by each item's path in it: its
+// owner, kind and mode, and its bytes or link target. Links are not followed.
+inline std::map<QString, QString> snapshot(const QString &root, const QString &under = QString())
+{
+    std::map<QString, QString> out;
+    const QString folder = under.isEmpty() ? root : root + QLatin1Char('/') + under;
+    for (const QString &name : files::listFolder(folder, false).value_or(QStringList())) {
+        const QString rel = under.isEmpty() ? name : under + QLatin1Char('/') + name;
+        const QString path = root + QLatin1Char('/') + rel;
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        QString &entry = out[rel];
+        entry = QString::number(st.st_uid) + QLatin1Char(' ') + QString::number(st.st_mode, 8) + QLatin1Char(' ');
+        if (S_ISLNK(st.st_mode)) {
+            entry += QFileInfo(path).symLinkTarget();
+        } else if (S_ISREG(st.st_mode)) {
+            QFile f(path);
+            entry += f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(unreadable)");
+        } else if (S_ISDIR(st.st_mode)) {
+            out.merge(snapshot(root, rel));
+        }
+    }
+    return out;
 }
 
 // What a folder holds besides the names in `keep`, hidden items included.

@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include "platform/files/Access.h"
+#include "platform/log/SystemLog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -435,90 +437,225 @@ bool isProtectedPath(const QString &path)
     return clean == QLatin1String("/") || clean == QDir::cleanPath(QDir::homePath());
 }
 
-bool removeItem(const QString &path)
+bool isSaversItem(uid_t owner, uid_t packageOwner)
 {
-    if (isProtectedPath(path))
-        return false;
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QFileInfo info(clean);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(clean).removeRecursively();
-    return QFile::remove(clean);
+    const uid_t me = ::geteuid();
+    return owner == me || (me == 0 && packageOwner != noOwner && owner == packageOwner);
 }
 
 namespace {
 
-// Gives the folder `name` of `parentFd` and every folder in it their owner's
-// full access. Each is reached through its parent's descriptor without
-// following a link, and changed through its own: whoever may write a
-// folder on the way cannot put a link there between the look and the change.
-void grantOwnerAccessAt(int parentFd, const QByteArray &name, int depth)
+// How a removal treats what it meets.
+struct Removal {
+    // Folders of this user's are made 0700 so that they can be emptied.
+    bool openFolders = false;
+    // Only an item that isSaversItem goes, judged at the top.
+    bool saversOnly = false;
+    uid_t packageOwner = noOwner;
+};
+
+constexpr int deepestRemoval = 256;
+
+// Whether an entry of the folder `parent` keeps its name while this process
+// works on it: no one else may write the folder (this user's, with no write
+// right for its group or others, which also bounds an ACL's entries), or it
+// is sticky, root's or this user's, and the entry this user's.
+bool nameStaysIn(const struct stat &parent, const struct stat &entry)
 {
-    if (depth > 256)
-        return;
-    // O_PATH needs no read access of the folder itself, which may have none yet.
-    const int at = ::openat(parentFd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const uid_t me = ::geteuid();
+    if (parent.st_uid == me && !(parent.st_mode & (S_IWGRP | S_IWOTH)))
+        return true;
+    return (parent.st_mode & S_ISVTX) && (parent.st_uid == me || parent.st_uid == 0) && entry.st_uid == me;
+}
+
+// Opens the folder `name` of `parentFd` to read it, following no link. One
+// of this user's that its owner may not read is made 0700 first, where
+// `openFolders`: through the /proc name of an O_PATH descriptor of it, else
+// by its name where that cannot change meanwhile. -1 otherwise.
+int openFolderAt(int parentFd, const struct stat &parent, const char *name, bool openFolders)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES || !openFolders)
+        return fd;
+    // O_PATH needs no right on the folder itself.
+    const int at = ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (at < 0)
-        return;
+        return -1;
     struct stat st;
-    if (::fstat(at, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU) {
+    bool opened = false;
+    if (::fstat(at, &st) == 0 && st.st_uid == ::geteuid()) {
         // A descriptor of O_PATH takes no fchmod: its /proc name reaches the
-        // same folder, whatever is at its path now.
+        // same folder, whatever is at its name now.
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(at);
-        ::chmod(self.constData(), (st.st_mode & 07777) | S_IRWXU);
+        opened = ::chmod(self.constData(), 0700) == 0;
+        struct stat now;
+        if (!opened && nameStaysIn(parent, st) && ::fstatat(parentFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(now.st_mode) && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+            opened = ::fchmodat(parentFd, name, 0700, 0) == 0;
     }
-    const int fd = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int out = opened ? ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     ::close(at);
-    if (fd < 0)
-        return;
+    return out;
+}
+
+bool sameItem(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the entry `name` of `parentFd` (its status `parent`; `path` names
+// it for the seam and the log) as it is now: a folder with everything in
+// it, anything else, a link too, by its name.
+bool removeAt(int parentFd, const struct stat &parent, const QByteArray &name, const QByteArray &path,
+              const Removal &removal, int depth)
+{
+    if (g_faults && injectedFault(Step::Remove, QFile::decodeName(path)))
+        return false;
+    struct stat st;
+    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const auto notSavers = [&](uid_t owner) {
+        if (depth > 0 || !removal.saversOnly || isSaversItem(owner, removal.packageOwner))
+            return false;
+        syslogx::write(QStringLiteral("“%1” belongs to user %2, not to the one saving, and was left where it is.")
+                           .arg(QFile::decodeName(path))
+                           .arg(owner));
+        return true;
+    };
+    if (notSavers(st.st_uid))
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parentFd, name.constData(), 0) == 0;
+    if (depth > deepestRemoval)
+        return false;
+    const int fd = openFolderAt(parentFd, parent, name.constData(), removal.openFolders);
+    if (fd < 0) {
+        // No folder any more: a link or a file came to its name, which goes.
+        if (errno == ELOOP || errno == ENOTDIR)
+            return depth > 0 && ::unlinkat(parentFd, name.constData(), 0) == 0;
+        return false;
+    }
+    struct stat own;
+    if (::fstat(fd, &own) != 0 || notSavers(own.st_uid)) {
+        ::close(fd);
+        return false;
+    }
+    // This user's alone while it is emptied: no one else adds to it or
+    // changes a name in it meanwhile.
+    if (removal.openFolders && own.st_uid == ::geteuid() && (own.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) == 0)
+        ::fstat(fd, &own);
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
-        return;
+        return false;
     }
-    std::vector<QByteArray> folders;
+    std::vector<QByteArray> names;
     while (const dirent *e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)
-            folders.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
     }
-    for (const QByteArray &folder : folders)
-        grantOwnerAccessAt(::dirfd(dir), folder, depth + 1);
+    bool ok = true;
+    for (const QByteArray &entry : names)
+        ok = removeAt(::dirfd(dir), own, entry, joined(path, entry), removal, depth + 1) && ok;
     ::closedir(dir);
+    // Only the folder emptied: another that came to its name stays.
+    struct stat now;
+    return ok && ::fstatat(parentFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameItem(now, own) &&
+           ::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0;
+}
+
+// Removes the item at `path` itself from its folder's descriptor.
+bool removeTree(const QString &path, const Removal &removal)
+{
+    if (isProtectedPath(path))
+        return false;
+    QString full = withoutTrailingSlashes(path);
+    if (!QDir::isAbsolutePath(full))
+        full = QDir::currentPath() + QLatin1Char('/') + full;
+    const QByteArray name = QFile::encodeName(lastPathComponent(full));
+    if (name.isEmpty() || name == "/" || name == "." || name == "..")
+        return false;
+    const int parentFd =
+        ::open(QFile::encodeName(deletingLastPathComponent(full)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return false;
+    struct stat parent;
+    const bool ok =
+        ::fstat(parentFd, &parent) == 0 && removeAt(parentFd, parent, name, QFile::encodeName(full), removal, 0);
+    ::close(parentFd);
+    return ok;
 }
 
 } // namespace
 
-bool removeOwnItem(const QString &path)
+bool removeItem(const QString &path)
 {
-    if (isProtectedPath(path))
-        return false;
-    // Owner access on every folder, from the top down, so that each can be
-    // emptied; links are not followed.
-    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QFileInfo info(clean);
-    const int parent = ::open(QFile::encodeName(info.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (parent >= 0) {
-        grantOwnerAccessAt(parent, QFile::encodeName(info.fileName()), 0);
-        ::close(parent);
-    }
-    return removeItem(path);
+    return removeTree(path, Removal{});
 }
+
+bool removeOwnItem(const QString &path, uid_t packageOwner)
+{
+    return removeTree(path, Removal{true, true, packageOwner});
+}
+
+namespace {
+
+// The folder at `path` as the system finds it, written out in full: each
+// link on the way followed and each ".." taken from the folder it is in.
+// Where a folder does not exist yet, it and what follows it are written as
+// they are, but for a "." or "..", which the system cannot pass there.
+// Empty, with the errno, where the system stops.
+QByteArray realFolder(const QByteArray &path, int *err)
+{
+    if (char *real = ::realpath(path.constData(), nullptr)) {
+        QByteArray out(real);
+        ::free(real);
+        return out;
+    }
+    *err = errno;
+    QByteArray trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith('/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf('/');
+    const QByteArray last = trimmed.mid(slash + 1);
+    if (*err != ENOENT || slash < 0 || last.isEmpty() || last == "." || last == "..")
+        return {};
+    const QByteArray up = realFolder(slash == 0 ? QByteArray("/") : trimmed.left(slash), err);
+    return up.isEmpty() ? up : joined(up, last);
+}
+
+} // namespace
 
 QString followingLinks(const QString &path, QString *error)
 {
-    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (path.isEmpty()) {
+        setError(error, errnoText(ENOENT));
+        return {};
+    }
+    QByteArray at = QFile::encodeName(path);
+    if (!at.startsWith('/'))
+        at = joined(QFile::encodeName(QDir::currentPath()), at);
     // As many links as the system itself follows in one path.
     for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(at);
-        if (!info.isSymLink())
-            return at;
-        const auto target = linkTarget(QFile::encodeName(at));
+        while (at.size() > 1 && at.endsWith('/'))
+            at.chop(1);
+        const qsizetype slash = at.lastIndexOf('/');
+        const QByteArray name = at.mid(slash + 1);
+        // A path that ends in "." or ".." names a folder, which is no link.
+        const bool wholeFolder = name.isEmpty() || name == "." || name == "..";
+        int err = 0;
+        const QByteArray folder = realFolder(wholeFolder ? at : slash == 0 ? QByteArray("/") : at.left(slash), &err);
+        if (folder.isEmpty()) {
+            setError(error, errnoText(err));
+            return {};
+        }
+        if (wholeFolder)
+            return QFile::decodeName(folder);
+        const QByteArray item = joined(folder, name);
+        const auto target = linkTarget(item);
         if (!target)
-            return at;
-        const QString t = QFile::decodeName(*target);
-        at = QDir::cleanPath(QDir::isAbsolutePath(t) ? t : info.absolutePath() + QLatin1Char('/') + t);
+            return QFile::decodeName(item);
+        at = target->startsWith('/') ? *target : joined(folder, *target);
     }
     setError(error, errnoText(ELOOP));
     return {};

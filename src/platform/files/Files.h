@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <functional>
+#include <sys/types.h>
 
 // File-system services: standard folders and file operations that never
 // silently destroy what is already at a target.
@@ -29,16 +30,28 @@ bool createFolder(const QString &path);
 // would be the current folder).
 bool isProtectedPath(const QString &path);
 // Removes a file, or a folder with everything in it; a link is removed, never
-// followed. Refuses the protected paths.
+// followed. Each folder is opened from its parent's descriptor, and each
+// entry looked at again as it goes, so that one another process turns into
+// a link meanwhile goes as a link. Refuses the protected paths.
 bool removeItem(const QString &path);
-// The same for an item that is ours to remove even where its folders are
-// read-only (an old package a save set aside): each folder in it gets its
-// owner's write access first.
-bool removeOwnItem(const QString &path);
+
+// An owner no item has.
+inline constexpr uid_t noOwner = uid_t(-1);
+// Whether an item owned by `owner` may be one a save of this program made:
+// the process's user's, and where that is root, also `packageOwner`'s (the
+// owner of the package saved, whose items a save by root keeps).
+bool isSaversItem(uid_t owner, uid_t packageOwner = noOwner);
+// The same for what a save left (a staging folder, an old package set
+// aside), removed only where it isSaversItem: one that is not is left, and
+// the system log says so. Its folders go even where they are read-only: each
+// folder of the saver's in it is made 0700 through its own descriptor first.
+bool removeOwnItem(const QString &path, uid_t packageOwner = noOwner);
 
 // The path with a link at its end followed (a chain of them, too), written
-// out in full; the path itself when it is no link. The link's target need
-// not exist. Empty, with the reason, for a loop of links.
+// out in full, as the system resolves it: each folder on the way is the one
+// its links lead to, and ".." goes up from there; the path itself when it
+// is no link. The link's target need not exist. Empty, with the reason,
+// for a loop of links, or where the system could not reach the folder.
 QString followingLinks(const QString &path, QString *error = nullptr);
 // `prefix` followed by six random letters and digits: a fresh name to try,
 // for items that must not meet another's.
@@ -178,6 +191,7 @@ enum class Step {
     Probe,    // the filled staging folder about to be renamed once, to see that it keeps its files (path: its new name)
     PutBack,  // what a replacement moved from the target, judged not its own, about to go back (path: the target)
     ReadFile, // a file of an OpenFolder about to be read (path: the file)
+    Remove,   // an item of a removal about to be looked at and removed (path: the item)
 };
 // The rename flags a file system takes: FUSE, NFS and SMB take none.
 enum class RenameFlags {

@@ -218,6 +218,27 @@ QString setAsideTarget(const QString &parent, const QString &name)
     return isBesideName(besideBase(target, setAsideTag), name) ? target : QString();
 }
 
+// The owner of the item at `path` itself; noOwner where there is none.
+uid_t ownerOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : noOwner;
+}
+
+// Whether the item at `path`, set aside under a name of `target`'s, may go
+// back in its place: only one a save of this program may have set aside.
+bool mayPutBack(const QString &path, const QString &target)
+{
+    const uid_t owner = ownerOf(path);
+    if (isSaversItem(owner))
+        return true;
+    syslogx::write(QStringLiteral("“%1” belongs to user %2, not to the one saving, and was not put back as “%3”.")
+                       .arg(path)
+                       .arg(owner)
+                       .arg(target));
+    return false;
+}
+
 // Puts back at `target`, when it is missing, an item that a replacement of
 // it set aside, and removes whatever else replacements of it left among
 // `names` (of the target's folder); answers whether nothing is left. An
@@ -235,7 +256,7 @@ bool settleTarget(const QString &target, const QStringList &names, bool *putBack
             continue;
         const QString path = parent + QLatin1Char('/') + name;
         if (isBesideName(setAside, name) && !exists(target)) {
-            if (renameNoReplace(path, target) != 0)
+            if (!mayPutBack(path, target) || renameNoReplace(path, target) != 0)
                 clear = false;
             else if (putBack)
                 *putBack = true;
@@ -244,8 +265,9 @@ bool settleTarget(const QString &target, const QStringList &names, bool *putBack
         if (isBesideName(setAside, name) || isBesideName(staging, name))
             leftovers << path;
     }
+    const uid_t packageOwner = ownerOf(target);
     for (const QString &path : leftovers)
-        clear = removeOwnItem(path) && clear;
+        clear = removeOwnItem(path, packageOwner) && clear;
     return clear;
 }
 
@@ -697,7 +719,8 @@ FolderReplacement::~FolderReplacement()
 void FolderReplacement::end()
 {
     if (!m_staging.isEmpty()) {
-        removeOwnItem(m_staging);
+        // Given the old package's owner by the commit, where root saves.
+        removeOwnItem(m_staging, ownerOf(m_target));
         m_staging.clear();
     }
     // With the lock still held: the next save here knows, while the folder
@@ -806,7 +829,7 @@ bool FolderReplacement::commit(QString *error)
         return failWith(renameLosesAt(m_target) + kept);
     }
     if (!old.isEmpty() && !injectedFault(Step::RemoveOld, old))
-        removeOwnItem(old);
+        removeOwnItem(old, ownerOf(m_target));
     syncFolder(parent);
     // An old item that could not be removed stays noted: the next start
     // removes it.

@@ -113,13 +113,15 @@ private:
 // Finishes replacements cut short (a crash, a kill, a power cut): an old
 // item set aside while its target is missing is put back; the leftovers
 // beside a target are removed, those of an earlier version's fixed names
-// too. For every target noted in `journalFolder`, and for `target` when one
-// is given; in their folders also an item set aside under another name
-// that is free, since a replacement whose note could not be written is
-// known by nothing else (not for names so long that theirs took a digest:
-// those are put back only for their own target). A folder where a
-// replacement is under way is left to it, and so is one that takes no lock
-// (its note stays for a later start).
+// too, but only an item that isSaversItem (for a leftover, the package's
+// owner is that of what is at its target): anything else under such a
+// name is left, and logged. For every target noted in `journalFolder`, and
+// for `target` when one is given; in their folders also an item set aside
+// under another name that is free, since a replacement whose note could
+// not be written is known by nothing else (not for names so long that
+// theirs took a digest: those are put back only for their own target). A
+// folder where a replacement is under way is left to it, and so is one
+// that takes no lock (its note stays for a later start).
 void recoverReplacements(const QString &journalFolder, const QString &target = QString());
 
 // Where nothing is at `target` (a link there followed) but an item that a
