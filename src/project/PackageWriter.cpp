@@ -15,7 +15,8 @@ QStringList packageFileNames()
 } // namespace
 
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  WriteFailure *failure)
+                  WriteFailure *failure, const std::optional<files::AccessSnapshot> &bound,
+                  std::optional<files::AccessSnapshot> *saved)
 {
     auto fail = [&](const QString &why, WriteFailure kind = WriteFailure::NotWritten) {
         if (reason)
@@ -34,10 +35,15 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     // Another save into the folder may hold it for a while: the window
     // repaints meanwhile, and takes no input that could start another command.
     files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning,
-                                         packageFileNames());
+                                         packageFileNames(), bound);
+    // Of a folder that cannot be read, the reason is the system's text of the read.
+    const auto failRefused = [&](const QString &why) {
+        if (const int err = replacement.refusedReadError())
+            return fail(files::errnoText(err), WriteFailure::Unreadable);
+        return fail(why, WriteFailure::NotAPackage);
+    };
     if (replacement.stagingFolder().isEmpty())
-        return fail(replacement.error(),
-                    replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotWritten);
+        return replacement.refusedTarget() ? failRefused(replacement.error()) : fail(replacement.error());
 
     const struct {
         const QString &name;
@@ -52,13 +58,15 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
     if (!replacement.commit(&why))
-        return fail(why, replacement.refusedTarget() ? WriteFailure::NotAPackage : WriteFailure::NotMoved);
+        return replacement.refusedTarget() ? failRefused(why) : fail(why, WriteFailure::NotMoved);
+    if (saved)
+        *saved = replacement.committedAccess();
     return true;
 }
 
-bool isPackageAt(const QString &path)
+bool isPackageAt(const QString &path, int *readError)
 {
-    return files::isReplaceable(path, packageFileNames());
+    return files::isReplaceable(path, packageFileNames(), readError);
 }
 
 bool putBackInterruptedSave(const QString &package)

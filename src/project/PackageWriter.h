@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/Access.h"
 #include "project/format/ProjectFormat.h"
 
 #include <QString>
@@ -12,6 +13,7 @@ enum class WriteFailure {
     NotWritten,  // nothing was put in place: the files, the folder or the check
     NotMoved,    // the files were written; only putting the package in place failed
     NotAPackage, // what is at the target is no package (isPackageAt), and stays
+    Unreadable,  // what is at the target is a folder that cannot be read, and stays
 };
 
 // Writes a package's three files into a staging folder of this save's own
@@ -22,14 +24,19 @@ enum class WriteFailure {
 // failure `reason` holds the system's text, `failure` its kind, the target
 // is as it was and nothing is left beside it. While another save into the
 // same folder ends, the thread's events but user input are handled.
+// With `bound` (the package opened or last saved there), the package is no
+// more open than that one was unless it is still the one at the target;
+// `saved` gets the package as it was put in place.
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  WriteFailure *failure = nullptr);
+                  WriteFailure *failure = nullptr, const std::optional<files::AccessSnapshot> &bound = std::nullopt,
+                  std::optional<files::AccessSnapshot> *saved = nullptr);
 
 // Whether a save may replace what is at `path` (a link followed): nothing,
 // or a folder holding nothing or one of a package's files. A damaged
 // package, or one with files added by hand, is one; a file or any other
-// folder is not.
-bool isPackageAt(const QString &path);
+// folder is not, nor a folder that cannot be read (`readError` gets the
+// errno of the read then, else 0).
+bool isPackageAt(const QString &path, int *readError = nullptr);
 
 // Where nothing is at `package` but a save of it cut short had set the old
 // package aside beside it, puts that back (under the folder's lock, the

@@ -76,8 +76,13 @@ QStringList lookedUpKeys()
          << "replacePackageNo"
          << "replaceNotPackageMsg"
          << "replaceNotPackageInformative"
+         << "replaceUnreadableMsg"
+         << "replaceUnreadableInformative"
          << "saveFailedMsg"
          << "saveNotPackage"
+         << "saveUnreadable"
+         << "saveReplacedMsg"
+         << "saveReplacedInformative"
          << "openFailedMsg"
          << "openFailedDamaged"
          << "openFailedMissing"
@@ -111,12 +116,16 @@ const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "m
                               "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
                               "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
                               "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
-                              "openFailedDamaged",     "openFailedTooLarge"};
+                              "openFailedDamaged",     "openFailedTooLarge",  "replaceUnreadableMsg",
+                              "saveReplacedMsg"};
 // The settings alert names the file and what is wrong with it; the open
-// panel, and the texts of a place that is no package, name the place and
-// the program.
-const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage", "replaceNotPackageMsg",
-                                            "replaceNotPackageInformative", "saveNotPackage"};
+// panel, and the texts of a place that is no package or not the one
+// opened, name the place and the program; those of a folder that cannot
+// be read name it and the system's reason.
+const QStringList kTwoPlaceholderFormats = {"settingsAlertFile",    "openDocNotPackage",
+                                            "replaceNotPackageMsg", "replaceNotPackageInformative",
+                                            "saveNotPackage",       "replaceUnreadableInformative",
+                                            "saveUnreadable",       "saveReplacedInformative"};
 
 } // namespace
 

@@ -300,10 +300,25 @@ QString note(const QString &journalFolder, const QString &target, QString *error
 // How long a save waits for another one in the same folder.
 constexpr int lockWaitMs = 10000;
 
-// Whether the item at `path` itself (no link followed) is one a replacement
-// given `ownNames` may take away.
-bool replaceableItem(const QString &path, const QStringList &ownNames)
+// The errno of a read of the folder at `path` itself (no link followed)
+// that fails; 0 where it can be read, or is no folder.
+int folderReadError(const QString &path)
 {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == ENOTDIR || errno == ELOOP || errno == ENOENT ? 0 : errno;
+}
+
+// Whether the item at `path` itself (no link followed) is one a replacement
+// given `ownNames` may take away; `readError` as isReplaceable's.
+bool replaceableItem(const QString &path, const QStringList &ownNames, int *readError = nullptr)
+{
+    if (readError)
+        *readError = 0;
     if (ownNames.isEmpty())
         return true;
     struct stat st;
@@ -312,6 +327,8 @@ bool replaceableItem(const QString &path, const QStringList &ownNames)
     if (!S_ISDIR(st.st_mode))
         return false;
     const auto names = listFolder(path, false);
+    if (!names && readError)
+        *readError = folderReadError(path);
     return names && (names->isEmpty() || std::any_of(ownNames.begin(), ownNames.end(),
                                                      [&](const QString &name) { return names->contains(name); }));
 }
@@ -321,6 +338,11 @@ QString notReplaceableText(const QString &target)
     return QStringLiteral("“%1” is not a package, and was not replaced.").arg(target);
 }
 
+QString unreadableText(const QString &target, int err)
+{
+    return QStringLiteral("“%1” cannot be read (%2), and was not replaced.").arg(target, errnoText(err));
+}
+
 QString modesNotKeptAt(const QString &target)
 {
     return QStringLiteral("“%1” cannot be saved there: %2.").arg(QFileInfo(target).fileName(), modesNotKeptText());
@@ -328,10 +350,12 @@ QString modesNotKeptAt(const QString &target)
 
 } // namespace
 
-bool isReplaceable(const QString &target, const QStringList &ownNames)
+bool isReplaceable(const QString &target, const QStringList &ownNames, int *readError)
 {
+    if (readError)
+        *readError = 0;
     const QString path = followingLinks(target);
-    return !path.isEmpty() && replaceableItem(path, ownNames);
+    return !path.isEmpty() && replaceableItem(path, ownNames, readError);
 }
 
 bool isStagingName(const QString &target, const QString &name)
@@ -403,8 +427,8 @@ bool putBackSetAside(const QString &target, FolderReplacement::Wait wait)
 }
 
 FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait,
-                                     QStringList ownNames)
-    : m_journalFolder(journalFolder), m_ownNames(std::move(ownNames))
+                                     QStringList ownNames, std::optional<AccessSnapshot> bound)
+    : m_journalFolder(journalFolder), m_ownNames(std::move(ownNames)), m_bound(std::move(bound))
 {
     if (target.isEmpty()) {
         m_error = errnoText(ENOENT);
@@ -439,8 +463,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         return;
     }
     if (!replaceableItem(m_target, m_ownNames)) {
-        m_refusedTarget = true;
-        m_error = notReplaceableText(m_target);
+        m_error = refusal(m_target);
         end();
         return;
     }
@@ -488,8 +511,7 @@ bool FolderReplacement::stageFile(const QString &name, const QByteArray &data, Q
 
 void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QString *error)
 {
-    m_refusedTarget = true;
-    m_error = notReplaceableText(m_target);
+    m_error = refusal(old);
     setError(error, m_error);
     const int err = exchanged ? exchangeNames(m_staging, m_target) : renameNoReplace(old, m_target);
     if (err) {
@@ -505,6 +527,13 @@ void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QStrin
     }
     end();
     syncFolder(QFileInfo(m_target).absolutePath());
+}
+
+QString FolderReplacement::refusal(const QString &item)
+{
+    m_refusedTarget = true;
+    m_refusedReadError = folderReadError(item);
+    return m_refusedReadError ? unreadableText(m_target, m_refusedReadError) : notReplaceableText(m_target);
 }
 
 FolderReplacement::~FolderReplacement()
@@ -545,10 +574,11 @@ bool FolderReplacement::commit(QString *error)
         syncFolder(parent);
         return false;
     };
-    if (const int err = takeAccess(m_target, m_staging))
+    if (const int err = takeAccess(m_target, m_staging, m_bound ? &*m_bound : nullptr))
         return fail(err);
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
+    std::optional<AccessSnapshot> given = readAccess(m_staging);
 
     QString old;
     if (!exists(m_target)) {
@@ -584,6 +614,7 @@ bool FolderReplacement::commit(QString *error)
         }
     }
     m_staging.clear();
+    m_committed = std::move(given);
     syncFolder(parent);
     if (!old.isEmpty() && !injectedFault(Step::RemoveOld, old))
         removeOwnItem(old);
