@@ -15,7 +15,8 @@ QStringList packageFileNames()
 } // namespace
 
 bool writePackage(const PackageFiles &files, const QString &target, const QString &appFolder, QString *reason,
-                  WriteFailure *failure, QString *keptAside)
+                  WriteFailure *failure, const std::optional<files::AccessSnapshot> &bound,
+                  std::optional<files::AccessSnapshot> *saved, QString *keptAside)
 {
     auto fail = [&](const QString &why, WriteFailure kind = WriteFailure::NotWritten) {
         if (reason)
@@ -34,16 +35,19 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
     // Another save into the folder may hold it for a while: the window
     // repaints meanwhile, and takes no input that could start another command.
     files::FolderReplacement replacement(target, appFolder, files::FolderReplacement::Wait::EventsRunning,
-                                         packageFileNames());
-    const auto refusal = [&](WriteFailure otherwise) {
+                                         packageFileNames(), bound);
+    const auto refused = [&](const QString &why, WriteFailure otherwise) {
         if (keptAside)
             *keptAside = replacement.keptAside();
-        return replacement.refusedTarget()       ? WriteFailure::NotAPackage
-               : replacement.refusedFileSystem() ? WriteFailure::NotKeptThere
-                                                 : otherwise;
+        // Of a folder that cannot be read, the reason is the system's text of the read.
+        if (const int err = replacement.refusedReadError())
+            return fail(files::errnoText(err), WriteFailure::Unreadable);
+        return fail(why, replacement.refusedTarget()       ? WriteFailure::NotAPackage
+                         : replacement.refusedFileSystem() ? WriteFailure::NotKeptThere
+                                                           : otherwise);
     };
     if (replacement.stagingFolder().isEmpty())
-        return fail(replacement.error(), refusal(WriteFailure::NotWritten));
+        return refused(replacement.error(), WriteFailure::NotWritten);
 
     const struct {
         const QString &name;
@@ -61,13 +65,15 @@ bool writePackage(const PackageFiles &files, const QString &target, const QStrin
         return fail(QStringLiteral("“%1” cannot be written: %2").arg(part.name, why));
     }
     if (!replacement.commit(&why))
-        return fail(why, refusal(WriteFailure::NotMoved));
+        return refused(why, WriteFailure::NotMoved);
+    if (saved)
+        *saved = replacement.committedAccess();
     return true;
 }
 
-bool isPackageAt(const QString &path)
+bool isPackageAt(const QString &path, int *readError)
 {
-    return files::isReplaceable(path, packageFileNames());
+    return files::isReplaceable(path, packageFileNames(), readError);
 }
 
 bool putBackInterruptedSave(const QString &package)

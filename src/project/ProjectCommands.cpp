@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 
 namespace project {
 
@@ -46,6 +47,8 @@ ui::FileDialogRequest packagePanel(ui::FileDialogRequest::Mode mode, const QStri
     request.allowedExtensions = {packageExtension};
     request.packageExtensions = {packageExtension};
     request.canCreateDirectories = mode == ui::FileDialogRequest::Mode::Save;
+    // Whether what is there is replaced is asked, or refused, by the commands.
+    request.confirmsOverwrite = false;
     return request;
 }
 
@@ -91,10 +94,36 @@ void ProjectCommands::saveProject1()
 {
     // The package in use, as long as something is still there.
     const QString path = m_document.projectpath();
-    if (files::exists(path))
-        m_progress.saveProject2(path);
-    else
+    if (!files::exists(path)) {
         saveAsProject1();
+        return;
+    }
+    // Another package put in its place, or a link pointed at another, is
+    // replaced only once the user agrees; what is no package is refused
+    // by the save, and where nothing is (a link that leads nowhere now)
+    // the save makes the package anew.
+    const auto &known = m_document.packageAccess();
+    if (known && files::isDirectory(path) && isPackageAt(path) && !files::isSameFolder(*known, path))
+        confirmSaveOver(path);
+    else
+        m_progress.saveProject2(path);
+}
+
+void ProjectCommands::confirmSaveOver(const QString &path)
+{
+    auto *alert = new ui::Alert(window());
+    alert->setObjectName(QStringLiteral("replacedSinceAlert"));
+    alert->setAlertStyle(ui::Alert::Style::Warning);
+    alert->addButtonWithTitle(text("replacePackageYes"));
+    // Return keeps what is there.
+    alert->addButtonWithTitle(text("replacePackageNo"))->setDefault(true);
+    alert->setMessageText(bundle::fillFormat(text("saveReplacedMsg"), {core::getfilename(path)}));
+    alert->setInformativeText(notPackageText("saveReplacedInformative", path));
+    QPointer<ProjectCommands> self(this);
+    alert->beginSheetModalForWindow(window(), [self, path](int result) {
+        if (self && result == ui::kAlertFirstButtonReturn)
+            self->m_progress.saveProject2(path);
+    });
 }
 
 void ProjectCommands::saveAsProject1()
@@ -121,27 +150,39 @@ void ProjectCommands::runSavePanel(const QString &folder, const QString &name)
     putBackInterruptedSave(path);
     // A folder is no file to the panel: replacing a package is asked here,
     // and anything else is never replaced.
+    int readError = 0;
     if (!files::exists(path))
         m_progress.saveAsProject2(path);
-    else if (isPackageAt(path))
+    else if (isPackageAt(path, &readError))
         confirmReplace(path);
     else
-        refuseReplace(path);
+        refuseReplace(path, readError);
 }
 
-void ProjectCommands::refuseReplace(const QString &path)
+void ProjectCommands::refuseReplace(const QString &path, int readError)
 {
     auto *alert = new ui::Alert(window());
     alert->setObjectName(QStringLiteral("notPackageAlert"));
     alert->setAlertStyle(ui::Alert::Style::Warning);
     alert->addButtonWithTitle(text("projectFailureOK"));
-    alert->setMessageText(bundle::fillFormat(text("replaceNotPackageMsg"), {core::getfilename(path), m_appName}));
-    alert->setInformativeText(notPackageText("replaceNotPackageInformative", path));
+    if (readError) {
+        alert->setMessageText(bundle::fillFormat(text("replaceUnreadableMsg"), {core::getfilename(path)}));
+        alert->setInformativeText(unreadableText("replaceUnreadableInformative", path, files::errnoText(readError)));
+    } else {
+        alert->setMessageText(bundle::fillFormat(text("replaceNotPackageMsg"), {core::getfilename(path), m_appName}));
+        alert->setInformativeText(notPackageText("replaceNotPackageInformative", path));
+    }
     QPointer<ProjectCommands> self(this);
     alert->beginSheetModalForWindow(window(), [self, path](int) {
         if (self) // back to the panel, for another name
             self->runSavePanel(QFileInfo(path).absolutePath(), core::getfilename(path));
     });
+}
+
+QString ProjectCommands::unreadableText(const char *key, const QString &path, const QString &reason)
+{
+    const QString real = files::followingLinks(path);
+    return bundle::fillFormat(text(key), {real.isEmpty() ? path : real, reason});
 }
 
 QString ProjectCommands::notPackageText(const char *key, const QString &path) const
@@ -172,18 +213,25 @@ void ProjectCommands::confirmReplace(const QString &path)
     });
 }
 
-bool ProjectCommands::save(const QString &path)
+bool ProjectCommands::save(const QString &path, bool withinKnown)
 {
     const PackageFiles files = encodePackage(m_document.gather());
     QString reason;
     QString keptAside;
     WriteFailure failure = WriteFailure::None;
-    if (writePackage(files, path, appFolder(), &reason, &failure, &keptAside))
+    std::optional<files::AccessSnapshot> saved;
+    if (writePackage(files, path, appFolder(), &reason, &failure,
+                     withinKnown ? m_document.packageAccess() : std::nullopt, &saved, &keptAside)) {
+        m_document.setProjectpath(path);
+        m_document.setPackageAccess(std::move(saved));
         return true;
+    }
     if (failure == WriteFailure::NotMoved)
         syslogx::write(QStringLiteral("Unable to move file: %1").arg(reason));
     if (failure == WriteFailure::NotAPackage)
         reason = notPackageText("saveNotPackage", path);
+    if (failure == WriteFailure::Unreadable)
+        reason = unreadableText("saveUnreadable", path, reason);
     if (failure == WriteFailure::NotKeptThere)
         reason += QLatin1Char(' ') + text("saveElsewhere", m_appName);
     // What the save met at the target and could not put back is the user's.
@@ -195,21 +243,20 @@ bool ProjectCommands::save(const QString &path)
 
 void ProjectCommands::saveProject3(const QString &path)
 {
-    if (!save(path))
+    // Nothing saved over the package in use is more open than it was.
+    if (!save(path, true))
         return;
-    m_document.setProjectpath(path);
     enableSave();
     m_progress.whenClosed([this] { emit commandFinished(true); });
 }
 
 void ProjectCommands::saveAsProject3(const QString &path)
 {
-    const bool saved = save(path);
+    const bool saved = save(path, false);
     // The command has ended either way: the menus come back first.
     m_menuStatus.loadMenuStatus();
     if (!saved)
         return;
-    m_document.setProjectpath(path);
     enableSave();
     setTitleLabel(path);
     m_progress.whenClosed([this] { emit commandFinished(true); });
@@ -238,6 +285,9 @@ void ProjectCommands::openProject3(const QString &path)
 {
     // A save of this name cut short may have left the package set aside.
     putBackInterruptedSave(path);
+    // Which folder this is, taken before the read: a folder put in its place
+    // meanwhile is never taken for the one read.
+    std::optional<files::AccessSnapshot> opened = files::readAccess(path);
     // All three files are read and judged before anything changes. While
     // the package changes under the read, the window keeps painting.
     ReadError error;
@@ -261,6 +311,7 @@ void ProjectCommands::openProject3(const QString &path)
     m_table.reloadData();
     m_menuStatus.loadMenuStatus();
     m_document.setProjectpath(path);
+    m_document.setPackageAccess(std::move(opened));
     enableSave();
     setTitleLabel(path);
     // After the restore, which gives Export the state it had before the

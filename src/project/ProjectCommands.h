@@ -60,11 +60,19 @@ private:
     // Runs the Save As panel, from `folder` with `name` proposed.
     void runSavePanel(const QString &folder, const QString &name);
     void confirmReplace(const QString &path);
-    // Save As onto something that is no package: said, and back to the panel.
-    void refuseReplace(const QString &path);
+    // Save onto another package than the one opened or last saved: asked.
+    void confirmSaveOver(const QString &path);
+    // Save As onto something that is no package, or onto a folder that
+    // cannot be read (`readError`): said, and back to the panel.
+    void refuseReplace(const QString &path, int readError = 0);
     // The text of `key`, filled with the place at `path` and the app's name.
     QString notPackageText(const char *key, const QString &path) const;
-    bool save(const QString &path);
+    // The text of `key`, filled with the place at `path` and the reason it
+    // cannot be read.
+    static QString unreadableText(const char *key, const QString &path, const QString &reason);
+    // Saves to `path` and makes it the package in use; `withinKnown`: no
+    // more open than the package opened or last saved.
+    bool save(const QString &path, bool withinKnown);
     void tellFailure(const char *messageKey, const QString &path, const QString &reason);
     void setTitleLabel(const QString &packagePath);
     void enableSave();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/files/Access.h"
 #include "project/format/ProjectFormat.h"
 
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 namespace scene {
 class screenView;
@@ -41,9 +44,18 @@ public:
                     scene::screenView &backdrop, shell::mainWindowController &mainWindow, shell::Menus &menus,
                     tableview::PlanetTableView &table, QObject *parent = nullptr);
 
-    // The package last saved or opened in this run; empty until then.
+    // The package last saved or opened in this run; empty until then. A
+    // new path forgets what was known of the package before.
     const QString &projectpath() const { return m_projectpath; }
-    void setProjectpath(const QString &path) { m_projectpath = path; }
+    void setProjectpath(const QString &path)
+    {
+        m_projectpath = path;
+        m_packageAccess.reset();
+    }
+    // Which folder that package was, and its access, as read when it was
+    // opened or saved; none where that is not known.
+    const std::optional<files::AccessSnapshot> &packageAccess() const { return m_packageAccess; }
+    void setPackageAccess(std::optional<files::AccessSnapshot> access) { m_packageAccess = std::move(access); }
 
     // What the writer stores, taken from the owners at this moment.
     CompositionValues gather() const;
@@ -66,6 +78,7 @@ private:
     shell::Menus &m_menus;
     tableview::PlanetTableView &m_table;
     QString m_projectpath;
+    std::optional<files::AccessSnapshot> m_packageAccess;
 };
 
 } // namespace project

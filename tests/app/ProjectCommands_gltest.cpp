@@ -19,6 +19,8 @@
 #include "shell/PreferencesView.h"
 #include "shell/mainWindow.h"
 #include "shell/mainWindowController.h"
+#include "support/FileModes.h"
+#include "support/FileSystems.h"
 #include "support/FileTrees.h"
 #include "support/FolderLock.h"
 #include "support/QtPrinters.h"
@@ -40,6 +42,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using app::AppDelegate;
 using project::ProgressSheet;
@@ -152,6 +157,7 @@ TEST(ProjectCommands, SaveWithoutAPackageIsSaveAsAndThenSavesInPlace)
     EXPECT_EQ(r.directory, rig.documents());
     EXPECT_EQ(r.allowedExtensions, QStringList{"qdx"});
     EXPECT_TRUE(r.canCreateDirectories);
+    EXPECT_FALSE(r.confirmsOverwrite) << "replacing is asked, or refused, by Save As itself";
     EXPECT_EQ(snapshotDuringPanel.size(), 20);
     ASSERT_TRUE(rig.waitFinished());
 
@@ -1062,4 +1068,223 @@ TEST(ProjectCommands, ASaveWritesThePackageThatTheOpenRead)
             EXPECT_FALSE(files::exists(dir + "/home/projects"));
         }
     }
+}
+
+namespace {
+
+void setModes(const QString &package, mode_t folder, mode_t file)
+{
+    for (const QString &name : QDir(package).entryList(QDir::Files | QDir::Hidden))
+        ::chmod(QFile::encodeName(package + "/" + name).constData(), file);
+    ::chmod(QFile::encodeName(package).constData(), folder);
+}
+
+} // namespace
+
+// In a folder that others may write, Ctrl+S writes over the package it
+// opened or last saved; another folder standing at its place (moved there,
+// or where its link now leads) is replaced only once the user agrees, in
+// an alert that names the place, Cancel the default. Cancel writes nothing
+// and keeps the composition as it was; Replace saves there no more openly
+// than the package opened was, and so does a save where nothing is left
+// at the place its link leads to, unasked. Each save is the package known from then
+// on: the next Ctrl+S asks nothing, and keeps the modes its owner gives it.
+TEST(ProjectCommands, SaveAsksBeforeWritingOverAnotherFolderAtThePackagesPlace)
+{
+    const struct {
+        const char *what;
+        bool throughLink;
+        // Changes what is at the package's path, or where its link leads.
+        std::function<void(const QString &dir, const QString &real)> change;
+        const char *place; // where the save lands, in the folder
+        bool asks;
+        mode_t folderMode, fileMode; // of what it saved
+    } table[] = {
+        {"an empty 0777 folder at the path", false,
+         [](const QString &dir, const QString &real) {
+             QFile::rename(real, dir + "/away.qdx");
+             QDir().mkpath(real);
+             ::chmod(QFile::encodeName(real).constData(), 0777);
+         },
+         "proj.qdx", true, 0700, 0600},
+        {"a 0777 folder holding only a 0666 data1.xml", false,
+         [](const QString &dir, const QString &real) {
+             QFile::rename(real, dir + "/away.qdx");
+             filetrees::makeTree(real, {{"data1.xml", "theirs"}});
+             setModes(real, 0777, 0666);
+         },
+         "proj.qdx", true, 0700, 0600},
+        {"a link re-pointed at an empty 0777 folder", true,
+         [](const QString &dir, const QString &) {
+             QDir().mkpath(dir + "/theirs");
+             ::chmod(QFile::encodeName(dir + "/theirs").constData(), 0777);
+             QFile::remove(dir + "/proj.qdx");
+             QFile::link("theirs", dir + "/proj.qdx");
+         },
+         "theirs", true, 0700, 0600},
+        {"a link re-pointed at another package", true,
+         [](const QString &dir, const QString &) {
+             writtenPackage(dir + "/other.qdx", "800", 2);
+             setModes(dir + "/other.qdx", 0755, 0644);
+             QFile::remove(dir + "/proj.qdx");
+             QFile::link("other.qdx", dir + "/proj.qdx");
+         },
+         "other.qdx", true, 0700, 0600},
+        {"the package replaced by a whole copy of itself", false,
+         [](const QString &dir, const QString &real) {
+             ASSERT_TRUE(files::copyItem(real, dir + "/copy.qdx"));
+             QFile::rename(real, dir + "/away.qdx");
+             QFile::rename(dir + "/copy.qdx", real);
+         },
+         "proj.qdx", true, 0700, 0600},
+        {"a link whose package was removed", true,
+         [](const QString &, const QString &real) { ASSERT_TRUE(files::removeItem(real)); }, "real.qdx", false, 0700,
+         0600},
+        {"the same package, its owner's modes changed", false,
+         [](const QString &, const QString &real) { setModes(real, 0750, 0640); }, "proj.qdx", false, 0750, 0640},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        AppRig rig;
+        const QString dir = testenv::newFolder("shared");
+        ::chmod(QFile::encodeName(dir).constData(), 0777);
+        const QString real = dir + (row.throughLink ? "/real.qdx" : "/proj.qdx");
+        writtenPackage(real, "700", 1);
+        setModes(real, 0700, 0600);
+        const QString path = dir + "/proj.qdx";
+        if (row.throughLink) {
+            ASSERT_TRUE(QFile::link("real.qdx", path));
+        }
+        rig.panels.answer(path);
+        rig.d.menus().fileOpen->trigger();
+        ASSERT_TRUE(rig.waitFinished());
+        row.change(dir, real);
+        const QString place = dir + "/" + row.place;
+        const auto before = filetrees::readTree(place);
+        const filemodes::Mode modeBefore = filemodes::modeOf(place);
+        const auto away = filetrees::readTree(dir + "/away.qdx");
+        const auto realBefore = filetrees::readTree(real);
+
+        rig.d.mainWindowView()->widthField1->setText("1234");
+        rig.d.menus().fileSave->trigger();
+        if (row.asks) {
+            ui::Alert *ask = rig.alert("replacedSinceAlert");
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->messageText(), bundle::fillFormat(bundle::localizedString("saveReplacedMsg"), {"proj.qdx"}));
+            EXPECT_EQ(ask->informativeText(),
+                      bundle::fillFormat(bundle::localizedString("saveReplacedInformative"), {place, appName}));
+            // Return answers Cancel.
+            QPointer<ui::Alert> gone(ask);
+            QTest::keyClick(ask, Qt::Key_Return);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000));
+            EXPECT_FALSE(rig.d.progressSheet().isShowing()) << "no save began";
+            EXPECT_EQ(rig.sheetsShown, 1);
+            EXPECT_EQ(filetrees::readTree(place), before);
+            EXPECT_EQ(filemodes::modeOf(place), modeBefore);
+            EXPECT_EQ(rig.projectpath(), path);
+            EXPECT_EQ(rig.titleLabel(), "Orrery: proj");
+            EXPECT_EQ(rig.d.mainWindowView()->widthField1->text(), "1234");
+
+            rig.d.menus().fileSave->trigger();
+            ask = rig.alert("replacedSinceAlert");
+            ASSERT_NE(ask, nullptr);
+            ask->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+        }
+        ASSERT_TRUE(rig.waitFinished(2));
+        EXPECT_EQ(rig.d.window()->findChild<ui::Alert *>("projectFailureAlert"), nullptr);
+        const auto savedModes = [&](const char *width) {
+            EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QStringList({"data1.xml", "data2.xml", "data3.xml"}));
+            EXPECT_EQ(sceneSettingsIn(place).value(0), width);
+            EXPECT_EQ(filemodes::modeOf(place), filemodes::Mode{row.folderMode});
+            for (const char *name : {"/data1.xml", "/data2.xml", "/data3.xml"})
+                EXPECT_EQ(filemodes::modeOf(place + name), filemodes::Mode{row.fileMode}) << name;
+        };
+        savedModes("1234");
+        EXPECT_EQ(filetrees::readTree(dir + "/away.qdx"), away);
+        if (real != place) {
+            EXPECT_EQ(filetrees::readTree(real), realBefore);
+        }
+        EXPECT_EQ(rig.projectpath(), path);
+        EXPECT_EQ(rig.titleLabel(), "Orrery: proj");
+
+        // What was saved is the package known now.
+        rig.d.mainWindowView()->widthField1->setText("1235");
+        rig.d.menus().fileSave->trigger();
+        ASSERT_TRUE(rig.waitFinished(3));
+        EXPECT_EQ(rig.d.window()->findChild<ui::Alert *>("replacedSinceAlert"), nullptr);
+        savedModes("1235");
+
+        // And a folder put in its place is asked about again.
+        ASSERT_TRUE(QFile::rename(place, place + ".saved"));
+        QDir().mkpath(place);
+        rig.d.menus().fileSave->trigger();
+        ui::Alert *ask = rig.alert("replacedSinceAlert");
+        ASSERT_NE(ask, nullptr);
+        ask->buttonForReturn(ui::kAlertSecondButtonReturn)->click();
+        EXPECT_EQ(filetrees::others(place, {}), QStringList());
+    }
+}
+
+// A folder there that cannot be read (another user's private package) is
+// no package to be refused as such: Ctrl+S and Save As say that it cannot
+// be read, why in the system's words, and where (a link followed); it
+// stays as it is.
+TEST(ProjectCommands, AFolderThatCannotBeReadIsSaidToBeSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    AppRig rig;
+    const QString dir = rig.documents();
+    const QString theirs = dir + "/theirs.qdx";
+    const filetrees::Tree tree = {{"data1.xml", "theirs"}};
+    ASSERT_TRUE(filetrees::makeTree(theirs, tree));
+    for (const QString &item : {theirs + "/data1.xml", theirs})
+        ASSERT_EQ(::chown(QFile::encodeName(item).constData(), 4343, 4343), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link("theirs.qdx", dir + "/link.qdx"));
+    const QString why = files::errnoText(EACCES);
+    const struct {
+        const char *what;
+        const char *name;
+        bool saveAs;
+    } table[] = {{"Ctrl+S", "theirs.qdx", false},
+                 {"Ctrl+S through a link", "link.qdx", false},
+                 {"Save As", "theirs.qdx", true},
+                 {"Save As through a link", "link.qdx", true}};
+    int failed = 0;
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString path = dir + "/" + row.name;
+        const filesystems::OwnerRightsOnly ownerRights;
+        if (!ownerRights.binding())
+            GTEST_SKIP() << "root's rights cannot be lowered here";
+        if (row.saveAs) {
+            rig.panels.answer(path);
+            rig.d.menus().fileSaveAs->trigger();
+            ui::Alert *alert = rig.alert("notPackageAlert");
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->messageText(),
+                      bundle::fillFormat(bundle::localizedString("replaceUnreadableMsg"), {row.name}));
+            EXPECT_EQ(alert->informativeText(),
+                      bundle::fillFormat(bundle::localizedString("replaceUnreadableInformative"), {theirs, why}));
+            const qsizetype panels = rig.panels.requests.size();
+            rig.panels.cancel();
+            alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+            EXPECT_EQ(rig.panels.requests.size(), panels + 1) << "back to the panel";
+        } else {
+            rig.d.document().setProjectpath(path);
+            rig.d.menus().fileSave->trigger();
+            ui::Alert *alert = rig.alert("projectFailureAlert");
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->informativeText(),
+                      bundle::fillFormat(bundle::localizedString("saveUnreadable"), {theirs, why}));
+            alert->buttonForReturn(ui::kAlertFirstButtonReturn)->click();
+            ASSERT_TRUE(rig.waitFinished(++failed));
+            EXPECT_EQ(rig.projectpath(), path);
+        }
+        EXPECT_EQ(rig.sheetsShown, failed);
+    }
+    EXPECT_EQ(filetrees::readTree(theirs), tree);
+    EXPECT_EQ(filetrees::besideOf(theirs), QStringList());
 }

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -207,5 +209,51 @@ TEST(SavePanel, KeepsEveryExtensionOfItsTypeAsTyped)
         const auto result = runPanel(r, [&](QFileDialog *d) { typeAndReturn(d, c.typed); });
         EXPECT_TRUE(result.accepted) << c.typed;
         EXPECT_EQ(result.path(), dir + "/" + c.saved);
+    }
+}
+
+// Saving onto a plain file of the name chosen: the panel asks first, unless
+// its caller asks (or refuses) itself; then the name comes back unasked.
+TEST(SavePanel, AsksBeforeReplacingAFileUnlessItsCallerDoes)
+{
+    const QString dir = testenv::scratch() + "/over";
+    QDir().mkpath(dir);
+    QFile file(dir + "/file.qdx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const bool confirms : {true, false}) {
+        SCOPED_TRACE(confirms ? "the panel asks" : "its caller asks");
+        ui::FileDialogRequest r;
+        r.mode = ui::FileDialogRequest::Mode::Save;
+        r.directory = dir;
+        r.allowedExtensions = {"qdx"};
+        r.packageExtensions = {"qdx"};
+        r.confirmsOverwrite = confirms;
+        QString question;
+        const auto result = runPanel(r, [&](QFileDialog *d) {
+            // The question is a modal box of its own, answered No once it shows.
+            QTimer::singleShot(0, d, [&question, d] {
+                QMessageBox *box = nullptr;
+                (void)QTest::qWaitFor(
+                    [&] {
+                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        return box || !d->isVisible();
+                    },
+                    5000);
+                if (box) {
+                    question = box->text();
+                    box->button(QMessageBox::No)->click();
+                }
+            });
+            typeAndReturn(d, "file");
+        });
+        if (confirms) {
+            EXPECT_TRUE(question.contains("file.qdx")) << question.toStdString();
+            EXPECT_FALSE(result.accepted);
+        } else {
+            EXPECT_EQ(question, QString());
+            EXPECT_TRUE(result.accepted);
+            EXPECT_EQ(result.path(), dir + "/file.qdx");
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/files/Access.h"
 #include "platform/files/Files.h"
 #include "platform/files/FolderReplace.h"
 #include "platform/log/SystemLog.h"
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -509,6 +511,139 @@ TEST(FolderReplace, ANewItemGetsWhatItemsMadeInItsPlaceGet)
             SCOPED_TRACE(name.toStdString());
             EXPECT_EQ(modeOf(dir + "/orbit.qdx/" + name), modeOf(dir + "/like/file"));
             EXPECT_EQ(aclOf(dir + "/orbit.qdx/" + name), aclOf(dir + "/like/file"));
+        }
+    }
+}
+
+namespace {
+
+// Gives a package made of `tree` the modes, and each item the ACL entries
+// of `acl` where given: the folder's, then its files' (setfacl's form).
+bool makePackage(const QString &target, const Tree &tree, mode_t folder, mode_t file, const QString &folderAcl = {},
+                 const QString &fileAcl = {})
+{
+    if (!makeTree(target, tree))
+        return false;
+    for (const auto &[name, data] : tree) {
+        const QString item = target + "/" + name;
+        if (::chmod(QFile::encodeName(item).constData(), file) != 0 || (!fileAcl.isEmpty() && !setAcl(item, fileAcl)))
+            return false;
+    }
+    return ::chmod(QFile::encodeName(target).constData(), folder) == 0 &&
+           (folderAcl.isEmpty() || setAcl(target, folderAcl));
+}
+
+} // namespace
+
+// Bound by the package it was read from (the one a user opened), the new
+// item is no more open than that was, nor than what it replaces, wherever
+// another folder or none stands at the target: modes meet, and an ACL only
+// one of them had goes, the bits opening the item to no one either kept
+// out. An ACL both had the same stays. The same package still there keeps
+// the access its owner gives it now.
+TEST(FolderReplace, ABoundKeepsTheNewItemWithinThePackageItWasReadFrom)
+{
+    if (QStandardPaths::findExecutable("setfacl").isEmpty())
+        GTEST_SKIP() << "setfacl is not installed";
+    const QString readable = "u:4545:r-x";
+    const struct {
+        const char *what;
+        // The package read for the bound: modes and ACLs.
+        mode_t folder, file;
+        QString folderAcl, fileAcl;
+        // What stands at the target by the time of the save, in place of it.
+        std::function<bool(const QString &dir, const QString &target)> change;
+        mode_t wantFolder, wantFile;
+        bool keepsTheAcl; // the package's; else none at all
+    } table[] = {
+        {"another 0777 folder holding a 0666 data1.xml",
+         0700,
+         0600,
+         {},
+         {},
+         [](const QString &dir, const QString &t) {
+             return QFile::rename(t, dir + "/away.qdx") && makePackage(t, {{"data1.xml", "theirs"}}, 0777, 0666);
+         },
+         0700,
+         0600,
+         false},
+        {"nothing at the target",
+         0700,
+         0600,
+         {},
+         {},
+         [](const QString &, const QString &t) { return files::removeItem(t); },
+         0700,
+         0600,
+         false},
+        {"another folder whose ACL names its user",
+         0700,
+         0600,
+         {},
+         {},
+         [](const QString &dir, const QString &t) {
+             return QFile::rename(t, dir + "/away.qdx") &&
+                    makePackage(t, {{"data1.xml", "theirs"}, {"data2.xml", "theirs"}}, 0770, 0660, "u:5151:rwx",
+                                "u:5151:rw-");
+         },
+         0700,
+         0600,
+         false},
+        {"the package's ACL, against a folder without one", 0750, 0640, readable, "u:4545:r--",
+         [](const QString &dir, const QString &t) {
+             return QFile::rename(t, dir + "/away.qdx") && makePackage(t, {{"data1.xml", "x"}}, 0755, 0644);
+         },
+         0700, 0600, false},
+        {"a copy of the package, ACLs and all", 0750, 0640, readable, "u:4545:r--",
+         [](const QString &dir, const QString &t) {
+             return QFile::rename(t, dir + "/away.qdx") &&
+                    makePackage(t, oldPackage, 0750, 0640, "u:4545:r-x", "u:4545:r--");
+         },
+         0750, 0640, true},
+        {"the same package, its owner's modes widened since",
+         0700,
+         0600,
+         {},
+         {},
+         [](const QString &, const QString &t) { return makePackage(t, oldPackage, 0755, 0644); },
+         0755,
+         0644,
+         false},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("bound");
+        const QString target = dir + "/orbit.qdx";
+        ASSERT_TRUE(makePackage(target, oldPackage, row.folder, row.file, row.folderAcl, row.fileAcl));
+        const QString packageAcl = aclOf(target);
+        const QString packageFileAcl = aclOf(target + "/data1.xml");
+        const std::optional<files::AccessSnapshot> bound = files::readAccess(target);
+        ASSERT_TRUE(bound);
+        ASSERT_TRUE(row.change(dir, target));
+
+        QString error;
+        {
+            files::FolderReplacement r(target, dir + "/journal", files::FolderReplacement::Wait::Blocking, {}, bound);
+            ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+            makeTree(r.stagingFolder(), newPackage);
+            ASSERT_TRUE(r.commit(&error)) << error.toStdString();
+            ASSERT_TRUE(r.committedAccess());
+            EXPECT_TRUE(files::isSameFolder(*r.committedAccess(), target)) << "what it put there is known";
+            EXPECT_FALSE(files::isSameFolder(*bound, target));
+        }
+        EXPECT_EQ(readTree(target), newPackage);
+        EXPECT_EQ(modeOf(target), Mode{row.wantFolder});
+        EXPECT_EQ(aclOf(target), row.keepsTheAcl ? packageAcl : QString());
+        for (const auto &[name, data] : newPackage) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(modeOf(target + "/" + name), Mode{row.wantFile});
+            // data3.xml, which the package lacked, gets the folder's rights
+            // for a new file, as without a bound.
+            if (!row.keepsTheAcl) {
+                EXPECT_EQ(aclOf(target + "/" + name), QString());
+            } else if (name != "data3.xml") {
+                EXPECT_EQ(aclOf(target + "/" + name), packageFileAcl);
+            }
         }
     }
 }

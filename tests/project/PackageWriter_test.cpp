@@ -247,6 +247,75 @@ TEST(PackageWriter, SavingThroughALinkReplacesThePackageItPointsTo)
     EXPECT_EQ(filetrees::others(dir + "/real", {"orbit.qdx", "new.qdx"}), QStringList());
 }
 
+// A folder at the target that the saver cannot read (another user's
+// private package), there before the save or moved there while it stages,
+// is refused as one that cannot be read, in the system's words, apart from
+// one that is no package; either stays as it is, with nothing beside it.
+TEST(PackageWriter, AFolderThatCannotBeReadIsRefusedForWhatItIs)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const Tree theirs = {{"data1.xml", "theirs"}};
+    const Tree documents = {{"thesis.txt", "chapter one"}};
+    enum When { Before, WhileStaging };
+    const struct {
+        const char *what;
+        const Tree &tree;
+        bool private_;
+        When when;
+        project::WriteFailure failure;
+        int readError;
+    } table[] = {
+        {"another user's private package", theirs, true, Before, project::WriteFailure::Unreadable, EACCES},
+        {"another user's private package moved there while staging", theirs, true, WhileStaging,
+         project::WriteFailure::Unreadable, EACCES},
+        {"another user's folder of documents", documents, false, Before, project::WriteFailure::NotAPackage, 0},
+    };
+    for (const auto &row : table) {
+        SCOPED_TRACE(row.what);
+        const QString dir = newFolder("unreadable");
+        const QString target = dir + "/orbit.qdx";
+        const QString other = dir + "/theirs";
+        ASSERT_TRUE(makeTree(other, row.tree));
+        for (const QString &item : {other, other + "/" + row.tree.begin()->first})
+            ASSERT_EQ(::chown(QFile::encodeName(item).constData(), 4343, 4343), 0);
+        if (row.private_) {
+            ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0700), 0);
+        }
+        if (row.when == Before)
+            ASSERT_TRUE(QFile::rename(other, target));
+        else
+            ASSERT_TRUE(project::writePackage(composition("800"), target, testenv::appFolder(), nullptr));
+        Faults faults;
+        faults.f.atStep = [&](files::Step step, const QString &) {
+            if (step == files::Step::Exchange && QFile::rename(target, dir + "/mine.qdx"))
+                QFile::rename(other, target);
+            return 0;
+        };
+        QString reason;
+        project::WriteFailure failure = project::WriteFailure::None;
+        int readError = -1;
+        bool isPackage = true;
+        {
+            const filesystems::OwnerRightsOnly ownerRights;
+            if (!ownerRights.binding())
+                GTEST_SKIP() << "root's rights cannot be lowered here";
+            isPackage = project::isPackageAt(target, &readError);
+            EXPECT_FALSE(project::writePackage(composition("900"), target, testenv::appFolder(), &reason, &failure));
+        }
+        EXPECT_EQ(failure, row.failure);
+        if (row.when == Before) {
+            EXPECT_FALSE(isPackage);
+            EXPECT_EQ(readError, row.readError);
+        }
+        if (row.readError) {
+            EXPECT_EQ(reason, files::errnoText(row.readError));
+        }
+        EXPECT_EQ(readTree(target), row.tree);
+        EXPECT_EQ(filetrees::besideOf(target), QStringList());
+    }
+}
+
 // A real disk that fills during the save: the alert gets the system's own
 // words, and the package saved before stays.
 TEST(PackageWriter, AFullDiskIsReportedInTheSystemsWords)

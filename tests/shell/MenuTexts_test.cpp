@@ -76,10 +76,15 @@ QStringList lookedUpKeys()
          << "replacePackageNo"
          << "replaceNotPackageMsg"
          << "replaceNotPackageInformative"
+         << "replaceUnreadableMsg"
+         << "replaceUnreadableInformative"
          << "saveFailedMsg"
          << "saveNotPackage"
          << "saveElsewhere"
          << "saveKeptAside"
+         << "saveUnreadable"
+         << "saveReplacedMsg"
+         << "saveReplacedInformative"
          << "openFailedMsg"
          << "openFailedDamaged"
          << "openFailedMissing"
@@ -107,19 +112,22 @@ QStringList lookedUpKeys()
 }
 
 // Texts used as formats: each holds exactly one "%@".
-const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",     "makeMenuAppQuit",
-                              "introductionDescript1", "deletePlanetMsg",     "saveDocumentWindow",
-                              "saveDocumentMessage",   "saveDocumentLabel",   "openDocTitle",
-                              "openDocMessage",        "openDocMessageLabel", "printErrorNSPrintOperation",
-                              "exportImageFailed",     "replacePackageMsg",   "replacePackageInformative",
-                              "saveFailedMsg",         "openFailedMsg",       "preferencesSaveFailedFiles",
-                              "openFailedDamaged",     "openFailedTooLarge",  "saveElsewhere",
-                              "saveKeptAside"};
+const QStringList kFormats = {"makeMenuAppAbout",      "makeMenuAppHide",      "makeMenuAppQuit",
+                              "introductionDescript1", "deletePlanetMsg",      "saveDocumentWindow",
+                              "saveDocumentMessage",   "saveDocumentLabel",    "openDocTitle",
+                              "openDocMessage",        "openDocMessageLabel",  "printErrorNSPrintOperation",
+                              "exportImageFailed",     "replacePackageMsg",    "replacePackageInformative",
+                              "saveFailedMsg",         "openFailedMsg",        "preferencesSaveFailedFiles",
+                              "openFailedDamaged",     "openFailedTooLarge",   "saveElsewhere",
+                              "saveKeptAside",         "replaceUnreadableMsg", "saveReplacedMsg"};
 // The settings alert names the file and what is wrong with it; the open
-// panel, and the texts of a place that is no package, name the place and
-// the program.
-const QStringList kTwoPlaceholderFormats = {"settingsAlertFile", "openDocNotPackage", "replaceNotPackageMsg",
-                                            "replaceNotPackageInformative", "saveNotPackage"};
+// panel, and the texts of a place that is no package or not the one
+// opened, name the place and the program; those of a folder that cannot
+// be read name it and the system's reason.
+const QStringList kTwoPlaceholderFormats = {"settingsAlertFile",    "openDocNotPackage",
+                                            "replaceNotPackageMsg", "replaceNotPackageInformative",
+                                            "saveNotPackage",       "replaceUnreadableInformative",
+                                            "saveUnreadable",       "saveReplacedInformative"};
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <linux/posix_acl_xattr.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -425,10 +426,133 @@ bool closeMadeItem(int fd, const QString &path, mode_t mode, mode_t mostOpen)
     return ::fstat(fd, &st) == 0 && !moreOpenThan(st, mostOpen);
 }
 
-int takeAccess(const QString &target, const QString &staged, mode_t umask)
+namespace {
+
+AclRead aclOf(const AccessSnapshot::Item &item)
+{
+    if (item.aclLost)
+        return {std::nullopt, true};
+    if (item.acl.isEmpty())
+        return {};
+    auto acl = Acl::parse(item.acl);
+    return {acl, !acl};
+}
+
+AccessSnapshot::Item itemOf(const QByteArray &path, mode_t mode, bool follow)
+{
+    const AclRead read = readAcl(path, accessAclName, follow);
+    return {mode, read.acl ? read.acl->bytes() : QByteArray(), read.lost};
+}
+
+bool sameAcl(const AclRead &a, const AclRead &b)
+{
+    if (a.lost || b.lost)
+        return false;
+    if (!a.acl || !b.acl)
+        return !a.acl && !b.acl;
+    return a.acl->bytes() == b.acl->bytes();
+}
+
+// Bits that open the item to no one its ACL kept out (see bitsWithout).
+mode_t bitsWithin(const AclRead &acl, mode_t mode)
+{
+    return acl.acl ? acl.acl->bitsWithout() : acl.lost ? groupNoMoreThanOthers(mode & 0777) : mode & 0777;
+}
+
+// `want` for the entry `name` (the folder itself where empty) of type
+// `type`, given no more than `bound` allows it: its namesake's access
+// there, or the folder's rights for a new item.
+Access within(Access want, const AccessSnapshot *bound, const QString &name, mode_t type)
+{
+    if (!bound)
+        return want;
+    AccessSnapshot::Item limit = bound->folder;
+    AclRead limitAcl = aclOf(limit);
+    const auto namesake = name.isEmpty() ? bound->entries.end() : bound->entries.find(name);
+    if (namesake != bound->entries.end() && (namesake->second.mode & S_IFMT) == type) {
+        limit = namesake->second;
+        limitAcl = aclOf(limit);
+    } else if (!name.isEmpty()) {
+        const mode_t made = type == S_IFDIR ? 0777 : 0666;
+        limit.mode &= made;
+        if (limitAcl.acl)
+            limitAcl.acl->limitTo(made);
+    }
+    const mode_t special = want.mode & limit.mode & 07000;
+    if (sameAcl(want.acl, limitAcl)) {
+        want.mode = special | (want.mode & limit.mode & 0777);
+        if (want.acl.acl)
+            want.acl.acl->limitTo(want.mode);
+        return want;
+    }
+    // An ACL kept would open the item to whoever the other one left out.
+    want.mode = special | (bitsWithin(want.acl, want.mode) & bitsWithin(limitAcl, limit.mode));
+    want.acl = {};
+    return want;
+}
+
+void setIdentity(AccessSnapshot &snapshot, const struct statx &sx)
+{
+    snapshot.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    snapshot.inode = sx.stx_ino;
+    snapshot.bornSec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : -1;
+    snapshot.bornNsec = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_nsec : 0;
+}
+
+// The folder at `path`, a link followed.
+bool statFolder(const QByteArray &path, struct statx *sx)
+{
+    return ::statx(AT_FDCWD, path.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, sx) == 0 && S_ISDIR(sx->stx_mode);
+}
+
+} // namespace
+
+std::optional<AccessSnapshot> readAccess(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    struct statx sx;
+    if (path.isEmpty() || !statFolder(p, &sx))
+        return std::nullopt;
+    AccessSnapshot snapshot;
+    setIdentity(snapshot, sx);
+    snapshot.folder = itemOf(p, sx.stx_mode, true);
+    const AclRead rule = readAcl(p, defaultAclName, true);
+    if (rule.acl)
+        snapshot.folderRule = rule.acl->bytes();
+    for (const QString &name : listFolder(path).value_or(QStringList())) {
+        const QByteArray entry = p + '/' + QFile::encodeName(name);
+        struct stat st;
+        if (::lstat(entry.constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            snapshot.entries[name] = itemOf(entry, st.st_mode, false);
+    }
+    return snapshot;
+}
+
+bool isSameFolder(const AccessSnapshot &snapshot, const QString &path)
+{
+    struct statx sx;
+    if (path.isEmpty() || !statFolder(QFile::encodeName(path), &sx))
+        return false;
+    AccessSnapshot now;
+    setIdentity(now, sx);
+    return now.device == snapshot.device && now.inode == snapshot.inode &&
+           (now.bornSec < 0 || snapshot.bornSec < 0 ||
+            (now.bornSec == snapshot.bornSec && now.bornNsec == snapshot.bornNsec));
+}
+
+int takeAccess(const QString &target, const QString &staged, mode_t umask, const AccessSnapshot *bound)
 {
     const QByteArray s = QFile::encodeName(staged);
     const Plan plan(target, umask);
+    // The package still there keeps its present access: its owner may have
+    // changed it since.
+    if (bound && isSameFolder(*bound, target))
+        bound = nullptr;
+    const std::optional<Acl> boundRule =
+        bound ? aclOf(AccessSnapshot::Item{0, bound->folderRule, false}).acl : std::nullopt;
+    // A package there, or one remembered, bounds what the file system may
+    // leave; a new package keeps what it gives.
+    const bool bounded = plan.replacing || bound;
 
     const int folderFd = ::open(s.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
@@ -446,19 +570,20 @@ int takeAccess(const QString &target, const QString &staged, mode_t umask)
         // A link stays as it is, and is never followed.
         if (!S_ISREG(now.st_mode) && !S_ISDIR(now.st_mode))
             continue;
-        const Access want = plan.entry(n, now.st_mode & S_IFMT);
+        const Access want = within(plan.entry(n, now.st_mode & S_IFMT), bound, name, now.st_mode & S_IFMT);
         const int fd = ::openat(folderFd, n.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             err = errno;
             break;
         }
-        err = give(fd, staged + QLatin1Char('/') + name, want, nullptr, plan.replacing);
+        err = give(fd, staged + QLatin1Char('/') + name, want, nullptr, bounded);
         ::close(fd);
         if (err)
             break;
     }
     if (!err)
-        err = give(folderFd, staged, plan.folder, &plan.folderRule, plan.replacing);
+        err = give(folderFd, staged, within(plan.folder, bound, {}, S_IFDIR), bound ? &boundRule : &plan.folderRule,
+                   bounded);
     ::close(folderFd);
     return err;
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <map>
+#include <optional>
 #include <sys/types.h>
 
 // Who may read an item: carried from an old package to the new one that
 // replaces it, so that a save never opens a package to more people.
 namespace files {
+
+struct AccessSnapshot;
 
 // The process's umask, read without setting it (a umask() pair would change
 // it for other threads meanwhile).
@@ -42,7 +47,44 @@ bool closeMadeItem(int fd, const QString &path, mode_t mode, mode_t mostOpen);
 // modes are read back. Answers 0, or where a package was there and an item
 // is left more open than it is to be, the errno of the mode that could not
 // be set (modesNotKept where it was reported set); a new package keeps what
-// its file system gives it, as any new item there does.
-int takeAccess(const QString &target, const QString &staged, mode_t umask);
+// its file system gives it, as any new item there does. `umask` is the
+// process's, read once for the save.
+//
+// With `bound`, where the target is not the folder it was read from (another
+// folder stands there, or none), each item gets no more than its namesake
+// there had, or than the folder's rights for a new item where it had none:
+// modes meet, and where the ACLs differ neither is kept and the bits open
+// the item to no one either kept out. The folder's default ACL is then the
+// bound's.
+int takeAccess(const QString &target, const QString &staged, mode_t umask, const AccessSnapshot *bound = nullptr);
+
+// Which folder a package was, and who might read it then: for a save that
+// is to replace it, so that what stands at its place later is told apart
+// and nothing saved there is more open than it was.
+struct AccessSnapshot {
+    struct Item {
+        mode_t mode = 0;      // type, set-id and permission bits
+        QByteArray acl;       // its access ACL as the kernel keeps it; empty for none
+        bool aclLost = false; // it had one that could not be read
+    };
+    dev_t device = 0;
+    ino_t inode = 0;
+    // When the folder was made, where its file system tells (-1 where not):
+    // a folder made later may get the inode of one removed.
+    qint64 bornSec = -1;
+    quint32 bornNsec = 0;
+    Item folder;
+    QByteArray folderRule; // its default ACL; empty for none
+    // Its files and folders by name; a link has none.
+    std::map<QString, Item> entries;
+};
+
+// The snapshot of the folder at `path` (a link there followed); none where
+// no folder is there. A folder that cannot be listed has no entries.
+std::optional<AccessSnapshot> readAccess(const QString &path);
+
+// Whether the folder at `path` (a link followed) is the one `snapshot`
+// was read from.
+bool isSameFolder(const AccessSnapshot &snapshot, const QString &path);
 
 } // namespace files

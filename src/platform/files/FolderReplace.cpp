@@ -326,10 +326,25 @@ QString note(const QString &journalFolder, const QString &target, QString *error
 // How long a save waits for another one in the same folder.
 constexpr int lockWaitMs = 10000;
 
-// Whether the item at `path` itself (no link followed) is one a replacement
-// given `ownNames` may take away.
-bool replaceableItem(const QString &path, const QStringList &ownNames)
+// The errno of a read of the folder at `path` itself (no link followed)
+// that fails; 0 where it can be read, or is no folder.
+int folderReadError(const QString &path)
 {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == ENOTDIR || errno == ELOOP || errno == ENOENT ? 0 : errno;
+}
+
+// Whether the item at `path` itself (no link followed) is one a replacement
+// given `ownNames` may take away; `readError` as isReplaceable's.
+bool replaceableItem(const QString &path, const QStringList &ownNames, int *readError = nullptr)
+{
+    if (readError)
+        *readError = 0;
     if (ownNames.isEmpty())
         return true;
     struct stat st;
@@ -338,6 +353,8 @@ bool replaceableItem(const QString &path, const QStringList &ownNames)
     if (!S_ISDIR(st.st_mode))
         return false;
     const auto names = listFolder(path, false);
+    if (!names && readError)
+        *readError = folderReadError(path);
     if (!names)
         return false;
     return names->isEmpty() || std::any_of(ownNames.begin(), ownNames.end(), [&](const QString &name) {
@@ -351,6 +368,11 @@ bool replaceableItem(const QString &path, const QStringList &ownNames)
 QString notReplaceableText(const QString &target)
 {
     return QStringLiteral("“%1” is not a package, and was not replaced.").arg(target);
+}
+
+QString unreadableText(const QString &target, int err)
+{
+    return QStringLiteral("“%1” cannot be read (%2), and was not replaced.").arg(target, errnoText(err));
 }
 
 QString modesNotKeptAt(const QString &target)
@@ -437,6 +459,15 @@ bool holdsAll(int fd, const Held &held)
     return true;
 }
 
+// Whether the open item `fd` is the one at `path`.
+bool isAt(int fd, const QString &path)
+{
+    struct stat open;
+    struct stat there;
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &there) == 0 &&
+           open.st_dev == there.st_dev && open.st_ino == there.st_ino;
+}
+
 // Folders, by path, device and inode, where this run has seen a rename
 // keep what a folder holds: most do, and a probe costs a rename each save.
 // One that loses it is probed again each time, as another drive may come
@@ -459,10 +490,12 @@ QString renameLosesContentsText()
     return QStringLiteral("its file system loses what a folder holds when the folder is renamed");
 }
 
-bool isReplaceable(const QString &target, const QStringList &ownNames)
+bool isReplaceable(const QString &target, const QStringList &ownNames, int *readError)
 {
+    if (readError)
+        *readError = 0;
     const QString path = followingLinks(target);
-    return !path.isEmpty() && replaceableItem(path, ownNames);
+    return !path.isEmpty() && replaceableItem(path, ownNames, readError);
 }
 
 bool isStagingName(const QString &target, const QString &name)
@@ -534,8 +567,8 @@ bool putBackSetAside(const QString &target, FolderReplacement::Wait wait)
 }
 
 FolderReplacement::FolderReplacement(const QString &target, const QString &journalFolder, Wait wait,
-                                     QStringList ownNames)
-    : m_journalFolder(journalFolder), m_ownNames(std::move(ownNames))
+                                     QStringList ownNames, std::optional<AccessSnapshot> bound)
+    : m_journalFolder(journalFolder), m_ownNames(std::move(ownNames)), m_bound(std::move(bound))
 {
     if (target.isEmpty()) {
         m_error = errnoText(ENOENT);
@@ -571,8 +604,7 @@ FolderReplacement::FolderReplacement(const QString &target, const QString &journ
         return;
     }
     if (!replaceableItem(m_target, m_ownNames)) {
-        m_refusedTarget = true;
-        m_error = notReplaceableText(m_target);
+        m_error = refusal(m_target);
         end();
         return;
     }
@@ -684,8 +716,7 @@ void FolderReplacement::keepAside(const QString &path)
 
 void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QString *error)
 {
-    m_refusedTarget = true;
-    m_error = notReplaceableText(m_target);
+    m_error = refusal(old);
     setError(error, m_error);
     int err = injectedFault(Step::PutBack, m_target);
     if (!err)
@@ -709,6 +740,13 @@ void FolderReplacement::refuseSwapped(const QString &old, bool exchanged, QStrin
     }
     end();
     syncFolder(QFileInfo(m_target).absolutePath());
+}
+
+QString FolderReplacement::refusal(const QString &item)
+{
+    m_refusedTarget = true;
+    m_refusedReadError = folderReadError(item);
+    return m_refusedReadError ? unreadableText(m_target, m_refusedReadError) : notReplaceableText(m_target);
 }
 
 FolderReplacement::~FolderReplacement()
@@ -763,7 +801,7 @@ bool FolderReplacement::commit(QString *error)
     QString why;
     if (!renamesKeepWhatIsStaged(&why))
         return failWith(why);
-    if (const int err = takeAccess(m_target, m_staging, m_umask))
+    if (const int err = takeAccess(m_target, m_staging, m_umask, m_bound ? &*m_bound : nullptr))
         return fail(err);
     // Held open across the swap: what is judged after it is this save's
     // folder, wherever another save may have moved it since.
@@ -773,6 +811,7 @@ bool FolderReplacement::commit(QString *error)
     const auto closeStaged = qScopeGuard([staged] { ::close(staged); });
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
+    std::optional<AccessSnapshot> given = readAccess(m_staging);
 
     QString old;
     if (!exists(m_target)) {
@@ -808,8 +847,11 @@ bool FolderReplacement::commit(QString *error)
         }
     }
     m_staging.clear();
+    m_committed = std::move(given);
     syncFolder(parent);
-    if (!holdsAll(staged, *held)) {
+    // Where another save (one without the lock) took the target since, what
+    // is in this folder is that one's to judge.
+    if (!holdsAll(staged, *held) && isAt(staged, m_target)) {
         // The swap lost what was staged: what it moved from the target
         // stays, where no recovery takes it for a leftover.
         m_refusedFileSystem = true;

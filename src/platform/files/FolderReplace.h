@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/files/Access.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Replacing a folder (a document package) so that a failure, a killed
 // process or another process saving at the same moment never costs what was
@@ -42,9 +46,11 @@ public:
 
     // With `ownNames`, only an item that isReplaceable by them is replaced:
     // anything else at the target stops the replacement before anything is
-    // made, and again if it comes there before the commit.
+    // made, and again if it comes there before the commit. With `bound`,
+    // the new item is no more open than the folder it was read from was,
+    // unless that folder is still the one at the target (see takeAccess).
     FolderReplacement(const QString &target, const QString &journalFolder, Wait wait = Wait::Blocking,
-                      QStringList ownNames = {});
+                      QStringList ownNames = {}, std::optional<AccessSnapshot> bound = std::nullopt);
     ~FolderReplacement();
     FolderReplacement(const FolderReplacement &) = delete;
     FolderReplacement &operator=(const FolderReplacement &) = delete;
@@ -64,6 +70,12 @@ public:
     // Where what the replacement moved from the target and could not put
     // back now is, under a name no recovery takes; empty when nothing is.
     const QString &keptAside() const { return m_keptAside; }
+    // Where it refused a folder that cannot be read: the errno of the read.
+    int refusedReadError() const { return m_refusedReadError; }
+    // The new item as the commit put it in place: taken from the staging
+    // folder once it had its access, so that no other folder put at the
+    // target after the commit is taken for it.
+    const std::optional<AccessSnapshot> &committedAccess() const { return m_committed; }
 
     // Writes the file `name` into the staging folder, private until the
     // commit; it fails where the file system makes it more open than the
@@ -90,6 +102,9 @@ private:
     // Moves `path` to a free name beside the target that no recovery takes
     // for a leftover, and notes it in keptAside.
     void keepAside(const QString &path);
+    // Marks the replacement refused for the item found at `item`, and
+    // answers why.
+    QString refusal(const QString &item);
 
     QString m_target;
     QString m_journalFolder;
@@ -105,6 +120,9 @@ private:
     bool m_refusedFileSystem = false;
     // The process's umask, read once for the whole replacement.
     unsigned m_umask = 0;
+    int m_refusedReadError = 0;
+    std::optional<AccessSnapshot> m_bound;
+    std::optional<AccessSnapshot> m_committed;
     int m_lock = -1;
     // Whether nothing of the target's was beside it when the lock was taken.
     bool m_clear = false;
@@ -134,8 +152,9 @@ bool putBackSetAside(const QString &target, FolderReplacement::Wait wait = Folde
 // Whether a replacement given `ownNames` may replace what is at `target`
 // (a link there followed): nothing, or a folder that holds nothing or one
 // of those names; anything does where no name is given. A folder that
-// cannot be read is not.
-bool isReplaceable(const QString &target, const QStringList &ownNames);
+// cannot be read is not: `readError` gets the errno of the read then, 0
+// otherwise.
+bool isReplaceable(const QString &target, const QStringList &ownNames, int *readError = nullptr);
 
 // The reason a replacement gives where a rename in its target's folder
 // loses what a folder holds (FAT through fusefat).

@@ -235,6 +235,7 @@ FileDialogResult QtFileDialogService::runModal(QWidget *parent, const FileDialog
         if (!request.allowedExtensions.isEmpty())
             dialog.setDefaultSuffix(request.allowedExtensions.first());
         dialog.setSaveExtensions(request.allowedExtensions);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmsOverwrite);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
         break;

@@ -34,6 +34,9 @@ struct FileDialogRequest {
     std::function<QString(const QString &)> notPackageText;
     bool allowsMultipleSelection = false;
     bool canCreateDirectories = true;
+    // Whether a save panel asks before a file of the name chosen is
+    // replaced; off for a caller that asks, or refuses, itself.
+    bool confirmsOverwrite = true;
     // Shown under the panel's own controls; the caller keeps it.
     QWidget *accessoryView = nullptr;
 };
