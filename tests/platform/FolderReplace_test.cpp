@@ -1024,6 +1024,12 @@ TEST(FolderReplace, OnlyAFolderOfItsOwnIsReplaced)
          {}},
         {"a folder of documents", [&](const QString &, const QString &t) { makeDocuments(t); }, Before, "orbit.qdx",
          documents},
+        {"a folder of documents with a folder named as a package's file",
+         [&](const QString &, const QString &t) {
+             makeDocuments(t);
+             makeTree(t + "/data1.xml", photos);
+         },
+         Before, "orbit.qdx", documents},
         {"a link to a folder of documents",
          [&](const QString &d, const QString &t) {
              makeDocuments(d + "/docs");
@@ -1667,5 +1673,84 @@ TEST(FolderReplace, RootSavingAnotherUsersPackageRemovesTheOldOneFollowingNoLink
         EXPECT_EQ(besideOf(target), QStringList());
         EXPECT_EQ(filetrees::snapshot(mine), mineBefore);
         EXPECT_EQ(log.messages(), QStringList());
+    }
+}
+
+// A folder of documents that came to the target while a save staged, and
+// that cannot go back there (another item took the target first), is never
+// taken for a leftover: it stays under a name of its own, which the error
+// gives, through the next start's recovery and a later save of that name.
+TEST(FolderReplace, DocumentsThatCannotGoBackAreKeptWhole)
+{
+    const Tree documents = {{"thesis.txt", "chapter one"}, {"notes.txt", "two"}};
+    const QStringList own = {"data1.xml", "data2.xml", "data3.xml"};
+    for (const RenameFlags flags : {RenameFlags::All, RenameFlags::None}) {
+        SCOPED_TRACE(flagsName(flags));
+        const QString dir = newFolder("back");
+        const QString journal = dir + "/journal";
+        const QString target = dir + "/orbit.qdx";
+        makeTree(target, oldPackage);
+        Faults faults;
+        faults.f.renameFlags = flags;
+        faults.f.atStep = [&](files::Step step, const QString &) {
+            if (step != files::Step::PutBack)
+                return 0;
+            // The exchange back fails of itself; a rename back finds the
+            // target taken.
+            if (flags == RenameFlags::All)
+                return EIO;
+            makeTree(dir, {{"orbit.qdx", "another's"}});
+            return 0;
+        };
+        QString error;
+        QString kept;
+        {
+            files::FolderReplacement r(target, journal, files::FolderReplacement::Wait::Blocking, own);
+            ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+            makeTree(r.stagingFolder(), newPackage);
+            QFile::rename(target, dir + "/moved.qdx");
+            makeTree(target, documents);
+            EXPECT_FALSE(r.commit(&error));
+            EXPECT_TRUE(r.refusedTarget());
+            kept = r.keptAside();
+        }
+        EXPECT_EQ(kept, dir + "/orbit (kept).qdx");
+        EXPECT_EQ(error, "“" + target +
+                             "” is not a package, and was not replaced. It could not go back there, and is "
+                             "now at “" +
+                             kept + "”.");
+        EXPECT_EQ(readTree(kept), documents);
+        faults.f.atStep = nullptr;
+        files::recoverReplacements(journal);
+        files::recoverReplacements(journal, target);
+        if (!files::isDirectory(target))
+            QFile::remove(target);
+        EXPECT_TRUE(replace(target, journal, newPackage, &error)) << error.toStdString();
+        EXPECT_EQ(readTree(kept), documents);
+        EXPECT_EQ(readTree(dir + "/moved.qdx"), oldPackage);
+        EXPECT_EQ(others(dir, {"orbit.qdx", "orbit (kept).qdx", "moved.qdx", "journal"}), QStringList());
+    }
+}
+
+// A new folder in a package takes the package folder's set-group-id bit,
+// as a folder made there would, where the package is new and where it
+// replaces one.
+TEST(FolderReplace, ANewSubfolderTakesTheSetGroupIdBit)
+{
+    for (const bool hadOld : {false, true}) {
+        SCOPED_TRACE(hadOld ? "onto a package" : "onto nothing");
+        const QString dir = newFolder("sgid");
+        ::chmod(QFile::encodeName(dir).constData(), 02755);
+        const QString target = dir + "/orbit.qdx";
+        if (hadOld)
+            makeTree(target, oldPackage);
+        QString error;
+        files::FolderReplacement r(target, dir + "/journal");
+        ASSERT_FALSE(r.stagingFolder().isEmpty()) << r.error().toStdString();
+        makeTree(r.stagingFolder(), newPackage);
+        ASSERT_EQ(::mkdir(QFile::encodeName(r.stagingFolder() + "/images").constData(), 0700), 0);
+        ASSERT_TRUE(r.commit(&error)) << error.toStdString();
+        EXPECT_EQ(modeOf(target).bits & S_ISGID, mode_t(S_ISGID));
+        EXPECT_EQ(modeOf(target + "/images").bits & S_ISGID, mode_t(S_ISGID));
     }
 }
