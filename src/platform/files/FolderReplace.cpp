@@ -375,15 +375,20 @@ QString unreadableText(const QString &target, int err)
     return QStringLiteral("“%1” cannot be read (%2), and was not replaced.").arg(target, errnoText(err));
 }
 
+// Of a package that its target's file system cannot keep as it is to be.
+QString cannotBeSavedThere(const QString &target, const QString &why)
+{
+    return QStringLiteral("“%1” cannot be saved there: %2.").arg(QFileInfo(target).fileName(), why);
+}
+
 QString modesNotKeptAt(const QString &target)
 {
-    return QStringLiteral("“%1” cannot be saved there: %2.").arg(QFileInfo(target).fileName(), modesNotKeptText());
+    return cannotBeSavedThere(target, modesNotKeptText());
 }
 
 QString renameLosesAt(const QString &target)
 {
-    return QStringLiteral("“%1” cannot be saved there: %2.")
-        .arg(QFileInfo(target).fileName(), renameLosesContentsText());
+    return cannotBeSavedThere(target, renameLosesContentsText());
 }
 
 // What a filled staging folder holds, by name: each entry's type, and a
