@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -230,6 +231,10 @@ TEST(FilesWithoutProc, DISABLED_ReadOnlyLeftoversGo)
         }
         EXPECT_EQ(files::exists(item), !row.removed);
     }
+    // A sanitizer build's leak check at exit needs /proc, which is not
+    // there: the child ends here, with what the test found.
+    std::fflush(nullptr);
+    ::_exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 TEST(Files, ReadOnlyLeftoversGoWithoutProc)
