@@ -100,9 +100,8 @@ struct Acl {
     }
     // For an item whose group is not the old one's: the old group's members
     // are others now and the new group's were others before, so neither
-    // gets more than both had.
-    // An entry that names the new group held its members to what it gave
-    // them, through the mask: they get no more now.
+    // gets more than both had; and where an entry named the new group, its
+    // members get no more than it gave them, through the mask.
     void limitForNewGroup(gid_t newGroup)
     {
         const quint16 mask = groupClass();
@@ -210,10 +209,9 @@ bool inGroup(gid_t gid)
 {
     if (::getegid() == gid)
         return true;
-    const int count = ::getgroups(0, nullptr);
-    std::vector<gid_t> groups(size_t(std::max(count, 0)));
-    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-    return std::find(groups.begin(), groups.begin() + std::max(got, 0), gid) != groups.begin() + std::max(got, 0);
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 // The ACL an item given `want` is to take, once its group is `group` (kept

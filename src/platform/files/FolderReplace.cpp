@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -28,6 +29,15 @@
 #include <unistd.h>
 
 namespace files {
+
+// What a filled staging folder holds, by name: each entry's type, and a
+// regular file's size.
+struct HeldEntry {
+    QByteArray name;
+    mode_t type;
+    off_t size;
+};
+
 namespace {
 
 void setError(QString *error, const QString &text)
@@ -391,33 +401,42 @@ QString renameLosesAt(const QString &target)
     return cannotBeSavedThere(target, renameLosesContentsText());
 }
 
-// What a filled staging folder holds, by name: each entry's type, and a
-// regular file's size.
-struct HeldEntry {
-    QByteArray name;
-    mode_t type;
-    off_t size;
-};
 using Held = std::vector<HeldEntry>;
 
-std::optional<Held> heldIn(const QString &folder, int *err)
+// The entry names of the open folder `fd`, "." and ".." left out, read
+// from the file system (a FUSE folder's entries looked up by name may come
+// from the kernel's cache, which a rename moves along); none where `fd`
+// cannot list it.
+std::optional<std::set<QByteArray>> namesIn(int fd)
 {
-    const auto names = listFolder(folder, false);
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (!names || fd < 0) {
-        *err = names ? errno : EIO;
-        if (fd >= 0)
-            ::close(fd);
+    const int listing = ::dup(fd);
+    DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
         return std::nullopt;
     }
+    ::rewinddir(dir);
+    std::set<QByteArray> names;
+    while (const dirent *e = ::readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.insert(QByteArray(e->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+// What the open folder `fd` holds now.
+std::optional<Held> heldIn(int fd)
+{
+    const auto names = namesIn(fd);
+    if (!names)
+        return std::nullopt;
     Held held;
-    for (const QString &name : *names) {
-        const QByteArray n = QFile::encodeName(name);
+    for (const QByteArray &name : *names) {
         struct stat st;
-        if (::fstatat(fd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            held.push_back({n, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : 0});
+        if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            held.push_back({name, st.st_mode & S_IFMT, S_ISREG(st.st_mode) ? st.st_size : 0});
     }
-    ::close(fd);
     return held;
 }
 
@@ -432,24 +451,13 @@ int openToLookInto(const QString &path)
     return ::open(p.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Whether the open folder `fd` still holds each entry of `held`, listed (a
-// FUSE folder's entries looked up by name may come from the kernel's cache,
-// which a rename moves along) and looked up; a folder that the saver may
-// not list is looked up only, and an entry it may not look up counts as
-// there, as nothing says otherwise.
+// Whether the open folder `fd` still holds each entry of `held`, listed
+// and looked up; a folder that the saver may not list is looked up only,
+// and an entry it may not look up counts as there, as nothing says
+// otherwise.
 bool holdsAll(int fd, const Held &held)
 {
-    std::optional<std::set<QByteArray>> listed;
-    const int listing = ::dup(fd);
-    if (DIR *dir = listing >= 0 ? ::fdopendir(listing) : nullptr) {
-        ::rewinddir(dir);
-        listed.emplace();
-        while (const dirent *e = ::readdir(dir))
-            listed->insert(QByteArray(e->d_name));
-        ::closedir(dir);
-    } else if (listing >= 0) {
-        ::close(listing);
-    }
+    const auto listed = namesIn(fd);
     for (const HeldEntry &entry : held) {
         struct stat st;
         if (listed && !listed->count(entry.name))
@@ -669,7 +677,7 @@ bool FolderReplacement::stageFile(const QString &name, const QByteArray &data, Q
     return false;
 }
 
-bool FolderReplacement::renamesKeepWhatIsStaged(QString *error)
+bool FolderReplacement::renamesKeepWhatIsStaged(int staged, const Held &held, QString *error)
 {
     const auto key = folderKey(QFileInfo(m_target).absolutePath());
     {
@@ -677,18 +685,13 @@ bool FolderReplacement::renamesKeepWhatIsStaged(QString *error)
         if (key && g_renameKeeps.count(*key))
             return true;
     }
-    int err = 0;
-    const auto held = heldIn(m_staging, &err);
     const QString probe = freshBesidePath(m_target, stagingTag);
-    if (!held || (err = renameStep(Step::Probe, m_staging, probe))) {
+    if (const int err = renameStep(Step::Probe, m_staging, probe)) {
         setError(error, errnoText(err));
         return false;
     }
     m_staging = m_stagingMade = probe;
-    const int fd = openToLookInto(probe);
-    const bool keeps = fd >= 0 && holdsAll(fd, *held);
-    if (fd >= 0)
-        ::close(fd);
+    const bool keeps = holdsAll(staged, held);
     if (key && keeps) {
         const std::lock_guard<std::mutex> hold(g_clearMutex);
         g_renameKeeps.insert(*key);
@@ -797,23 +800,22 @@ bool FolderReplacement::commit(QString *error)
         m_refusedFileSystem = err == modesNotKept;
         return failWith(err == modesNotKept ? modesNotKeptAt(m_target) : errnoText(err));
     };
-    int heldErr = 0;
-    const auto held = heldIn(m_staging, &heldErr);
-    if (!held)
-        return fail(heldErr);
-    // Nothing at the target moves before a rename here is known to keep
-    // what a folder holds.
-    QString why;
-    if (!renamesKeepWhatIsStaged(&why))
-        return failWith(why);
-    if (const int err = takeAccess(m_target, m_staging, m_umask, m_bound ? &*m_bound : nullptr))
-        return fail(err);
-    // Held open across the swap: what is judged after it is this save's
-    // folder, wherever another save may have moved it since.
+    // Held open across the renames: what is judged after them is this
+    // save's folder, wherever another save may have moved it since.
     const int staged = openToLookInto(m_staging);
     if (staged < 0)
         return fail(errno);
     const auto closeStaged = qScopeGuard([staged] { ::close(staged); });
+    const auto held = heldIn(staged);
+    if (!held)
+        return fail(EIO);
+    // Nothing at the target moves before a rename here is known to keep
+    // what a folder holds.
+    QString why;
+    if (!renamesKeepWhatIsStaged(staged, *held, &why))
+        return failWith(why);
+    if (const int err = takeAccess(m_target, m_staging, m_umask, m_bound ? &*m_bound : nullptr))
+        return fail(err);
     // The new files reach the disk before a name points at them.
     syncFolder(m_staging);
     std::optional<AccessSnapshot> given = readAccess(m_staging);

@@ -6,12 +6,16 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Replacing a folder (a document package) so that a failure, a killed
 // process or another process saving at the same moment never costs what was
 // at the target: at every moment the target holds the old item or a new
 // one, whole.
 namespace files {
+
+// An entry a filled staging folder holds (FolderReplace.cpp).
+struct HeldEntry;
 
 // One replacement of `target` (a link there is followed, and stays a link):
 // it waits for any other replacement in the target's folder to end, from
@@ -97,8 +101,9 @@ private:
     // moved it to `old` found it, after the item there proved not replaceable.
     void refuseSwapped(const QString &old, bool exchanged, QString *error);
     // Whether a rename in the target's folder keeps what the staging folder
-    // holds; the staging folder takes a fresh name in finding out.
-    bool renamesKeepWhatIsStaged(QString *error);
+    // (open as `staged`) holds, `held`; the staging folder takes a fresh
+    // name in finding out.
+    bool renamesKeepWhatIsStaged(int staged, const std::vector<HeldEntry> &held, QString *error);
     // Moves `path` to a free name beside the target that no recovery takes
     // for a leftover, and notes it in keptAside.
     void keepAside(const QString &path);
