@@ -52,6 +52,13 @@ ui::FileDialogRequest packagePanel(ui::FileDialogRequest::Mode mode, const QStri
     return request;
 }
 
+// The place itself, where a link at `path` leads elsewhere.
+QString placeOf(const QString &path)
+{
+    const QString real = files::followingLinks(path);
+    return real.isEmpty() ? path : real;
+}
+
 // The panel allows one type only: a name that ends otherwise gets it.
 QString withPackageExtension(const QString &path)
 {
@@ -181,15 +188,12 @@ void ProjectCommands::refuseReplace(const QString &path, int readError)
 
 QString ProjectCommands::unreadableText(const char *key, const QString &path, const QString &reason)
 {
-    const QString real = files::followingLinks(path);
-    return bundle::fillFormat(text(key), {real.isEmpty() ? path : real, reason});
+    return bundle::fillFormat(text(key), {placeOf(path), reason});
 }
 
 QString ProjectCommands::notPackageText(const char *key, const QString &path) const
 {
-    // The place itself, where a link leads elsewhere.
-    const QString real = files::followingLinks(path);
-    return bundle::fillFormat(text(key), {real.isEmpty() ? path : real, m_appName});
+    return bundle::fillFormat(text(key), {placeOf(path), m_appName});
 }
 
 void ProjectCommands::confirmReplace(const QString &path)
